@@ -21,7 +21,8 @@ MVT_EXPORT_DATA extern char f_etat_name[registry_name_size];
 MVT_EXPORT_DATA extern char phi_name[registry_name_size];
 MVT_EXPORT_DATA extern char phi_etat_name[registry_name_size];
 
-MVT_EXPORT_DATA extern int BeginVar;
+// Also declared by the core's header, which defines it.
+MVT_EXPORT_DATA extern int BeginVar;  // NOLINT(readability-redundant-declaration)
 
 // Dynamics and its Jacobians (N x N and N x C, column-major, one row per
 // component of f), passed on unchanged.

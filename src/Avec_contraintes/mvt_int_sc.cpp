@@ -40,17 +40,18 @@ enum class EscapeCause {
 };
 
 struct Escape {
+  Escape(EscapeCause why, const char *fct, int count) : cause(why), expected(count) {
+    std::strncpy(function, fct, max_name_length);
+  }
   EscapeCause cause;
   int expected;
-  char function[registry_name_size];
+  char function[registry_name_size] = {};
 };
 
 bool Jcenv = false;
 
 [[noreturn]] void escape(EscapeCause cause, const char *fct, int expected) {
-  Escape e{cause, expected, {}};
-  std::strncpy(e.function, fct, max_name_length);
-  throw e;
+  throw Escape(cause, fct, expected);
 }
 
 void report_escape(const char *fname, const Escape &e) {

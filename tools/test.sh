@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds with warnings as errors, checks formatting
+# and clang-tidy, and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MVT_BUILD_DIR:-$root/build}
+
+bash "$root/tools/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMVT_WERROR=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+cmake --build "$build" -j"$(nproc)"
+bash "$root/tools/check-format.sh"
+bash "$root/tools/check-tidy.sh" "$build"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
