@@ -138,12 +138,13 @@ void put_values(int data, const double *values, int count) {
 // Checks the function's first output, when the host can describe it, and
 // never lets a read run past the value store.
 void check_output(int position, int data, const char *fct, int count) {
-  if (MVT_HOST_HAS(C2F(mvt_varinfo))) {
+  const mvt_varinfo_service varinfo = MVT_VARINFO_SERVICE();
+  if (varinfo != nullptr) {
     int where = position;
     char type = 0;
     int rows = 0;
     int cols = 0;
-    if (C2F(mvt_varinfo)(&where, &type, &rows, &cols) == 0 || type != 'd') {
+    if (varinfo(&where, &type, &rows, &cols) == 0 || type != 'd') {
       escape(EscapeCause::output_not_real, fct, count);
     }
     if (static_cast<long long>(rows) * cols < count) {

@@ -9,10 +9,8 @@ namespace {
 
 // The host may watch or refuse the library's allocations.
 bool host_permits(std::size_t bytes) {
-  if (!MVT_HOST_HAS(C2F(mvt_allocation_hook))) {
-    return true;
-  }
-  return C2F(mvt_allocation_hook)(bytes) != 0;
+  const mvt_allocation_hook_service hook = MVT_ALLOCATION_HOOK_SERVICE();
+  return hook == nullptr || hook(bytes) != 0;
 }
 
 }  // namespace

@@ -7,32 +7,26 @@
 #define C2F(name) name##_
 
 /* Linkage of the gateway interface's records and services, seen from the
- * library.  On Windows they are imported by name from LibScilab.dll; the
- * host that builds LibScilab.dll defines MVT_BUILDING_HOST to export them.
- * On Linux they stay undefined in the library and come from the process. */
+ * library.  On Windows they come by name from LibScilab.dll: the records as
+ * imported data, the services through the import library; the host that
+ * builds LibScilab.dll defines MVT_BUILDING_HOST to export them.  On Linux
+ * they stay undefined in the library and come from the loading process. */
 #if defined(_WIN32)
 #if defined(MVT_BUILDING_HOST)
 #define MVT_HOST_API __declspec(dllexport)
+#define MVT_HOST_DATA __declspec(dllexport)
 #else
-#define MVT_HOST_API __declspec(dllimport)
+#define MVT_HOST_API
+#define MVT_HOST_DATA __declspec(dllimport)
 #endif
 #define MVT_EXPORT __declspec(dllexport)
 /* Data that only the Linux build exports. */
 #define MVT_EXPORT_DATA
 #else
 #define MVT_HOST_API
+#define MVT_HOST_DATA
 #define MVT_EXPORT __attribute__((visibility("default")))
 #define MVT_EXPORT_DATA __attribute__((visibility("default")))
-#endif
-
-/* Optional host services: a host may offer them; the library works without
- * them.  On Linux they are weak references, null when the process has none. */
-#if defined(_WIN32)
-#define MVT_HOST_OPTIONAL MVT_HOST_API
-#define MVT_HOST_HAS(service) (&(service) != 0)
-#else
-#define MVT_HOST_OPTIONAL __attribute__((weak))
-#define MVT_HOST_HAS(service) (&(service) != 0)
 #endif
 
 #endif

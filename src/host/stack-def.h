@@ -49,9 +49,9 @@ typedef struct {
   int comp[3];
 } COM_struct;
 
-MVT_HOST_API extern STACK_struct C2F(stack);
-MVT_HOST_API extern INTERSCI_struct C2F(intersci);
-MVT_HOST_API extern COM_struct C2F(com);
+MVT_HOST_DATA extern STACK_struct C2F(stack);
+MVT_HOST_DATA extern INTERSCI_struct C2F(intersci);
+MVT_HOST_DATA extern COM_struct C2F(com);
 
 #ifdef __cplusplus
 }

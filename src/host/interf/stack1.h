@@ -6,6 +6,10 @@
 
 #include <stddef.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "../machine.h"
 #include "../mex.h"
 
@@ -42,18 +46,41 @@ MVT_HOST_API int Scierror(int iv, const char *fmt, ...);
  * variable at position lhsvar[j - 1], for each output asked for. */
 MVT_HOST_API int sci_gateway(char *name, GT F);
 
-/* Optional services.  A host need not offer them; the library asks for
- * them only when they are present.
+/* Optional services.  A host need not offer them; the library looks them
+ * up and uses them only when they are present.
  *
  * mvt_varinfo_: describes the variable at *position: its type code ('d'
  * for a real matrix, another letter for anything else), rows and columns.
  * Zero when nothing is at that position.  The library uses it to check the
- * first output of a model function before reading its values. */
-MVT_HOST_OPTIONAL int C2F(mvt_varinfo)(int *position, char *type, int *m, int *n);
-
-/* mvt_allocation_hook_: asked before the library obtains or enlarges work
+ * first output of a model function before reading its values.
+ *
+ * mvt_allocation_hook_: asked before the library obtains or enlarges work
  * storage of the given number of bytes; zero refuses the allocation. */
-MVT_HOST_OPTIONAL int C2F(mvt_allocation_hook)(size_t bytes);
+typedef int (*mvt_varinfo_service)(int *position, char *type, int *m, int *n);
+typedef int (*mvt_allocation_hook_service)(size_t bytes);
+
+#if defined(MVT_BUILDING_HOST)
+/* A host that offers them defines them. */
+MVT_HOST_API int C2F(mvt_varinfo)(int *position, char *type, int *m, int *n);
+MVT_HOST_API int C2F(mvt_allocation_hook)(size_t bytes);
+#elif defined(_WIN32)
+/* Looked up by name in LibScilab.dll. */
+static inline void (*mvt_host_service(const char *name))(void) {
+  HMODULE host = GetModuleHandleA("LibScilab.dll");
+  return host ? (void (*)(void))GetProcAddress(host, name) : 0;
+}
+#define MVT_OPTIONAL_SERVICE(type, name) ((type)mvt_host_service(#name "_"))
+#else
+/* Weak references: null when the process defines no such service. */
+__attribute__((weak)) int C2F(mvt_varinfo)(int *position, char *type, int *m, int *n);
+__attribute__((weak)) int C2F(mvt_allocation_hook)(size_t bytes);
+#define MVT_OPTIONAL_SERVICE(type, name) (&C2F(name))
+#endif
+
+/* The optional services, or null. */
+#define MVT_VARINFO_SERVICE() MVT_OPTIONAL_SERVICE(mvt_varinfo_service, mvt_varinfo)
+#define MVT_ALLOCATION_HOOK_SERVICE() \
+  MVT_OPTIONAL_SERVICE(mvt_allocation_hook_service, mvt_allocation_hook)
 
 #ifdef __cplusplus
 }
