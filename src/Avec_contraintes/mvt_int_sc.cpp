@@ -2,6 +2,7 @@
 // of model function names, the escape context and the callback bridge.
 #include "mvt_int_sc.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -249,7 +250,8 @@ bool has_at_least(char *fname, int position, long long count) {
 // Refuses problems whose arrays would not fit an int count.
 bool sizes_fit(char *fname, const Sizes &s, bool with_bound_values) {
   const long long trajectory = s.n * (s.t + 1);
-  return fits(fname, "the state trajectory", trajectory) &&
+  // T + 1 columns must fit even when N is 0.
+  return fits(fname, "the state trajectory", std::max(trajectory, s.t + 1)) &&
          fits(fname, "the state Jacobian", s.n * s.n) &&
          fits(fname, "the control Jacobian", s.n * s.c) &&
          (!with_bound_values || fits(fname, "the scaled bound values", 2 * trajectory));
