@@ -1,0 +1,90 @@
+// Bryson-Denham problem: x'' = u on [0, 1], x(0) = 0, x'(0) = 1,
+// x(1) = 0, x'(1) = -1, x(t) <= l, minimise 1/2 int u^2 dt.
+//
+// Discretised with T explicit Euler steps of length h = 1/T on the state
+// (position, velocity):
+//   x_{k+1} = x_k + h v_k,  v_{k+1} = v_k + h u_k,  L = h u^2 / 2,  phi = 0.
+// The eight model functions read h from the global bd_h.
+
+function y = bd_L(u, x, k)
+    global bd_h
+    y = bd_h * u(1)^2 / 2;
+endfunction
+
+function y = bd_L_cmd(u, x, k)
+    global bd_h
+    y = bd_h * u(1);
+endfunction
+
+function y = bd_L_etat(u, x, k)
+    y = [0; 0];
+endfunction
+
+function y = bd_f(u, x, k)
+    global bd_h
+    y = [x(1) + bd_h * x(2); x(2) + bd_h * u(1)];
+endfunction
+
+function y = bd_f_cmd(u, x, k)
+    global bd_h
+    y = [0; bd_h];
+endfunction
+
+function y = bd_f_etat(u, x, k)
+    global bd_h
+    y = [1, bd_h; 0, 1];
+endfunction
+
+function y = bd_phi(x, k)
+    y = 0;
+endfunction
+
+function y = bd_phi_etat(x, k)
+    y = [0; 0];
+endfunction
+
+// Names in the order of mvt_setf_sc.
+function names = bd_names()
+    names = ["bd_L", "bd_L_cmd", "bd_L_etat", "bd_f", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"];
+endfunction
+
+// Data of the problem with T steps and bound l: the path bound x <= l at
+// steps 0..T-1, the end conditions as equal bounds at step T, loose bounds
+// elsewhere; a zero first control sequence.  Sets bd_h.
+function [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l)
+    global bd_h
+    bd_h = 1 / T;
+    loose = 1e3;
+    init_etat = [0; 1];
+    etatinf = -loose * ones(2, T + 1);
+    etatsup = loose * ones(2, T + 1);
+    etatsup(1, 1:T) = l;
+    etatinf(:, T + 1) = [0; -1];
+    etatsup(:, T + 1) = [0; -1];
+    alpha = [1; 1];
+    u0 = zeros(1, T);
+endfunction
+
+// Exact solution for l <= 1/6 at the times t: position, velocity, control.
+// Three arcs: a cubic rising to the bound until 3l, the bound itself, and
+// the mirror image of the first arc from 1 - 3l on.
+function [x, v, u] = bd_exact(t, l)
+    x = l * ones(t);
+    v = zeros(t);
+    u = zeros(t);
+    s = 1 - t / (3 * l);
+    first = t <= 3 * l;
+    x(first) = l * (1 - s(first) .^ 3);
+    v(first) = s(first) .^ 2;
+    u(first) = -(2 / (3 * l)) * s(first);
+    r = 1 - (1 - t) / (3 * l);
+    last = t >= 1 - 3 * l;
+    x(last) = l * (1 - r(last) .^ 3);
+    v(last) = -r(last) .^ 2;
+    u(last) = -(2 / (3 * l)) * r(last);
+endfunction
+
+// Optimal cost of the continuous problem, valid for l <= 1/6.
+function J = bd_exact_cost(l)
+    J = 4 / (9 * l);
+endfunction
