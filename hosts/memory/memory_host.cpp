@@ -1,0 +1,719 @@
+// The in-memory interpreter: records, services and the C++ API of
+// memory_host.h.
+#include "memory_host.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <map>
+
+#include "interf/stack1.h"
+#include "stack-def.h"
+
+extern "C" {
+STACK_struct C2F(stack);
+INTERSCI_struct C2F(intersci);
+COM_struct C2F(com);
+}
+
+namespace {
+
+using mvt::memory_host::AllocationRequest;
+using mvt::memory_host::CallResult;
+using mvt::memory_host::CountCheck;
+using mvt::memory_host::Error;
+using mvt::memory_host::Function;
+using mvt::memory_host::FunctionRun;
+using mvt::memory_host::Gateway;
+using mvt::memory_host::Outcome;
+using mvt::memory_host::Service;
+using mvt::memory_host::Value;
+using mvt::memory_host::VariableRequest;
+
+constexpr long long store_size = vsiz;
+constexpr int max_position = intersiz;
+
+// Error numbers, as the interpreter gives them.
+constexpr int undefined_error = 4;
+constexpr int stack_error = 17;
+constexpr int input_count_error = 77;
+constexpr int output_count_error = 78;
+constexpr int gateway_error = 999;
+constexpr int user_error = 10000;
+
+// ---------------------------------------------------------------------------
+// Frames.  A slot describes the variable at one position; its storage is
+// counted in doubles from data position `first` (from 1).
+
+struct Slot {
+  bool present = false;
+  char type = 'd';
+  int rows = 0;
+  int cols = 0;
+  long long first = 0;
+  long long size = 0;
+};
+
+struct Frame {
+  long long base = 1;  // first double this frame may use
+  std::array<Slot, max_position + 1> slots{};
+  std::string fname;  // the function sci_gateway is running
+};
+
+// What belongs to one call and is kept aside while a nested call runs.
+struct CallState {
+  Frame frame;
+  std::vector<Value> outputs;
+  std::vector<Error> errors;
+  COM_struct com{};
+  INTERSCI_struct intersci{};
+};
+
+struct OutputChange {
+  std::function<Value(const Value &)> change;
+  int nth_run = 0;
+};
+
+struct FunctionFailure {
+  int nth_run = 0;
+  std::string message;
+};
+
+struct Faults {
+  int refused_variable = 0;
+  int refused_allocation = 0;
+  std::map<std::string, FunctionFailure> failures;
+  std::map<std::string, OutputChange> changes;
+};
+
+// The records of the outermost call, nested calls included.
+struct Log {
+  std::vector<CountCheck> count_checks;
+  std::vector<VariableRequest> variables;
+  std::vector<FunctionRun> runs;
+  std::vector<AllocationRequest> allocations;
+};
+
+struct Counters {
+  int variables_created = 0;
+  int allocations = 0;
+  std::map<std::string, int> runs_of;
+};
+
+struct Host {
+  Gateway gateway = nullptr;
+  std::map<std::string, Function> functions;
+  Faults faults;
+  CallState current;
+  int depth = 0;
+  Counters counters;
+  Log log;
+  std::size_t allocations_since_load = 0;
+  double fill_value = std::numeric_limits<double>::quiet_NaN();
+};
+
+Host &host() {
+  static Host instance;
+  return instance;
+}
+
+Frame &frame() { return host().current.frame; }
+
+double *store() { return C2F(stack).Stk; }
+
+char *store_bytes() { return reinterpret_cast<char *>(C2F(stack).Stk); }
+
+// ---------------------------------------------------------------------------
+// Errors.
+
+void report(int number, std::string message) {
+  host().current.errors.push_back(Error{number, std::move(message)});
+}
+
+std::string vformat(const char *format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length < 0) {
+    return format;
+  }
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+std::string prefixed(const std::string &message) {
+  const std::string &fname = frame().fname;
+  return fname.empty() ? message : fname + ": " + message;
+}
+
+void report_stack_exceeded() {
+  report(stack_error, prefixed("stack size exceeded (Use stacksize function to increase it).\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Value store.
+
+bool valid_position(int position) { return position >= 1 && position <= max_position; }
+
+long long end_of(const Slot &slot) { return slot.first + slot.size; }
+
+// Data go after the data of the positions below.
+long long free_from(const Frame &f, int position) {
+  long long from = f.base;
+  for (int j = 1; j < position && j <= max_position; ++j) {
+    if (f.slots[j].present) {
+      from = std::max(from, end_of(f.slots[j]));
+    }
+  }
+  return from;
+}
+
+long long frame_end(const Frame &f) { return free_from(f, max_position + 1); }
+
+bool fits_store(long long first, long long size) {
+  return first >= 1 && size >= 0 && first - 1 + size <= store_size;
+}
+
+// Doubles taken by a value; -1 when its shape is not acceptable.
+long long doubles_for(const Value &value) {
+  if (value.type == 'c') {
+    return static_cast<long long>((value.text.size() + sizeof(double)) / sizeof(double));
+  }
+  if (value.rows < 0 || value.cols < 0) {
+    return -1;
+  }
+  if (value.type != 'd') {
+    return 0;
+  }
+  const long long count = static_cast<long long>(value.rows) * value.cols;
+  return count == static_cast<long long>(value.values.size()) ? count : -1;
+}
+
+int data_position(const Slot &slot) {
+  if (slot.type == 'c') {
+    return static_cast<int>((slot.first - 1) * static_cast<long long>(sizeof(double)) + 1);
+  }
+  return static_cast<int>(slot.first);
+}
+
+// Describes the frame's variables in intersci_, as the interpreter does.
+void mirror(const Frame &f) {
+  INTERSCI_struct &d = C2F(intersci);
+  d.nbvars = 0;
+  for (int k = 1; k <= max_position; ++k) {
+    const Slot &slot = f.slots[k];
+    const int at = k - 1;
+    d.ntypes[at] = slot.present ? slot.type : 0;
+    d.nbrows[at] = slot.present ? slot.rows : 0;
+    d.nbcols[at] = slot.present ? slot.cols : 0;
+    d.lad[at] = slot.present ? data_position(slot) : 0;
+    if (slot.present) {
+      d.nbvars = k;
+    }
+  }
+}
+
+void forget_from(Frame &f, int position) {
+  for (int j = position; j <= max_position; ++j) {
+    f.slots[j] = Slot{};
+  }
+}
+
+void write_value(long long first, const Value &value) {
+  if (value.type == 'c') {
+    char *to = store_bytes() + (first - 1) * static_cast<long long>(sizeof(double));
+    std::memcpy(to, value.text.data(), value.text.size());
+    to[value.text.size()] = '\0';
+  } else if (value.type == 'd') {
+    std::copy(value.values.begin(), value.values.end(), store() + (first - 1));
+  }
+}
+
+// Makes position hold a variable of the given kind and size, its storage
+// from data position first on; the positions above are forgotten.  False
+// when it does not fit.
+bool make_room(Frame &f, int position, const Slot &wanted) {
+  if (!valid_position(position) || wanted.size < 0 || !fits_store(wanted.first, wanted.size)) {
+    return false;
+  }
+  forget_from(f, position);
+  f.slots[position] = wanted;
+  f.slots[position].present = true;
+  mirror(f);
+  return true;
+}
+
+bool place(Frame &f, int position, const Value &value, long long first) {
+  if (!make_room(f, position,
+                 Slot{true, value.type, value.rows, value.cols, first, doubles_for(value)})) {
+    return false;
+  }
+  write_value(first, value);
+  return true;
+}
+
+Value read_value(const Slot &slot) {
+  if (slot.type == 'c') {
+    const char *from = store_bytes() + (slot.first - 1) * static_cast<long long>(sizeof(double));
+    return Value::string(std::string(from, std::strlen(from)));
+  }
+  if (slot.type != 'd') {
+    return Value::other(slot.type, slot.rows, slot.cols);
+  }
+  const double *from = store() + (slot.first - 1);
+  return Value::real(slot.rows, slot.cols, std::vector<double>(from, from + slot.size));
+}
+
+const Slot *slot_at(int position) {
+  if (!valid_position(position) || !frame().slots[position].present) {
+    return nullptr;
+  }
+  return &frame().slots[position];
+}
+
+// ---------------------------------------------------------------------------
+// Services.
+
+int check_count(bool of_inputs, const std::string &fname, int count, int min, int max) {
+  const bool passed = count >= min && count <= max;
+  host().log.count_checks.push_back(CountCheck{of_inputs, count, min, max, passed});
+  if (passed) {
+    return 1;
+  }
+  const std::string range =
+      min == max ? std::to_string(min) : std::to_string(min) + " to " + std::to_string(max);
+  const char *what = of_inputs ? "input" : "output";
+  report(of_inputs ? input_count_error : output_count_error,
+         fname + ": Wrong number of " + what + " argument(s): " + range + " expected.\n");
+  return 0;
+}
+
+std::string wrong_type_message(int position, char wanted) {
+  const std::string expected = wanted == 'c' ? "A string expected.\n" : "A real matrix expected.\n";
+  return prefixed("Wrong type for input argument #" + std::to_string(position) + ": " + expected);
+}
+
+int get_input(int position, char wanted, int *m, int *n, int *l) {
+  VariableRequest request{Service::getrhsvar, position, wanted, 0, 0, 0, false};
+  const Slot *slot = slot_at(position);
+  if (slot == nullptr) {
+    report(gateway_error, prefixed("Input argument #" + std::to_string(position) + " missing.\n"));
+  } else if (wanted != 'd' && wanted != 'c') {
+    report(gateway_error, prefixed(std::string("Type code \"") + wanted + "\" not supported.\n"));
+  } else if (slot->type != wanted) {
+    report(gateway_error, wrong_type_message(position, wanted));
+  } else {
+    request.granted = true;
+    request.rows = slot->rows;
+    request.cols = slot->cols;
+    request.data = data_position(*slot);
+    *m = request.rows;
+    *n = request.cols;
+    *l = request.data;
+  }
+  host().log.variables.push_back(request);
+  return request.granted ? 1 : 0;
+}
+
+// Reports why a createvar_ cannot be served; true when it can.
+bool variable_acceptable(int position, char type, long long count) {
+  if (!valid_position(position)) {
+    report(gateway_error, prefixed("Variable position " + std::to_string(position) +
+                                   " outside 1 to " + std::to_string(max_position) + ".\n"));
+    return false;
+  }
+  if (type != 'd') {
+    report(gateway_error, prefixed(std::string("Type code \"") + type + "\" not supported.\n"));
+    return false;
+  }
+  if (count < 0 || count > store_size) {
+    report_stack_exceeded();
+    return false;
+  }
+  return true;
+}
+
+int create_variable(int position, char type, int rows, int cols, int *l) {
+  Host &h = host();
+  VariableRequest request{Service::createvar, position, type, rows, cols, 0, false};
+  const int nth = ++h.counters.variables_created;
+  const long long count = (rows < 0 || cols < 0) ? -1 : static_cast<long long>(rows) * cols;
+  if (variable_acceptable(position, type, count)) {
+    const Slot wanted{true, 'd', rows, cols, free_from(frame(), position), count};
+    if (nth == h.faults.refused_variable || !make_room(frame(), position, wanted)) {
+      report_stack_exceeded();
+    } else {
+      std::fill_n(store() + (wanted.first - 1), count, h.fill_value);
+      request.granted = true;
+      request.data = data_position(wanted);
+      *l = request.data;
+    }
+  }
+  h.log.variables.push_back(request);
+  return request.granted ? 1 : 0;
+}
+
+bool run_selected(int nth_selected, int nth) { return nth_selected == 0 || nth_selected == nth; }
+
+// Runs the named function on copies of the inputs; the outcome, faults
+// applied.
+Outcome invoke(const std::string &name, const std::vector<Value> &inputs) {
+  Host &h = host();
+  const auto found = h.functions.find(name);
+  if (found == h.functions.end()) {
+    return Outcome::failure("Undefined variable: " + name + "\n");
+  }
+  const int nth = ++h.counters.runs_of[name];
+  const auto failure = h.faults.failures.find(name);
+  if (failure != h.faults.failures.end() && run_selected(failure->second.nth_run, nth)) {
+    return Outcome::failure(failure->second.message);
+  }
+  const Function function = found->second;  // may be redefined while it runs
+  Outcome outcome = function(inputs);
+  const auto change = h.faults.changes.find(name);
+  if (!outcome.error && !outcome.outputs.empty() && change != h.faults.changes.end() &&
+      run_selected(change->second.nth_run, nth)) {
+    outcome.outputs[0] = change->second.change(outcome.outputs[0]);
+  }
+  return outcome;
+}
+
+bool collect_inputs(int first, int count, std::vector<Value> &inputs) {
+  if (count < 0) {
+    report(gateway_error, "Negative input count " + std::to_string(count) + ".\n");
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    const Slot *slot = slot_at(first + i);
+    if (slot == nullptr) {
+      report(gateway_error,
+             prefixed("No variable at position " + std::to_string(first + i) + ".\n"));
+      return false;
+    }
+    inputs.push_back(read_value(*slot));
+  }
+  return true;
+}
+
+// Output 1 goes to position first, its values from the data position the
+// input there had.
+bool place_output(int first, const Value &output) {
+  const Slot *input = slot_at(first);
+  const long long from = input != nullptr ? input->first : free_from(frame(), first);
+  if (place(frame(), first, output, from)) {
+    return true;
+  }
+  report_stack_exceeded();
+  return false;
+}
+
+int run_function(int first, const std::string &name, int outputs, int inputs_count) {
+  Host &h = host();
+  FunctionRun run{name, static_cast<unsigned long>(name.size()), first, inputs_count, outputs, {},
+                  false};
+  std::vector<Value> inputs;
+  const bool have_inputs = collect_inputs(first, inputs_count, inputs);
+  run.inputs = inputs;
+  // Recorded before it runs, so that nested runs come after it.
+  const std::size_t at = h.log.runs.size();
+  h.log.runs.push_back(std::move(run));
+  if (!have_inputs) {
+    return 0;
+  }
+  const Outcome outcome = invoke(name, inputs);
+  if (outcome.error) {
+    report(h.functions.count(name) != 0 ? user_error : undefined_error, *outcome.error);
+    return 0;
+  }
+  if (outcome.outputs.empty()) {
+    report(gateway_error, "Function " + name + " gave no output.\n");
+    return 0;
+  }
+  if (!place_output(first, outcome.outputs[0])) {
+    return 0;
+  }
+  h.log.runs[at].succeeded = true;
+  return 1;
+}
+
+void hand_back_outputs() {
+  const int asked = std::max(1, C2F(com).lhs);
+  for (int j = 1; j <= asked && j <= max_position; ++j) {
+    const int position = C2F(intersci).lhsvar[j - 1];
+    if (position == 0) {
+      return;
+    }
+    const Slot *slot = slot_at(position);
+    if (slot == nullptr) {
+      report(gateway_error, prefixed("Output #" + std::to_string(j) + " designates position " +
+                                     std::to_string(position) + ", which holds nothing.\n"));
+      return;
+    }
+    host().current.outputs.push_back(read_value(*slot));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Calls.
+
+struct LogMarks {
+  std::size_t count_checks;
+  std::size_t variables;
+  std::size_t runs;
+  std::size_t allocations;
+};
+
+LogMarks marks_of(const Log &log) {
+  return LogMarks{log.count_checks.size(), log.variables.size(), log.runs.size(),
+                  log.allocations.size()};
+}
+
+template <class T>
+std::vector<T> since(const std::vector<T> &records, std::size_t mark) {
+  return std::vector<T>(records.begin() + static_cast<std::ptrdiff_t>(mark), records.end());
+}
+
+void start_outermost_call() {
+  Host &h = host();
+  h.counters = Counters{};
+  h.log = Log{};
+  h.current = CallState{};
+}
+
+// Keeps the caller's call aside; the nested call's data go above it.
+CallState start_nested_call() {
+  Host &h = host();
+  const long long base = frame_end(h.current.frame);
+  h.current.com = C2F(com);
+  h.current.intersci = C2F(intersci);
+  CallState caller = std::move(h.current);
+  h.current = CallState{};
+  h.current.frame.base = base;
+  return caller;
+}
+
+void end_nested_call(CallState caller) {
+  Host &h = host();
+  h.current = std::move(caller);
+  C2F(com) = h.current.com;
+  C2F(intersci) = h.current.intersci;
+}
+
+bool place_inputs(const std::vector<Value> &inputs) {
+  if (inputs.size() > static_cast<std::size_t>(max_position)) {
+    report(gateway_error, "More than " + std::to_string(max_position) + " inputs.\n");
+    return false;
+  }
+  Frame &f = frame();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const int position = static_cast<int>(i) + 1;
+    if (!place(f, position, inputs[i], free_from(f, position))) {
+      report_stack_exceeded();
+      return false;
+    }
+  }
+  return true;
+}
+
+void run_gateway() {
+  Host &h = host();
+  if (h.gateway == nullptr) {
+    report(gateway_error, "No gateway set.\n");
+    return;
+  }
+  ++h.depth;
+  try {
+    h.gateway();
+  } catch (...) {
+    report(gateway_error, "The gateway let an exception escape.\n");
+  }
+  --h.depth;
+}
+
+CallResult result_of_call(const LogMarks &marks) {
+  Host &h = host();
+  CallResult result;
+  result.outputs = std::move(h.current.outputs);
+  result.errors = std::move(h.current.errors);
+  if (!result.errors.empty()) {
+    result.error = result.errors.back();
+  }
+  result.count_checks = since(h.log.count_checks, marks.count_checks);
+  result.variables = since(h.log.variables, marks.variables);
+  result.runs = since(h.log.runs, marks.runs);
+  result.allocations = since(h.log.allocations, marks.allocations);
+  h.current.outputs.clear();
+  h.current.errors.clear();
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The gateway interface.  No exception leaves a service.
+
+extern "C" {
+
+int C2F(checkrhs)(char *fname, int *imin, int *imax, unsigned long fname_len) try {
+  return check_count(true, std::string(fname, fname_len), C2F(com).rhs, *imin, *imax);
+} catch (...) {
+  return 0;
+}
+
+int C2F(checklhs)(char *fname, int *imin, int *imax, unsigned long fname_len) try {
+  return check_count(false, std::string(fname, fname_len), C2F(com).lhs, *imin, *imax);
+} catch (...) {
+  return 0;
+}
+
+int C2F(getrhsvar)(int *number, char *type, int *m, int *n, int *lr,
+                   unsigned long /*type_len*/) try {
+  return get_input(*number, type[0], m, n, lr);
+} catch (...) {
+  return 0;
+}
+
+int C2F(createvar)(int *number, char *type, int *m, int *n, int *lr,
+                   unsigned long /*type_len*/) try {
+  return create_variable(*number, type[0], *m, *n, lr);
+} catch (...) {
+  return 0;
+}
+
+int C2F(scistring)(int *ifirst, char *name, int *mlhs, int *mrhs, unsigned long name_len) try {
+  return run_function(*ifirst, std::string(name, name_len), *mlhs, *mrhs);
+} catch (const std::exception &e) {
+  report(user_error, e.what());
+  return 0;
+} catch (...) {
+  return 0;
+}
+
+int Scierror(int iv, const char *fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  try {
+    report(iv, vformat(fmt, args));
+  } catch (...) {
+    // nothing can be recorded
+  }
+  va_end(args);
+  return 0;
+}
+
+int sci_gateway(char *name, GT F) try {
+  // Every entry function takes its name; the table declares it without.
+  const auto entry = reinterpret_cast<int (*)(char *)>(reinterpret_cast<void (*)()>(F));
+  frame().fname = name;
+  std::fill(std::begin(C2F(intersci).lhsvar), std::end(C2F(intersci).lhsvar), 0);
+  entry(name);
+  hand_back_outputs();
+  return 0;
+} catch (...) {
+  return 0;
+}
+
+int C2F(mvt_varinfo)(int *position, char *type, int *m, int *n) {
+  const Slot *slot = slot_at(*position);
+  if (slot == nullptr) {
+    return 0;
+  }
+  *type = slot->type;
+  *m = slot->rows;
+  *n = slot->cols;
+  return 1;
+}
+
+int C2F(mvt_allocation_hook)(size_t bytes) try {
+  Host &h = host();
+  ++h.allocations_since_load;
+  const int nth = ++h.counters.allocations;
+  const bool granted = nth != h.faults.refused_allocation;
+  h.log.allocations.push_back(AllocationRequest{bytes, granted});
+  return granted ? 1 : 0;
+} catch (...) {
+  return 0;
+}
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------
+// The C++ API.
+
+namespace mvt::memory_host {
+
+void set_gateway(Gateway gateway) { host().gateway = gateway; }
+
+void define_function(const std::string &name, Function function) {
+  host().functions[name] = std::move(function);
+}
+
+void forget_function(const std::string &name) { host().functions.erase(name); }
+
+void forget_functions() { host().functions.clear(); }
+
+CallResult call(int index, const std::vector<Value> &inputs, int outputs) {
+  return call_with_input_count(index, inputs, static_cast<int>(inputs.size()), outputs);
+}
+
+CallResult call_with_input_count(int index, const std::vector<Value> &inputs, int input_count,
+                                 int outputs) {
+  Host &h = host();
+  const bool outermost = h.depth == 0;
+  CallState caller;
+  if (outermost) {
+    start_outermost_call();
+  } else {
+    caller = start_nested_call();
+  }
+  const LogMarks marks = marks_of(h.log);
+  C2F(intersci) = INTERSCI_struct{};
+  C2F(com) = COM_struct{};
+  C2F(com).fin = index;
+  C2F(com).rhs = input_count;
+  C2F(com).lhs = outputs;
+  if (place_inputs(inputs)) {
+    run_gateway();
+  }
+  CallResult result = result_of_call(marks);
+  if (!outermost) {
+    end_nested_call(std::move(caller));
+  }
+  return result;
+}
+
+std::optional<Value> variable_at(int position) {
+  const Slot *slot = slot_at(position);
+  if (slot == nullptr) {
+    return std::nullopt;
+  }
+  return read_value(*slot);
+}
+
+void set_fill_value(double value) { host().fill_value = value; }
+
+void refuse_variable(int nth) { host().faults.refused_variable = nth; }
+
+void refuse_allocation(int nth) { host().faults.refused_allocation = nth; }
+
+void fail_function(const std::string &name, int nth_run, std::string message) {
+  host().faults.failures[name] = FunctionFailure{nth_run, std::move(message)};
+}
+
+void alter_output(const std::string &name, std::function<Value(const Value &)> change,
+                  int nth_run) {
+  host().faults.changes[name] = OutputChange{std::move(change), nth_run};
+}
+
+void clear_faults() { host().faults = Faults{}; }
+
+std::size_t allocation_count() { return host().allocations_since_load; }
+
+}  // namespace mvt::memory_host

@@ -1,0 +1,399 @@
+// The four entry functions as the interpreter reaches them by index: result
+// shapes, count and type errors, undersized and oversized inputs, and
+// indices outside the gateway table.  A refused request creates nothing,
+// runs nothing and leaves the registry and the work arrays as they were.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/calls.h"
+
+namespace mvt::test {
+namespace {
+
+using memory_host::Service;
+
+std::vector<Value> inputs_for(int index, const Problem &pb) {
+  switch (index) {
+    case index_J:
+      return pb.j_inputs();
+    case index_T:
+      return pb.t_inputs();
+    case index_setf:
+      return as_strings(default_names());
+    default:
+      return {};
+  }
+}
+
+bool created_any(const CallResult &result) {
+  for (const auto &request : result.variables) {
+    if (request.service == Service::createvar) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A refused request: the expected error, and nothing created, run,
+// allocated or handed back.
+void expect_refused(const CallResult &result, const std::string &message) {
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->message, message);
+  EXPECT_FALSE(created_any(result));
+  EXPECT_TRUE(result.runs.empty());
+  EXPECT_TRUE(result.allocations.empty());
+  EXPECT_TRUE(result.outputs.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Shapes.
+
+struct Shape {
+  int n;
+  int c;
+  int t;
+};
+
+void PrintTo(const Shape &s, std::ostream *out) {
+  *out << "N=" << s.n << " C=" << s.c << " T=" << s.t;
+}
+
+class ResultShapeTest : public LibraryTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(ResultShapeTest, ResultsTakeTheirShapesFromInputsOneAndTwo) {
+  const Shape s = GetParam();
+  use_model(nonlinear_model(s.n, s.c));
+  const Problem pb = make_problem(model_, s.t);
+
+  const CallResult cost = evaluate(pb);
+  ASSERT_EQ(cost.outputs.size(), 3u);
+  EXPECT_EQ(cost.outputs[0].rows, 1);  // FI
+  EXPECT_EQ(cost.outputs[0].cols, 1);
+  EXPECT_EQ(cost.outputs[1].rows, s.c);  // grd, the shape of cmdt
+  EXPECT_EQ(cost.outputs[1].cols, s.t);
+  EXPECT_EQ(cost.outputs[2].rows, s.n);  // etat
+  EXPECT_EQ(cost.outputs[2].cols, s.t + 1);
+
+  const CallResult bounds = bound_values(pb);
+  ASSERT_EQ(bounds.outputs.size(), 2u);
+  EXPECT_EQ(bounds.outputs[0].rows, 2 * s.n * (s.t + 1));  // Th, one column
+  EXPECT_EQ(bounds.outputs[0].cols, 1);
+  EXPECT_EQ(bounds.outputs[1].rows, s.n);
+  EXPECT_EQ(bounds.outputs[1].cols, s.t + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ResultShapeTest,
+                         ::testing::Values(Shape{2, 1, 3}, Shape{3, 2, 0}, Shape{1, 4, 2}));
+
+TEST_F(LibraryTest, InitialStateGivenAsARowMeansOneState) {
+  use_model(nonlinear_model(1, 1));
+  const Problem pb = make_problem(model_, 3);
+  std::vector<Value> inputs = pb.j_inputs();
+  inputs[1] = Value::real(1, 3, {pb.init_etat[0], 7.0, 8.0});
+
+  const CallResult row = memory_host::call(index_J, inputs, 3);
+  const CallResult column = evaluate(pb);
+
+  ASSERT_EQ(row.outputs.size(), 3u);
+  EXPECT_EQ(row.outputs[2].rows, 1);
+  EXPECT_TRUE(same_bits(row.outputs, column.outputs));
+}
+
+TEST_F(LibraryTest, ValuesBeyondThoseReadChangeNothing) {
+  const Problem pb = make_problem(model_, 3);
+  std::vector<Value> inputs = pb.j_inputs();
+  for (int k = 1; k < 7; ++k) {  // every input but cmdt gets a column more
+    Value &v = inputs[k];
+    v.values.resize(v.values.size() + v.rows, 1e300);
+    v.cols += 1;
+  }
+  const CallResult longer = memory_host::call(index_J, inputs, 3);
+  ASSERT_FALSE(longer.error) << longer.error->message;
+  EXPECT_TRUE(same_bits(longer.outputs, evaluate(pb).outputs));
+}
+
+TEST_F(LibraryTest, FewerOutputsAskedStillComputesEveryResult) {
+  const Problem pb = make_problem(model_, 3);
+  const CallResult all = evaluate(pb, 3);
+  ASSERT_EQ(all.outputs.size(), 3u);
+
+  const CallResult one = evaluate(pb, 1);
+
+  EXPECT_TRUE(same_bits(one.outputs, {all.outputs[0]}));
+  ASSERT_TRUE(memory_host::variable_at(9));
+  ASSERT_TRUE(memory_host::variable_at(10));
+  EXPECT_TRUE(same_bits({*memory_host::variable_at(9), *memory_host::variable_at(10)},
+                        {all.outputs[1], all.outputs[2]}));
+}
+
+// ---------------------------------------------------------------------------
+// Counts.
+
+struct CountCase {
+  const char *name;
+  int index;
+  int inputs;
+  int outputs;
+  const char *message;
+};
+MVT_CASE_PRINTS_ITS_NAME(CountCase)
+
+const CountCase count_cases[] = {
+    {"J_six_inputs", index_J, 6, 1, "mvt_J_sc: Wrong number of input argument(s): 7 expected.\n"},
+    {"J_eight_inputs", index_J, 8, 1, "mvt_J_sc: Wrong number of input argument(s): 7 expected.\n"},
+    {"J_four_outputs", index_J, 7, 4,
+     "mvt_J_sc: Wrong number of output argument(s): 0 to 3 expected.\n"},
+    {"T_four_inputs", index_T, 4, 1, "mvt_T_sc: Wrong number of input argument(s): 5 expected.\n"},
+    {"T_six_inputs", index_T, 6, 1, "mvt_T_sc: Wrong number of input argument(s): 5 expected.\n"},
+    {"T_three_outputs", index_T, 5, 3,
+     "mvt_T_sc: Wrong number of output argument(s): 0 to 2 expected.\n"},
+    {"setf_seven_inputs", index_setf, 7, 1,
+     "mvt_setf_sc: Wrong number of input argument(s): 8 expected.\n"},
+    {"setf_two_outputs", index_setf, 8, 2,
+     "mvt_setf_sc: Wrong number of output argument(s): 0 to 1 expected.\n"},
+    {"washup_one_input", index_washup, 1, 1,
+     "mvt_washup_sc: Wrong number of input argument(s): 0 expected.\n"},
+    {"washup_two_outputs", index_washup, 0, 2,
+     "mvt_washup_sc: Wrong number of output argument(s): 1 expected.\n"},
+};
+
+class CountErrorTest : public LibraryTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountErrorTest, WrongCountIsReportedAndNothingElseHappens) {
+  const CountCase &cc = GetParam();
+  const Problem pb = make_problem(model_, 2);
+  ASSERT_FALSE(evaluate(pb).error);  // work arrays held
+  std::vector<Value> inputs = inputs_for(cc.index, pb);
+  inputs.resize(cc.inputs, cc.index == index_setf ? Value::string("extra") : Value::scalar(1.0));
+
+  const CallResult result = memory_host::call(cc.index, inputs, cc.outputs);
+
+  expect_refused(result, cc.message);
+  EXPECT_TRUE(result.variables.empty());
+  for (Role role : {Role::running_cost, Role::final_cost_x}) {
+    EXPECT_EQ(registered_name(Library::shared(), role), default_names()[static_cast<int>(role)]);
+  }
+  EXPECT_TRUE(evaluate(pb).allocations.empty()) << "the work arrays were released";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CountErrorTest, ::testing::ValuesIn(count_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct NegativeCountCase {
+  const char *name;
+  int index;
+  const char *message;  // nullptr: runs normally
+};
+MVT_CASE_PRINTS_ITS_NAME(NegativeCountCase)
+
+const NegativeCountCase negative_count_cases[] = {
+    {"J", index_J, "mvt_J_sc: Wrong number of input argument(s): 7 expected.\n"},
+    {"T", index_T, "mvt_T_sc: Wrong number of input argument(s): 5 expected.\n"},
+    {"setf", index_setf, "mvt_setf_sc: Wrong number of input argument(s): 8 expected.\n"},
+    {"washup", index_washup, nullptr},
+};
+
+class NegativeCountTest : public LibraryTest,
+                          public ::testing::WithParamInterface<NegativeCountCase> {};
+
+TEST_P(NegativeCountTest, NegativeInputCountReachesTheEntryFunctionAsZero) {
+  const NegativeCountCase &nc = GetParam();
+  const Problem pb = make_problem(model_, 2);
+  ASSERT_FALSE(evaluate(pb).error);
+
+  const CallResult result =
+      memory_host::call_with_input_count(nc.index, inputs_for(nc.index, pb), -3, 1);
+
+  ASSERT_FALSE(result.count_checks.empty());
+  EXPECT_TRUE(result.count_checks[0].of_inputs);
+  EXPECT_EQ(result.count_checks[0].count, 0);
+  if (nc.message == nullptr) {
+    EXPECT_FALSE(result.error) << result.error->message;
+    EXPECT_FALSE(evaluate(pb).allocations.empty()) << "the release did not run";
+  } else {
+    expect_refused(result, nc.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, NegativeCountTest, ::testing::ValuesIn(negative_count_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Types.
+
+struct TypeCase {
+  std::string name;
+  int index;
+  int position;
+  Value wrong;
+  std::string message;
+};
+MVT_CASE_PRINTS_ITS_NAME(TypeCase)
+
+std::vector<TypeCase> type_cases() {
+  std::vector<TypeCase> cases;
+  const auto add_reals = [&cases](const std::string &fname, int index, int count) {
+    for (int k = 1; k <= count; ++k) {
+      const std::string message = fname + ": Wrong type for input argument #" + std::to_string(k) +
+                                  ": A real matrix expected.\n";
+      cases.push_back(
+          {fname + "_string_at_" + std::to_string(k), index, k, Value::string("x"), message});
+      cases.push_back(
+          {fname + "_boolean_at_" + std::to_string(k), index, k, Value::other('b', 1, 1), message});
+    }
+  };
+  add_reals("mvt_J_sc", index_J, 7);
+  add_reals("mvt_T_sc", index_T, 5);
+  for (int k : {1, 5, 8}) {
+    cases.push_back({"mvt_setf_sc_number_at_" + std::to_string(k), index_setf, k,
+                     Value::scalar(5.0),
+                     "mvt_setf_sc: Wrong type for input argument #" + std::to_string(k) +
+                         ": A string expected.\n"});
+  }
+  return cases;
+}
+
+class TypeErrorTest : public LibraryTest, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(TypeErrorTest, WrongTypeStopsTheFetchAndChangesNothing) {
+  const TypeCase &tc = GetParam();
+  const Problem pb = make_problem(model_, 2);
+  std::vector<Value> inputs = tc.index == index_setf
+                                  ? as_strings({"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"})
+                                  : inputs_for(tc.index, pb);
+  inputs[tc.position - 1] = tc.wrong;
+
+  const CallResult result = memory_host::call(tc.index, inputs, 1);
+
+  expect_refused(result, tc.message);
+  ASSERT_EQ(result.variables.size(), static_cast<std::size_t>(tc.position));
+  EXPECT_FALSE(result.variables.back().granted);
+  for (int role = 0; role < role_count; ++role) {
+    EXPECT_EQ(registered_name(Library::shared(), static_cast<Role>(role)), default_names()[role]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TypeErrorTest, ::testing::ValuesIn(type_cases()),
+                         [](const auto &info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Sizes.
+
+struct UndersizedCase {
+  std::string name;
+  int index;
+  int position;
+  int needed;  // with N = 2, C = 1, T = 3
+};
+MVT_CASE_PRINTS_ITS_NAME(UndersizedCase)
+
+std::vector<UndersizedCase> undersized_cases() {
+  // init_etat N, bounds N(T+1), alpha N, c 1, p 2N
+  const int needed[] = {0, 0, 2, 8, 8, 2, 1, 4};
+  std::vector<UndersizedCase> cases;
+  for (int k = 2; k <= 7; ++k) {
+    cases.push_back({"mvt_J_sc_argument_" + std::to_string(k), index_J, k, needed[k]});
+  }
+  for (int k = 2; k <= 5; ++k) {
+    cases.push_back({"mvt_T_sc_argument_" + std::to_string(k), index_T, k, needed[k]});
+  }
+  return cases;
+}
+
+class UndersizedInputTest : public LibraryTest,
+                            public ::testing::WithParamInterface<UndersizedCase> {};
+
+TEST_P(UndersizedInputTest, InputWithFewerValuesThanReadIsRefusedBeforeAnythingIsCreated) {
+  const UndersizedCase &uc = GetParam();
+  use_model(nonlinear_model(2, 1));
+  std::vector<Value> inputs = inputs_for(uc.index, make_problem(model_, 3));
+  Value &short_one = inputs[uc.position - 1];
+  ASSERT_GE(static_cast<int>(short_one.values.size()), uc.needed);
+  // N is the row count of input 2, so input 2 can only fall short by
+  // having no column.
+  short_one = uc.position == 2 ? Value::real(short_one.rows, 0, {})
+                               : Value::column(Vector(uc.needed - 1, 0.5));
+
+  const CallResult result = memory_host::call(uc.index, inputs, 1);
+
+  const std::string fname = uc.index == index_J ? "mvt_J_sc" : "mvt_T_sc";
+  expect_refused(result, fname + ": Wrong size for input argument #" + std::to_string(uc.position) +
+                             ": at least " + std::to_string(uc.needed) + " elements expected.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UndersizedInputTest, ::testing::ValuesIn(undersized_cases()),
+                         [](const auto &info) { return info.param.name; });
+
+struct OversizedCase {
+  const char *name;
+  int index;
+  int n;
+  int c;
+  int t;
+  const char *message;
+};
+MVT_CASE_PRINTS_ITS_NAME(OversizedCase)
+
+// Sizes whose products do not fit an int; the controls are empty (C or T
+// of 0) so that only the initial state holds values.
+const OversizedCase oversized_cases[] = {
+    {"J_trajectory", index_J, 40000, 0, 60000,
+     "mvt_J_sc: Problem too large: the state trajectory would need more than 2147483647 "
+     "values.\n"},
+    {"J_state_jacobian", index_J, 50000, 0, 0,
+     "mvt_J_sc: Problem too large: the state Jacobian would need more than 2147483647 values.\n"},
+    {"J_control_jacobian", index_J, 40000, 60000, 0,
+     "mvt_J_sc: Problem too large: the control Jacobian would need more than 2147483647 "
+     "values.\n"},
+    {"T_trajectory", index_T, 40000, 0, 60000,
+     "mvt_T_sc: Problem too large: the state trajectory would need more than 2147483647 "
+     "values.\n"},
+    {"T_bound_values", index_T, 40000, 0, 30000,
+     "mvt_T_sc: Problem too large: the scaled bound values would need more than 2147483647 "
+     "values.\n"},
+};
+
+class OversizedProblemTest : public LibraryTest,
+                             public ::testing::WithParamInterface<OversizedCase> {};
+
+TEST_P(OversizedProblemTest, SizesWhoseProductsOverflowAreRefused) {
+  const OversizedCase &oc = GetParam();
+  std::vector<Value> inputs = {Value::real(oc.c, oc.t, {}), Value::column(Vector(oc.n, 0.0)),
+                               Value::scalar(0.0),          Value::scalar(0.0),
+                               Value::scalar(1.0),          Value::scalar(1.0),
+                               Value::scalar(0.0)};
+  inputs.resize(oc.index == index_J ? 7 : 5);
+
+  expect_refused(memory_host::call(oc.index, inputs, 1), oc.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OversizedProblemTest, ::testing::ValuesIn(oversized_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Gateway table.
+
+class FunctionIndexTest : public LibraryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FunctionIndexTest, IndexOutsideTheTableIsReportedAndNothingRuns) {
+  const int index = GetParam();
+  const CallResult result = memory_host::call(index, {Value::scalar(1.0)}, 1);
+
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->number, 999);
+  EXPECT_EQ(result.error->message,
+            "mirvast: Unknown function index " + std::to_string(index) + ": 1 to 4 expected.\n");
+  EXPECT_TRUE(result.count_checks.empty());
+  EXPECT_TRUE(result.variables.empty());
+  EXPECT_TRUE(result.runs.empty());
+  EXPECT_TRUE(result.outputs.empty());
+  EXPECT_FALSE(evaluate(make_problem(model_, 2)).error) << "the next request fails";
+}
+
+INSTANTIATE_TEST_SUITE_P(Indices, FunctionIndexTest, ::testing::Values(0, 5, -1, 1000));
+
+}  // namespace
+}  // namespace mvt::test

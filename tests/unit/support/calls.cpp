@@ -1,0 +1,118 @@
+#include "support/calls.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace mvt::memory_host {
+
+void PrintTo(const Value &value, std::ostream *out) {
+  *out << "'" << value.type << "' " << value.rows << "x" << value.cols;
+  if (value.type == 'c') {
+    *out << " \"" << value.text << "\"";
+  }
+  if (value.type == 'd') {
+    *out << " [";
+    for (std::size_t i = 0; i < value.values.size(); ++i) {
+      *out << (i == 0 ? "" : ", ") << value.values[i];
+    }
+    *out << "]";
+  }
+}
+
+void PrintTo(const Error &error, std::ostream *out) {
+  *out << error.number << " \"" << error.message << "\"";
+}
+
+}  // namespace mvt::memory_host
+
+namespace mvt::test {
+
+namespace {
+
+bool identical(const Value &a, const Value &b) {
+  return a.type == b.type && a.rows == b.rows && a.cols == b.cols && a.text == b.text &&
+         a.values.size() == b.values.size() &&
+         (a.values.empty() ||
+          std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) == 0);
+}
+
+}  // namespace
+
+CallResult evaluate(const Problem &problem, int outputs) {
+  return memory_host::call(index_J, problem.j_inputs(), outputs);
+}
+
+CallResult bound_values(const Problem &problem, int outputs) {
+  return memory_host::call(index_T, problem.t_inputs(), outputs);
+}
+
+CallResult set_names(const Names &names) {
+  return memory_host::call(index_setf, as_strings(names), 1);
+}
+
+CallResult wash_up() { return memory_host::call(index_washup, {}, 1); }
+
+std::vector<Value> as_strings(const Names &names) {
+  std::vector<Value> strings;
+  for (const std::string &name : names) {
+    strings.push_back(Value::string(name));
+  }
+  return strings;
+}
+
+::testing::AssertionResult same_bits(const std::vector<Value> &actual,
+                                     const std::vector<Value> &expected) {
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure()
+           << actual.size() << " values where " << expected.size() << " were expected";
+  }
+  for (std::size_t j = 0; j < actual.size(); ++j) {
+    if (!identical(actual[j], expected[j])) {
+      return ::testing::AssertionFailure()
+             << "value " << j + 1 << " is " << ::testing::PrintToString(actual[j])
+             << ", expected bit for bit " << ::testing::PrintToString(expected[j]);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult close_to(const Vector &actual, const Vector &expected, double relative) {
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure()
+           << actual.size() << " entries where " << expected.size() << " were expected";
+  }
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    const double tolerance = relative * std::max(1.0, std::fabs(expected[i]));
+    if (!(std::fabs(actual[i] - expected[i]) <= tolerance)) {
+      return ::testing::AssertionFailure() << "entry " << i << " is " << actual[i] << ", expected "
+                                           << expected[i] << " within " << tolerance;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string registered_name(const Library &library, Role role) {
+  return std::string(library.registry_entry(role));
+}
+
+void LibraryTest::SetUp() {
+  memory_host::clear_faults();
+  memory_host::forget_functions();
+  memory_host::set_fill_value(std::numeric_limits<double>::quiet_NaN());
+  Library::shared().activate();
+  install(model_);
+  const CallResult names = set_names();
+  ASSERT_FALSE(names.error) << names.error->message;
+  const CallResult release = wash_up();
+  ASSERT_FALSE(release.error) << release.error->message;
+}
+
+void LibraryTest::TearDown() { memory_host::clear_faults(); }
+
+void LibraryTest::use_model(const Model &model) {
+  model_ = model;
+  install(model_);
+}
+
+}  // namespace mvt::test

@@ -1,0 +1,70 @@
+// Problem data for the four functions, and the values the library must
+// compute, worked out here by plain loops over the maths.
+#ifndef MVT_TEST_PROBLEM_H
+#define MVT_TEST_PROBLEM_H
+
+#include <vector>
+
+#include "memory_host.h"
+#include "support/model.h"
+
+namespace mvt::test {
+
+struct Problem {
+  int n = 1;         // N
+  int c = 1;         // C
+  int t = 1;         // T
+  Vector cmdt;       // C x T
+  Vector init_etat;  // N
+  Vector etatinf;    // N x (T+1)
+  Vector etatsup;    // N x (T+1)
+  Vector alpha;      // N
+  Vector p;          // 2N: upper-bound multipliers, then lower-bound ones
+  double penalty = 1.0;
+
+  // The seven inputs of mvt_J_sc and the five of mvt_T_sc, as columns of
+  // the sizes the library reads (cmdt as C x T, bounds as N x (T+1)).
+  std::vector<memory_host::Value> j_inputs() const;
+  std::vector<memory_host::Value> t_inputs() const;
+};
+
+// Controls, initial state, scales and multipliers spread over ordinary
+// values, penalty coefficient 4, and bounds placed around the model's own
+// trajectory so that at every step and state either the upper bound, the
+// lower bound or neither is active, each by a wide margin.
+Problem make_problem(const Model &model, int t);
+
+// Bounds so wide that no penalty term is active.
+void widen_bounds(Problem &problem);
+
+// The trajectory x_0..x_T, N x (T+1).
+Vector simulate(const Model &model, const Problem &problem);
+
+// The penalised cost: sum over k of L + penalty at step k, plus phi +
+// penalty at step T, each penalty the sum over states of
+// c/2 (max(0, d)^2 + max(0, e)^2).
+double penalised_cost(const Model &model, const Problem &problem);
+
+// The running-cost terms alone: L + penalty at step k.
+double penalised_running_cost(const Model &model, const Problem &problem, const Vector &trajectory,
+                              int k);
+
+// Scaled bound values, 2N per step: (x - sup)/alpha then (inf - x)/alpha.
+Vector scaled_bound_values(const Problem &problem, const Vector &trajectory);
+
+// How the penalty terms of a trajectory stand: how many are active (their
+// shifted scaled value d or e is positive), how many are not, and how close
+// the nearest one is to switching.
+struct BoundCensus {
+  int active = 0;
+  int inactive = 0;
+  double smallest_margin = 0.0;
+};
+BoundCensus census(const Problem &problem, const Vector &trajectory);
+
+// Column k of a column-major array with rows entries per column.
+Vector column_of(const Vector &array, int rows, int k);
+
+}  // namespace mvt::test
+
+#endif
