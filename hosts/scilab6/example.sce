@@ -1,0 +1,61 @@
+// A pendulum brought from rest to a quarter turn in T = 40 steps of 0.1 s,
+// its speed kept below 0.8 rad/s, with the least control effort.  Run it
+// after loading the library: exec("<path>/loader.sce", -1).
+
+// The model: state x = [angle; speed], control u = torque, step index k.
+function y = pend_f(u, x, k)
+  y = [x(1) + 0.1 * x(2); x(2) + 0.1 * (u(1) - sin(x(1)))];
+endfunction
+function J = pend_f_x(u, x, k)  // one row per component of f
+  J = [1, 0.1; -0.1 * cos(x(1)), 1];
+endfunction
+function J = pend_f_u(u, x, k)
+  J = [0; 0.1];
+endfunction
+function y = pend_L(u, x, k)
+  y = 0.05 * u(1)^2;
+endfunction
+function g = pend_L_u(u, x, k)
+  g = 0.1 * u(1);
+endfunction
+function g = pend_L_x(u, x, k)
+  g = [0; 0];
+endfunction
+function y = pend_phi(x, k)
+  y = 10 * ((x(1) - %pi / 2)^2 + x(2)^2);
+endfunction
+function g = pend_phi_x(x, k)
+  g = 20 * [x(1) - %pi / 2; x(2)];
+endfunction
+mvt_setf_sc("pend_L", "pend_L_u", "pend_L_x", "pend_f", "pend_f_u", "pend_f_x", ..
+            "pend_phi", "pend_phi_x");
+
+// The problem: bounds for every state at every step, scales, penalty
+// coefficient and multipliers.
+T = 40;
+x0 = [0; 0];
+lo = [-10; -10] * ones(1, T + 1);
+hi = [10; 0.8] * ones(1, T + 1);
+alpha = [1; 1];
+c = 100;
+p = zeros(4, 1);
+
+// One evaluation: the cost, its gradient with respect to every control
+// (1 x T, like the controls) and the trajectory (2 x (T + 1)).
+[FI, grd, etat] = mvt_J_sc(zeros(1, T), x0, lo, hi, alpha, c, p);
+mprintf("cost of doing nothing: %g\n", FI);
+
+// optim wants the cost and its gradient of a column of unknowns; the data
+// comes after ind, through optim's list form.
+function [f, g, ind] = pend_cost(v, ind, x0, lo, hi, alpha, c, p)
+  [f, grd] = mvt_J_sc(v', x0, lo, hi, alpha, c, p);
+  g = grd';
+endfunction
+[f_opt, v_opt, g_opt] = optim(list(pend_cost, x0, lo, hi, alpha, c, p), zeros(T, 1));
+
+// The trajectory of the optimal controls and its scaled bound values.
+[Th, etat_opt] = mvt_T_sc(v_opt', x0, lo, hi, alpha);
+mprintf("optimal cost %g, gradient norm %.1e\n", f_opt, norm(g_opt));
+mprintf("final state [%.3f; %.3f], top speed %.3f\n", etat_opt(1, $), etat_opt(2, $), ..
+        max(etat_opt(2, :)));
+mvt_washup_sc();

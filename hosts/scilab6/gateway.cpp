@@ -1,0 +1,188 @@
+// The four Scilab functions: how addinter registers them, and what each
+// call does around the library's gateway mirvast_.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "request.h"
+#include "services.h"
+#include "stack-c.h"
+
+// Scilab's headers after the library's: both define C2F alike.
+#include "double.hxx"
+#include "string.hxx"
+extern "C" {
+#include "api_scilab.h"
+#include "c_gateway_prototype.h"
+#include "lasterror.h"
+#include "sciprint.h"
+
+// Uses the gateway types of c_gateway_prototype.h without including it.
+#include "addfunction.h"
+}
+
+extern "C" int C2F(mirvast)();
+
+namespace mvt_scilab6 {
+namespace {
+
+Request *current = nullptr;
+
+// Everything a request changes in the shared records, put back when it
+// ends, so that a request nested in another leaves the outer one as it was.
+class RequestScope {
+ public:
+  RequestScope(Request &request, int index, int nin, int nout) : request_(request) {
+    saved_com_ = C2F(com);
+    std::memcpy(saved_lhsvar_, C2F(intersci).lhsvar, sizeof saved_lhsvar_);
+    outer_ = current;
+    current = &request_;
+    C2F(com).fin = index;
+    C2F(com).rhs = nin;
+    C2F(com).lhs = std::max(1, nout);  // a statement asks no output; the library counts one
+    std::memset(C2F(intersci).lhsvar, 0, sizeof C2F(intersci).lhsvar);
+  }
+  ~RequestScope() {
+    current = outer_;
+    C2F(com) = saved_com_;
+    std::memcpy(C2F(intersci).lhsvar, saved_lhsvar_, sizeof saved_lhsvar_);
+  }
+  RequestScope(const RequestScope &) = delete;
+  RequestScope &operator=(const RequestScope &) = delete;
+
+ private:
+  Request &request_;
+  Request *outer_;
+  COM_struct saved_com_;
+  int saved_lhsvar_[intersiz];
+};
+
+long first_free_double() { return current == nullptr ? 0 : current->positions.top(); }
+
+// When the library's own report replaced the store's refusal (a model
+// function's variable had no room), the refusal is still shown.
+void show_replaced_refusal(const Request &request) {
+  if (request.refusal[0] != '\0' && getLastErrorNumber() != store_full_error) {
+    sciprint("%s", request.refusal);
+  }
+}
+
+types::InternalType *scilab_value(const Slot &slot) {
+  if (slot.type != 'd') {
+    return nullptr;
+  }
+  const long count = static_cast<long>(slot.rows) * slot.cols;
+  if (count == 0) {
+    return types::Double::Empty();  // Scilab 6 has one empty matrix, 0 x 0
+  }
+  auto *matrix = new types::Double(slot.rows, slot.cols);
+  std::memcpy(matrix->get(), C2F(stack).Stk + slot.first, count * sizeof(double));
+  return matrix;
+}
+
+void discard(scilabVar *out, int count) {
+  for (int j = 0; j < count; ++j) {
+    reinterpret_cast<types::InternalType *>(out[j])->killMe();
+    out[j] = nullptr;
+  }
+}
+
+// Hands back the variables that the library designated, as many as asked.
+int hand_back(const Request &request, int nout, scilabVar *out) {
+  const int asked = std::min(std::max(1, nout), intersiz);
+  for (int j = 0; j < asked; ++j) {
+    const int position = C2F(intersci).lhsvar[j];
+    if (position == 0) {
+      return STATUS_OK;  // fewer designated than asked: Scilab reports it
+    }
+    types::InternalType *value =
+        Positions::valid(position) ? scilab_value(request.positions.at(position)) : nullptr;
+    if (value == nullptr) {
+      discard(out, j);
+      Scierror(999, "%s: Output %d designates position %d, which holds no real matrix.\n",
+               request.fname, j + 1, position);
+      return STATUS_ERROR;
+    }
+    out[j] = reinterpret_cast<scilabVar>(value);
+  }
+  return STATUS_OK;
+}
+
+int serve(char *fname, int index, int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
+  if (nopt > 0) {
+    Scierror(999, "%s: Wrong number of input argument(s): named arguments are not accepted.\n",
+             fname);
+    return STATUS_ERROR;
+  }
+  Request request(fname, nin, reinterpret_cast<types::InternalType **>(in), first_free_double());
+  RequestScope scope(request, index, nin, nout);
+  resetError();
+  C2F(mirvast)();
+  if (isError() != 0) {
+    show_replaced_refusal(request);
+    return STATUS_ERROR;
+  }
+  return hand_back(request, nout, out);
+}
+
+// ---------------------------------------------------------------------------
+// The four functions, in the order of the library's gateway table.
+
+char name_J[] = "mvt_J_sc";
+char name_T[] = "mvt_T_sc";
+char name_setf[] = "mvt_setf_sc";
+char name_washup[] = "mvt_washup_sc";
+
+template <int Index>
+int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
+            scilabVar *out);
+
+struct Function {
+  const wchar_t *scilab_name;
+  char *fname;
+  GW_C_FUNC entry;
+};
+
+const Function functions[] = {
+    {L"mvt_J_sc", name_J, gateway<1>},
+    {L"mvt_T_sc", name_T, gateway<2>},
+    {L"mvt_setf_sc", name_setf, gateway<3>},
+    {L"mvt_washup_sc", name_washup, gateway<4>},
+};
+
+template <int Index>
+int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
+            scilabVar *out) {
+  char *fname = functions[Index - 1].fname;
+  try {
+    return serve(fname, Index, nin, in, nopt, nout, out);
+  } catch (const std::bad_alloc &) {
+    Scierror(999, "%s: No more memory.\n", fname);
+  } catch (...) {
+    Scierror(999, "%s: Internal error \r\n", fname);
+  }
+  return STATUS_ERROR;
+}
+
+}  // namespace
+
+Request *current_request() { return current; }
+
+}  // namespace mvt_scilab6
+
+using namespace mvt_scilab6;
+
+// addinter's entry: called once for each name it was given.
+extern "C" int mirvast_scilab6(wchar_t *name) {
+  for (const Function &function : functions) {
+    if (std::wcscmp(name, function.scilab_name) == 0) {
+      addCFunction(function.scilab_name, function.entry, L"mirvast");
+      return 1;
+    }
+  }
+  sciprint(
+      "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc or "
+      "mvt_washup_sc expected.\n",
+      name);
+  return 0;
+}

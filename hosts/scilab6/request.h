@@ -1,0 +1,50 @@
+// One call of one of the four functions, from the moment Scilab hands its
+// inputs to the gateway until the gateway hands back the outputs.
+#ifndef MIRVAST_SCILAB6_REQUEST_H
+#define MIRVAST_SCILAB6_REQUEST_H
+
+#include <vector>
+
+#include "store.h"
+
+namespace types {
+class InternalType;
+class Double;
+}  // namespace types
+
+namespace mvt_scilab6 {
+
+// Arguments of a model function kept from one call to the next within a
+// request: a real matrix of the same shape is refilled, not rebuilt.
+constexpr int max_kept_arguments = 4;
+
+struct ModelArguments {
+  types::Double *kept[max_kept_arguments] = {};
+  std::vector<types::InternalType *> in;
+  std::vector<types::InternalType *> out;
+
+  ModelArguments() = default;
+  ModelArguments(const ModelArguments &) = delete;
+  ModelArguments &operator=(const ModelArguments &) = delete;
+  ~ModelArguments();
+};
+
+struct Request {
+  Request(const char *name, int count, types::InternalType **values, long base)
+      : fname(name), nin(count), in(values), positions(base) {}
+
+  const char *fname;  // the library's name of the function
+  int nin;            // the inputs as Scilab gave them
+  types::InternalType **in;
+  Positions positions;
+  ModelArguments arguments;
+  char refusal[160] = {};  // the store's latest refusal, if any
+};
+
+// The request under way (the innermost when one is nested in another), or
+// null outside the gateway.
+Request *current_request();
+
+}  // namespace mvt_scilab6
+
+#endif

@@ -1,0 +1,50 @@
+// A session from the start: loading from another current folder,
+// mvt_washup_sc before any evaluation and twice in a row, an evaluation
+// before any model is registered, results unchanged by releases and by
+// loading twice.
+try
+  cd(TMPDIR);
+  exec(getenv("MVT_SCILAB_LOADER"), -1);
+  mvt_washup_sc();
+  mvt_washup_sc();
+  exec(getenv("MVT_SCILAB_TESTS") + "/support.sci", -1);
+  T = 20;
+  [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
+
+  // No model registered yet: the library asks for a function with an
+  // empty name, which Scilab cannot find.
+  tm_expect_error("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", tm_internal_error("mvt_J_sc"), 999, ..
+                  "define function  for overloading");
+  tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", tm_internal_error("mvt_T_sc"), 999, ..
+                  "define function  for overloading");
+
+  tm_register(tm_names);
+  [FI_ref, etat_ref] = tm_reference(u, x0, lo, hi, alpha, c, p);
+  [FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+  assert_checkalmostequal(FI, FI_ref, 1e-12);
+  assert_checkalmostequal(etat, etat_ref, 1e-14);
+
+  // Releases between evaluations, of a smaller and a larger problem, give
+  // the same results as before.
+  [u5, x05, lo5, hi5, alpha5, c5, p5] = tm_problem(5);
+  [FI5, grd5] = mvt_J_sc(u5, x05, lo5, hi5, alpha5, c5, p5);
+  mvt_washup_sc();
+  assert_checkequal(list(mvt_J_sc(u, x0, lo, hi, alpha, c, p)), list(FI));
+  mvt_washup_sc();
+  mvt_washup_sc();
+  [FI_again, grd_again, etat_again] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+  assert_checkequal(list(FI_again, grd_again, etat_again), list(FI, grd, etat));
+  [FI5_again, grd5_again] = mvt_J_sc(u5, x05, lo5, hi5, alpha5, c5, p5);
+  assert_checkequal(list(FI5_again, grd5_again), list(FI5, grd5));
+
+  // Loading again changes nothing, the registered model included.
+  exec(getenv("MVT_SCILAB_LOADER"), -1);
+  [FI_reloaded, grd_reloaded] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+  assert_checkequal(list(FI_reloaded, grd_reloaded), list(FI, grd));
+  // The loader leaves no variable behind.
+  assert_checkfalse(isdef("mvt_loader_verbosity"));
+catch
+  mprintf("FAILED: %s\n", strcat(lasterror(), ascii(10)));
+  exit(1);
+end
+exit(0);

@@ -1,0 +1,45 @@
+// 10,000 evaluations in one session leave the process's memory where it
+// was after a warm-up round.
+//
+// The slack: after the warm-up, Scilab's allocator still maps a few more
+// pages once (about 70 kB here), then the resident size stays flat.  256 kB
+// is far below what the smallest leak would add over this run: one value
+// of a few doubles kept per request is more than 100 bytes, 2 MB over the
+// 20,000 requests, and one per model function call 35 times that.
+try
+  exec(getenv("MVT_SCILAB_LOADER"), -1);
+  exec(getenv("MVT_SCILAB_TESTS") + "/support.sci", -1);
+
+  // Resident size of this process, in kB.
+  function kb = tm_resident_kb()
+    status = mgetl("/proc/self/status");
+    line = status(grep(status, "VmRSS:"));
+    kb = strtod(tokens(line)(2));
+  endfunction
+
+  function tm_evaluate(rounds, u, x0, lo, hi, alpha, c, p)
+    for i = 1:rounds
+      [FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+      [Th, etat] = mvt_T_sc(u, x0, lo, hi, alpha);
+      if modulo(i, 1000) == 0 then
+        mvt_washup_sc();
+      end
+    end
+  endfunction
+
+  tm_register(tm_names);
+  [u, x0, lo, hi, alpha, c, p] = tm_problem(5);
+  [FI_first, grd_first] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+  tm_evaluate(1000, u, x0, lo, hi, alpha, c, p);
+  before = tm_resident_kb();
+  tm_evaluate(10000, u, x0, lo, hi, alpha, c, p);
+  after = tm_resident_kb();
+  mprintf("resident size: %d kB before, %d kB after 10,000 evaluations\n", before, after);
+  assert_checktrue(after - before <= 256);
+  [FI_last, grd_last] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+  assert_checkequal(list(FI_last, grd_last), list(FI_first, grd_first));
+catch
+  mprintf("FAILED: %s\n", strcat(lasterror(), ascii(10)));
+  exit(1);
+end
+exit(0);
