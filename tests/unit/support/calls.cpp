@@ -108,7 +108,13 @@ void LibraryTest::SetUp() {
   ASSERT_FALSE(release.error) << release.error->message;
 }
 
-void LibraryTest::TearDown() { memory_host::clear_faults(); }
+// Releases the work arrays too, so that nothing is held when the library is
+// unloaded at exit.
+void LibraryTest::TearDown() {
+  memory_host::clear_faults();
+  Library::shared().activate();
+  EXPECT_FALSE(wash_up().error);
+}
 
 void LibraryTest::use_model(const Model &model) {
   model_ = model;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "memory_host.h"
+#include "support/calls.h"
 
 namespace mvt::test {
 
@@ -75,6 +76,12 @@ int Library::begin_var() const {
 
 FreshLibrary::FreshLibrary() : copy_(Library::fresh_copy()) { copy_->activate(); }
 
-FreshLibrary::~FreshLibrary() { Library::shared().activate(); }
+// The copy's work arrays are released before it is unloaded: once its
+// globals are gone, nothing could free them.
+FreshLibrary::~FreshLibrary() {
+  copy_->activate();
+  wash_up();
+  Library::shared().activate();
+}
 
 }  // namespace mvt::test
