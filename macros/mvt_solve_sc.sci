@@ -143,7 +143,7 @@ endfunction
 function opts = mvt_solve_options(given, C, T)
     opts = mvt_solve_defaults();
     known = fieldnames(opts);
-    if ~isstruct(given) | size(given, "*") <> 1 then
+    if ~isstruct(given) | size(given, "*") > 1 then
         error(msprintf("%s: Wrong type for input argument #%d: A structure expected.", "mvt_solve_sc", 7));
     end
     fields = fieldnames(given);
@@ -373,7 +373,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             case "shared" then
                 p = max(0, p + c * max(g, "c"));
             end
-            raised = opts.update == "none" | measure > opts.decrease * measure_before;
+            raised = opts.update == "none" | opts.decrease == 0 | measure > opts.decrease * measure_before;
             if raised then
                 c = c * opts.growth;
             end

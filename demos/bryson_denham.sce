@@ -1,0 +1,119 @@
+// Bryson-Denham demo: solves the problem for T = 50, 100 and 200 steps with
+// mvt_solve_sc, prints the cost, its gap to the exact optimum 4/(9l), the
+// largest scaled violation and the time, and draws the solution beside
+// the exact one (PNG and SVG, through gnuplot).
+//
+//   scilab-cli -nb -f demos/bryson_denham.sce -quit
+//
+// Environment:
+//   MVT_LOADER   the loader.sce of a build (default: build/loader.sce)
+//   MVT_DEMO_OUT folder of the pictures and their data (default: demos/out)
+//   MVT_DEMO_EVALUATION  "library" (default) or "reference": the
+//                pure-Scilab evaluation of bench/scilab/mvt_reference.sci
+//   MVT_DEMO_COMPARE     "1" also compares the three multiplier updates
+// Exits with status 1 when a solve does not converge, the violation is not
+// below 1e-4 or the gap does not shrink as T grows.
+
+function bd_demo_fail(message)
+    mprintf("bryson_denham: %s\n", message);
+    exit(1);
+endfunction
+
+function [T_list, rows, solutions] = bd_demo_table(l, opts)
+    T_list = [50, 100, 200];
+    rows = zeros(0, 7);
+    solutions = list();
+    for T = T_list
+        [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+        tic();
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+        elapsed = toc();
+        if status <> "converged" then
+            bd_demo_fail(msprintf("T = %d: %s", T, info.message));
+        end
+        rows = [rows; T, J, J - bd_exact_cost(l), info.violation, info.outer, info.evaluations, elapsed];
+        solutions($ + 1) = list(T, u, x);
+    end
+endfunction
+
+demo_dir = get_absolute_file_path("bryson_denham.sce");
+root = fullpath(demo_dir + "..");
+evaluation = getenv("MVT_DEMO_EVALUATION", "library");
+out_dir = getenv("MVT_DEMO_OUT", root + "/demos/out");
+
+try
+    exec(root + "/demos/bryson_denham_model.sci", -1);
+    if evaluation == "reference" then
+        exec(root + "/bench/scilab/mvt_reference.sci", -1);
+        functions = ["mvt_setf_ref", "mvt_J_ref", "mvt_T_ref", "mvt_washup_ref"];
+    else
+        loader = getenv("MVT_LOADER", root + "/build/loader.sce");
+        if ~isfile(loader) then
+            bd_demo_fail(msprintf("no loader at %s: build first, or set MVT_LOADER.", loader));
+        end
+        exec(loader, -1);
+        functions = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"];
+    end
+    if ~isdef("mvt_solve_sc") then
+        exec(root + "/macros/mvt_solve_sc.sci", -1);
+    end
+
+    l = 1 / 9;
+    opts = struct("tol", 1e-5, "quiet", %t, "functions", functions);
+    mprintf("Bryson-Denham, l = 1/9, exact optimum 4/(9l) = %g, evaluation by the %s\n", bd_exact_cost(l), evaluation);
+    mprintf("%5s %13s %12s %11s %6s %6s %8s\n", "T", "cost", "gap", "violation", "outer", "evals", "time (s)");
+    [T_list, rows, solutions] = bd_demo_table(l, opts);
+    for i = 1:size(rows, 1)
+        mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f\n", rows(i, 1), rows(i, 2), rows(i, 3), rows(i, 4), ..
+            rows(i, 5), rows(i, 6), rows(i, 7));
+    end
+    if or(rows(:, 4) >= 1e-4) then
+        bd_demo_fail("a largest scaled violation is not below 1e-4.");
+    end
+    if or(abs(rows(2:$, 3)) >= abs(rows(1:$-1, 3))) then
+        bd_demo_fail("the gap does not shrink as T grows.");
+    end
+
+    if getenv("MVT_DEMO_COMPARE", "0") == "1" then
+        mprintf("\nMultiplier updates (tolerance %g):\n", opts.tol);
+        mprintf("%5s %-7s %6s %6s %12s %10s %8s\n", "T", "update", "outer", "evals", "gap", "final c", "time (s)");
+        for T = T_list
+            [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+            for update = ["step", "none", "shared"]
+                opts.update = update;
+                tic();
+                [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+                mprintf("%5d %-7s %6d %6d %12.3e %10.0e %8.2f  %s\n", T, update, info.outer, info.evaluations, ..
+                    J - bd_exact_cost(l), hist($, 6), toc(), status);
+            end
+        end
+        opts.update = "step";
+    end
+
+    // Data of the picture: the solutions for the smallest and the largest
+    // T, and the exact solution on a fine grid.
+    mkdir(out_dir);
+    for i = [1, length(solutions)]
+        s = solutions(i);
+        T = s(1);
+        h = 1 / T;
+        t = (0:T)' * h;
+        fprintfMat(msprintf("%s/bryson_denham_T%d_state.dat", out_dir, T), [t, s(3)']);
+        // u_k acts on [t_k, t_{k+1}): repeat the last value to close the steps.
+        fprintfMat(msprintf("%s/bryson_denham_T%d_control.dat", out_dir, T), [t, [s(2)'; s(2)(T)]]);
+    end
+    t = linspace(0, 1, 1001)';
+    [xe, ve, ue] = bd_exact(t, l);
+    fprintfMat(out_dir + "/bryson_denham_exact.dat", [t, xe, ve, ue]);
+
+    command = msprintf("gnuplot -e ""outdir=''%s''; l=%.17g; coarse=%d; fine=%d"" ""%s/bryson_denham.gp"" 2>&1", ..
+        out_dir, l, T_list(1), T_list($), demo_dir);
+    [output, code] = unix_g(command);
+    if code <> 0 then
+        bd_demo_fail(msprintf("gnuplot failed (is gnuplot-nox installed?): %s", strcat(output, " ")));
+    end
+    mprintf("\nPicture: %s/bryson_denham.png and %s/bryson_denham.svg\n", out_dir, out_dir);
+catch
+    bd_demo_fail(lasterror());
+end
+exit(0);
