@@ -43,6 +43,14 @@ try
   assert_checkequal(list(FI_reloaded, grd_reloaded), list(FI, grd));
   // The loader leaves no variable behind.
   assert_checkfalse(isdef("mvt_loader_verbosity"));
+
+  // A name that is not one of the four is not registered, and said so.
+  shown = tm_console_of("addinter(getenv(""MVT_SCILAB_HOST""), ""mirvast_scilab6"", " + ..
+                        "[""mvt_other_sc"", ""mvt_washup_sc""])");
+  assert_checktrue(strindex(shown, "mirvast_scilab6: Unknown function ""mvt_other_sc"": " + ..
+                   "mvt_J_sc, mvt_T_sc, mvt_setf_sc or mvt_washup_sc expected.") <> []);
+  assert_checkfalse(isdef("mvt_other_sc"));
+  mvt_washup_sc();
 catch
   mprintf("FAILED: %s\n", strcat(lasterror(), ascii(10)));
   exit(1);

@@ -44,6 +44,25 @@ try
   mvt_J_sc(u, x0, lo, hi, alpha, c, p);
   assert_checkequal(ans, FI);
 
+  // A model function may keep the values it is given (here in a global):
+  // later calls leave them as they were.
+  function J = tm_f_x_keeping(u, x, k)
+    global tm_kept
+    tm_kept($ + 1) = x;
+    J = tm_f_x(u, x, k);
+  endfunction
+  global tm_kept
+  tm_kept = list();
+  tm_register(tm_names_with(6, "tm_f_x_keeping"));
+  [FI_kept, grd_kept] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+  assert_checkequal(list(FI_kept, grd_kept), list(FI, grd));
+  states = list();
+  for k = T-1:-1:1  // the state Jacobian is asked for at these steps
+    states($ + 1) = etat(:, k + 1);
+  end
+  assert_checkequal(tm_kept, states);
+  tm_register(tm_names);
+
   // Inputs with more values than needed: the extra ones are ignored.
   [FI_wide, grd_wide] = mvt_J_sc(u, [x0, x0 + 1], [lo, lo], [hi, hi], [alpha; 7], [c, 3], [p; 9]);
   assert_checkequal(list(FI_wide, grd_wide), list(FI, grd));
