@@ -1,8 +1,13 @@
 #include "text.h"
 
+#include <cstdint>
+
 namespace mvt_scilab6 {
 
 namespace {
+
+// wchar_t holds a code point of UTF-32 on the systems Scilab 6 runs on.
+unsigned long code_point(wchar_t c) { return static_cast<std::uint32_t>(c); }
 
 std::size_t encoded_size(unsigned long code) {
   if (code < 0x80) {
@@ -42,7 +47,7 @@ std::size_t sequence_length(unsigned char lead) {
 std::size_t utf8_size(const wchar_t *text) {
   std::size_t size = 0;
   for (; *text != L'\0'; ++text) {
-    size += encoded_size(static_cast<unsigned long>(*text));
+    size += encoded_size(code_point(*text));
   }
   return size;
 }
@@ -50,7 +55,7 @@ std::size_t utf8_size(const wchar_t *text) {
 void write_utf8(const wchar_t *text, char *to) {
   auto *out = reinterpret_cast<unsigned char *>(to);
   for (; *text != L'\0'; ++text) {
-    const auto code = static_cast<unsigned long>(*text);
+    const auto code = code_point(*text);
     const std::size_t size = encoded_size(code);
     if (size == 1) {
       *out++ = static_cast<unsigned char>(code);
