@@ -1,5 +1,5 @@
-// 10,000 evaluations in one session leave the process's memory where it
-// was after a warm-up round.
+// 10,000 evaluations in one session, some of them failing, leave the
+// process's memory where it was after a warm-up round.
 //
 // The slack: after the warm-up, Scilab's allocator still maps a few more
 // pages once (about 70 kB here), then the resident size stays flat.  256 kB
@@ -17,10 +17,31 @@ try
     kb = strtod(tokens(line)(2));
   endfunction
 
+  // Failing requests are among them: a model function raising an error,
+  // one returning a string, an input of the wrong type.
+  function y = tm_f_fails(u, x, k)
+    if k == 3 then
+      error("tm_f_fails: no dynamics at step 3");
+    end
+    y = tm_f(u, x, k);
+  endfunction
+  function y = tm_f_text(u, x, k), y = "x", endfunction
+  function tm_fail(u, x0, lo, hi, alpha, c, p)
+    tm_register(tm_names_with(4, "tm_f_fails"));
+    assert_checkequal(execstr("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", "errcatch"), 999);
+    tm_register(tm_names_with(4, "tm_f_text"));
+    assert_checkequal(execstr("mvt_T_sc(u, x0, lo, hi, alpha)", "errcatch"), 999);
+    assert_checkequal(execstr("mvt_J_sc(u, x0, lo, hi > 0, alpha, c, p)", "errcatch"), 999);
+    tm_register(tm_names);
+  endfunction
+
   function tm_evaluate(rounds, u, x0, lo, hi, alpha, c, p)
     for i = 1:rounds
       [FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
       [Th, etat] = mvt_T_sc(u, x0, lo, hi, alpha);
+      if modulo(i, 100) == 0 then
+        tm_fail(u, x0, lo, hi, alpha, c, p);
+      end
       if modulo(i, 1000) == 0 then
         mvt_washup_sc();
       end
