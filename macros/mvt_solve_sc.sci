@@ -75,6 +75,7 @@ function opts = mvt_solve_defaults()
     opts.c0 = 100;             // first penalty coefficient
     opts.growth = 10;          // factor applied to c when it grows
     opts.decrease = 0;         // reduction of the violation that keeps c
+    opts.c_max = %inf;         // c is not raised above this
     opts.max_inner = 400;      // optim iterations per inner solve
     opts.inner_tol = 1e-10;    // optim's gradient threshold (its epsg)
     opts.umin = -%inf;         // control bounds: scalar, C x 1 or C x T
@@ -174,6 +175,16 @@ function opts = mvt_solve_options(given, C, T)
     mvt_solve_check_count(opts, "max_inner");
     mvt_solve_check_positive(opts, "inner_tol");
     mvt_solve_check_count(opts, "stall");
+    v = opts.c_max;
+    if type(v) <> 1 | ~isreal(v) then
+        mvt_solve_type_error("c_max", "A real number");
+    end
+    if size(v, "*") <> 1 then
+        mvt_solve_field_error("c_max", "A positive number or %inf");
+    end
+    if ~(v > 0) then
+        mvt_solve_field_error("c_max", "A positive number or %inf");
+    end
     if type(opts.quiet) <> 4 | size(opts.quiet, "*") <> 1 then
         mvt_solve_type_error("quiet", "A boolean");
     end
@@ -276,6 +287,13 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     alpha = alpha(:);
     a = alpha * ones(1, T + 1);
     bounded = or(opts.umin > -%inf) | or(opts.umax < %inf);
+    half_width = (opts.umax - opts.umin) / 2;
+    nudge_min = min(1e-10 * max(1, abs(opts.umin)), half_width);
+    nudge_min(opts.umin == -%inf) = 0;
+    nudge_max = min(1e-10 * max(1, abs(opts.umax)), half_width);
+    nudge_max(opts.umax == %inf) = 0;
+    inside_min = opts.umin + nudge_min;
+    inside_max = opts.umax - nudge_max;
     loose_inf = -%inf * ones(N, T + 1);
     loose_sup = %inf * ones(N, T + 1);
 
@@ -316,6 +334,9 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             cost = list(mvt_solve_cost, Jfun, init_etat, inf_s, sup_s, alpha, c, p);
             evals_before = mvt_solve_evaluations;
             if bounded then
+                // optim's bounded quasi-Newton stops at once when it starts
+                // with a control exactly on a bound: start a hair inside.
+                u = min(max(u, inside_min), inside_max);
                 [FI, u] = optim(cost, "b", opts.umin, opts.umax, u, "qn", "ar", 4 * opts.max_inner, opts.max_inner, opts.inner_tol);
                 iters = %nan;
             else
@@ -373,10 +394,11 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             case "shared" then
                 p = max(0, p + c * max(g, "c"));
             end
-            raised = opts.update == "none" | opts.decrease == 0 | measure > opts.decrease * measure_before;
-            if raised then
-                c = c * opts.growth;
+            c_before = c;
+            if opts.update == "none" | opts.decrease == 0 | measure > opts.decrease * measure_before then
+                c = min(c * opts.growth, max(opts.c_max, c));
             end
+            raised = c > c_before;
             measure_before = measure;
         end
         if status == "outer-limit" then

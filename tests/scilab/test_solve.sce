@@ -1,0 +1,111 @@
+// mvt_solve_sc on the Bryson-Denham problem with T = 50: it reaches the
+// tolerance, its cost lies within the bound that the tolerance allows
+// around the optimum of the discrete problem (solved here by qld), its
+// multipliers are those of the discrete problem, control bounds hold, and
+// the history and the outer-iteration limit say what happened.
+try
+    exec(getenv("MVT_SCILAB_TESTS") + "/test_solve_support.sci", -1);
+    l = 1 / 9;
+    T = 50;
+    [J_opt, m] = ts_discrete_optimum(T, l, -1e6, 1e6);
+    // The exact optimum 4/(9l) = 4 and the discrete one differ by the
+    // discretisation alone: a few hundredths at T = 50.
+    ts_check(abs(J_opt - 4) < 0.05, msprintf("discrete optimum %.10g far from 4", J_opt));
+
+    // A point whose bounds are met to within tol is the optimum of the
+    // problem with bounds moved by at most tol, whose cost differs from
+    // J_opt by at most the sum of the absolute multipliers times tol (to
+    // first order; by duality exactly so from below).
+    cases = [
+        // tol   alpha(1) alpha(2)  update
+        "1e-4",  "1",     "1",      "step"
+        "1e-6",  "1",     "1",      "step"
+        "1e-6",  "0.5",   "2",      "step"
+        "1e-5",  "1",     "1",      "none"
+        "1e-5",  "1",     "1",      "shared"
+    ];
+    for i = 1:size(cases, 1)
+        tol = evstr(cases(i, 1));
+        update = cases(i, 4);
+        [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+        alpha = [evstr(cases(i, 2)); evstr(cases(i, 3))];
+        what = msprintf("tol %s, alpha [%s %s], update %s", cases(i, 1), cases(i, 2), cases(i, 3), update);
+        opts = struct("tol", tol, "quiet", %t, "update", update);
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+
+        ts_check(status == "converged", what + ": status " + status + ": " + info.message);
+        ts_check(and(size(u) == [1, T]) & and(size(x) == [2, T + 1]), what + ": sizes of u and x");
+        [xs, vs] = ts_simulate(u);
+        ts_check(max(abs(x - [xs; vs])) < 1e-12, what + ": x is not the trajectory of u");
+        viol = ts_violation(u, l, alpha);
+        ts_check(viol <= tol, msprintf("%s: violation %.3g above the tolerance", what, viol));
+        ts_check(abs(viol - info.violation) < 1e-12, what + ": info.violation is not the violation of u");
+        ts_check(abs(J - sum(u .^ 2) / (2 * T)) < 1e-12, what + ": J is not the cost of u");
+        bound = m.norm1 * max(alpha) * tol;
+        ts_check(abs(J - J_opt) <= bound, msprintf("%s: cost %.10g, optimum %.10g, allowed %.3g", ..
+            what, J, J_opt, bound));
+        ts_check(abs(J - 4) < abs(J_opt - 4) + bound, what + ": gap to 4 larger than the discretisation allows");
+
+        // History: one row per outer iteration; the last row is the result.
+        ts_check(size(hist, 1) == info.outer & size(hist, 2) == 8, what + ": shape of hist");
+        ts_check(and(hist(:, 1)' == 1:info.outer), what + ": iteration numbers");
+        ts_check(abs(hist($, 2) - J) < 1e-12 & hist($, 4) == info.violation, what + ": last row of hist");
+        ts_check(hist($, 4) <= tol & and(hist(1:$-1, 4) > tol | hist(1:$-1, 5) > tol), ..
+            (what + ": stopped at the first iteration within the tolerance"));
+        // c starts at c0 and is raised by growth at every outer iteration.
+        ts_check(max(abs(hist(:, 6)' ./ (100 * 10 .^ (0:info.outer - 1)) - 1)) < 1e-12, what + ": c sequence");
+        ts_check(and(hist(:, 8) >= 1) & sum(hist(:, 8)) == info.evaluations, what + ": evaluation counts");
+    end
+
+    // The per-step multipliers converge to those of the discrete problem:
+    // the end conditions and the two junctions where x meets and leaves l.
+    [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+    for a = [1, 0.5]
+        alpha = [a; 1];
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+            struct("tol", 1e-6, "quiet", %t));
+        mu_x = (info.mu_sup(1, :) - info.mu_inf(1, :)) / a;    // unscaled, upper positive
+        mu_v = info.mu_sup(2, :) - info.mu_inf(2, :);
+        got = [mu_x(T + 1), mu_v(T + 1), sum(mu_x(2:T/2)), sum(mu_x(T/2 + 1:T))];
+        expected = [m.end_x, m.end_v, m.path_first, m.path_second];
+        ts_check(max(abs(got ./ expected - 1)) < 0.01, msprintf("alpha(1) = %g: multipliers [%s], expected [%s]", ..
+            a, strcat(string(got), " "), strcat(string(expected), " ")));
+        ts_check(and(info.mu_sup(:, 1) == 0) & and(info.mu_inf(:, 1) == 0), "multipliers at step 0");
+        ts_check(and(info.p == 0), "the shared multipliers stay 0 with per-step multipliers");
+    end
+
+    // Control bounds through optim's own bound option: the exact control
+    // starts at -2/(3l) = -6, so u >= -5 binds and costs more.
+    [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+    [J_box, m_box] = ts_discrete_optimum(T, l, -5, 1e6);
+    ts_check(J_box > J_opt + 0.01, "the lower control bound should bind");
+    bounds = list(list(-5, %inf), list(-5 * ones(1, T), 100), list(-5 * ones(1, T), 100 * ones(1, T)));
+    for i = 1:length(bounds)
+        b = bounds(i);
+        opts = struct("tol", 1e-6, "quiet", %t, "umin", b(1), "umax", b(2));
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+        ts_check(status == "converged", msprintf("control bounds %d: status %s: %s", i, status, info.message));
+        ts_check(min(u) >= -5, msprintf("control bounds %d: u = %.6g below -5", i, min(u)));
+        ts_check(abs(min(u) + 5) < 1e-9, msprintf("control bounds %d: u >= -5 does not bind", i));
+        ts_check(abs(J - J_box) <= m_box.norm1 * 1e-6 + 1e-7, msprintf("control bounds %d: cost %.10g, optimum %.10g", ..
+            i, J, J_box));
+        ts_check(and(isnan(hist(:, 7))), "optim reports no iteration count with bounds");
+    end
+
+    // The outer-iteration limit stops the solve and says so.
+    for limit = [1, 2]
+        opts = struct("tol", 1e-8, "quiet", %t, "max_outer", limit);
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+        ts_check(status == "outer-limit", msprintf("limit %d: status %s", limit, status));
+        ts_check(size(hist, 1) == limit & info.outer == limit, msprintf("limit %d: rows of hist", limit));
+        ts_check(info.violation > 1e-8, msprintf("limit %d: stopped although within the tolerance", limit));
+        ts_check(info.message == msprintf("mvt_solve_sc: Stopped at the limit of %d outer iterations: " + ..
+            "largest violation %.3g, tolerance %.3g.", limit, info.violation, 1e-8), "limit message: " + info.message);
+        [xs, vs] = ts_simulate(u);
+        ts_check(max(abs(x - [xs; vs])) < 1e-12, "x is the trajectory of u at the limit too");
+    end
+catch
+    mprintf("FAILED: %s\n", strcat(lasterror(), ascii(10)));
+    exit(1);
+end
+exit(0);

@@ -1,0 +1,84 @@
+// Shared by the tests of mvt_solve_sc: loading, the Bryson-Denham problem
+// solved independently as a quadratic programme, an independent simulation
+// of its trajectory and checking helpers.
+//
+// Environment: MVT_SCILAB_LOADER (the build's loader.sce) and
+// MVT_SCILAB_TESTS (this folder; the driver and the demo's model are found
+// from it in the source tree).
+
+// Executing this file loads the library, the driver and the model (at the
+// level of the script, so that their functions stay defined).
+exec(getenv("MVT_SCILAB_LOADER"), -1);
+ts_root = getenv("MVT_SCILAB_TESTS") + "/../..";
+if ~isdef("mvt_solve_sc") then
+    exec(ts_root + "/macros/mvt_solve_sc.sci", -1);
+end
+exec(ts_root + "/demos/bryson_denham_model.sci", -1);
+
+function ts_check(condition, message)
+    if ~condition then
+        error(message);
+    end
+endfunction
+
+// Trajectory of the Euler scheme for the controls u, written from the
+// model's definition: x_{k+1} = x_k + h v_k, v_{k+1} = v_k + h u_k.
+function [x, v] = ts_simulate(u)
+    T = size(u, "*");
+    h = 1 / T;
+    x = zeros(1, T + 1);
+    v = zeros(1, T + 1);
+    v(1) = 1;
+    for k = 1:T
+        x(k + 1) = x(k) + h * v(k);
+        v(k + 1) = v(k) + h * u(k);
+    end
+endfunction
+
+// The discrete Bryson-Denham problem with T steps, bound l and controls in
+// [umin, umax], solved by qld as a quadratic programme in u: minimise
+// h/2 sum u_k^2 with x_T = 0, v_T = -1 (equalities) and x_k <= l,
+// k = 1..T-1.  x_k = k h + sum_{j<k} h^2 (k-1-j) u_j and
+// v_k = 1 + h sum_{j<k} u_j.  Returns the optimal cost and the multipliers
+// (of the constraints on x, not scaled): end_x of x_T = 0 (negative when
+// x_T >= 0 binds), end_v of v_T = -1, path_first and path_second the sums
+// of the path multipliers over the first and the second half of the
+// horizon, and norm1 the sum of all absolute multipliers.
+function [J, m] = ts_discrete_optimum(T, l, umin, umax)
+    h = 1 / T;
+    Ax = zeros(T + 1, T);
+    Av = zeros(T + 1, T);
+    for k = 1:T
+        Ax(k + 1, 1:k) = h^2 * ((k - 1):-1:0);
+        Av(k + 1, 1:k) = h;
+    end
+    x_free = (0:T)' * h;
+    v_free = ones(T + 1, 1);
+    C = [Ax(T + 1, :); Av(T + 1, :); Ax(2:T, :)];
+    b = [-x_free(T + 1); -1 - v_free(T + 1); l - x_free(2:T)];
+    [u, lagr, status] = qld(h * eye(T, T), zeros(T, 1), C, b, umin * ones(T, 1), umax * ones(T, 1), 2);
+    ts_check(status == 0, msprintf("qld failed with status %d", status));
+    J = h * sum(u .^ 2) / 2;
+    path = lagr(3:T + 1);          // constraint of x_k at row k + 2
+    half = floor(T / 2);
+    m = struct("end_x", lagr(1), "end_v", lagr(2), "path_first", sum(path(1:half - 1)), ..
+        "path_second", sum(path(half:$)), "norm1", sum(abs(lagr(1:T + 1))));
+endfunction
+
+// Largest violation of the demo's bounds by the trajectory of u, computed
+// without the library, in the scale alpha.
+function viol = ts_violation(u, l, alpha)
+    [x, v] = ts_simulate(u);
+    T = size(u, "*");
+    viol = max([0, (x(1:T) - l) / alpha(1), abs(x(T + 1)) / alpha(1), abs(v(T + 1) + 1) / alpha(2)]);
+endfunction
+
+// Runs instruction, which must fail with exactly message.
+function ts_expect_error(instruction, message)
+    ierr = execstr(instruction, "errcatch");
+    ts_check(ierr <> 0, msprintf("no error from: %s", instruction));
+    got = lasterror();
+    if got <> message then
+        error(msprintf("wrong message from: %s\n  expected: %s\n  got:      %s", instruction, message, got));
+    end
+endfunction
