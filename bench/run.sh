@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the library, the Scilab 6 host and the native benchmarks (Release)
+# and runs both benchmarks.  They report figures; nothing here fails on a
+# time.
+#
+#   bash bench/run.sh                 # everything
+#   bash bench/run.sh native          # the native benchmark only
+#   bash bench/run.sh scilab          # the Scilab benchmark only
+#
+# Environment:
+#   MVT_BENCH_BUILD_DIR     build folder (default build-bench/)
+#   MVT_BENCH_NATIVE_ARGS   extra Google Benchmark arguments, e.g.
+#                           --benchmark_filter=BM_Core
+#   MVT_BENCH_STEPS, MVT_BENCH_REPS, MVT_BENCH_REPS_D, MVT_BENCH_MIN_TIME
+#                           see bench/scilab/bench_mvt.sce
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MVT_BENCH_BUILD_DIR:-$root/build-bench}
+what=${1:-all}
+
+bash "$root/tools/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMVT_BENCH=ON -DMVT_TESTS=OFF > /dev/null
+cmake --build "$build" -j"$(nproc)"
+
+echo "machine: $(nproc) cores; $(uname -sr)"
+if [ "$what" = all ] || [ "$what" = native ]; then
+  # shellcheck disable=SC2086  # the extra arguments are words
+  "$build/bench/native/mvt_bench_native" ${MVT_BENCH_NATIVE_ARGS:-}
+fi
+if [ "$what" = all ] || [ "$what" = scilab ]; then
+  # scilab-cli needs a home of its own to write its history.
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  mkdir -p "$home/scihome"
+  HOME=$home LANG=C.UTF-8 LC_ALL=C.UTF-8 MVT_SCILAB_LOADER=$build/loader.sce \
+    scilab-cli -nb -nouserstartup -l en -scihome "$home/scihome" \
+    -f "$root/bench/scilab/bench_mvt.sce" -quit
+fi
