@@ -200,10 +200,15 @@ function opts = mvt_solve_options(given, C, T)
     if size(opts.functions, "*") <> 4 then
         mvt_solve_field_error("functions", "4 function names");
     end
+    for i = 1:4
+        if ~isdef(opts.functions(i)) then
+            mvt_solve_field_error("functions", "Names of defined functions");
+        end
+    end
     opts.umin = mvt_solve_control_bound(opts, "umin", C, T);
     opts.umax = mvt_solve_control_bound(opts, "umax", C, T);
     if or(opts.umin > opts.umax) then
-        mvt_solve_field_error("umax", "Values not below opts.umin");
+        mvt_solve_field_error("umax", "Values greater than or equal to opts.umin");
     end
 endfunction
 
@@ -218,6 +223,13 @@ function mvt_solve_check_size(v, position, rows, cols)
         error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected.", ..
             "mvt_solve_sc", position, rows, cols));
     end
+endfunction
+
+// The last error's message on one line, without the line ends some
+// functions put in it.
+function message = mvt_solve_last_error()
+    message = strcat(lasterror(), " ");
+    message = stripblanks(strsubst(strsubst(message, ascii(13), ""), ascii(10), " "));
 endfunction
 
 // Cost and gradient for optim; counts the evaluations.
@@ -407,14 +419,14 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
         end
     catch
         status = "failed";
-        message = msprintf("%s: Evaluation failed: %s", fname, lasterror());
+        message = msprintf("%s: Evaluation failed: %s", fname, mvt_solve_last_error());
     end
     try
         washup();
     catch
         if status <> "failed" then
             status = "failed";
-            message = msprintf("%s: Evaluation failed: %s", fname, lasterror());
+            message = msprintf("%s: Evaluation failed: %s", fname, mvt_solve_last_error());
         end
     end
     if ~opts.quiet then

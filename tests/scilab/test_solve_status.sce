@@ -1,0 +1,150 @@
+// How mvt_solve_sc ends: problems that cannot be made feasible are
+// reported as "infeasible" after a few outer iterations instead of
+// looping, a failing model function gives "failed" with its message, the
+// work storage is released on every path, and the log has one line per
+// outer iteration unless opts.quiet.
+try
+    exec(getenv("MVT_SCILAB_TESTS") + "/test_solve_support.sci", -1);
+
+    // Wrappers of the library's four functions that count their calls.
+    function ts_setf(a1, a2, a3, a4, a5, a6, a7, a8)
+        global ts_calls
+        ts_calls(1) = ts_calls(1) + 1;
+        mvt_setf_sc(a1, a2, a3, a4, a5, a6, a7, a8);
+    endfunction
+    function [FI, grd, etat] = ts_J(u, x0, lo, hi, alpha, c, p)
+        global ts_calls
+        ts_calls(2) = ts_calls(2) + 1;
+        [FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+    endfunction
+    function [Th, etat] = ts_T(u, x0, lo, hi, alpha)
+        global ts_calls
+        ts_calls(3) = ts_calls(3) + 1;
+        [Th, etat] = mvt_T_sc(u, x0, lo, hi, alpha);
+    endfunction
+    function ts_washup()
+        global ts_calls
+        ts_calls(4) = ts_calls(4) + 1;
+        mvt_washup_sc();
+    endfunction
+    global ts_calls
+    counted = ["ts_setf", "ts_J", "ts_T", "ts_washup"];
+
+    // Dynamics that fail from step 10 on once the control is pushed below -1.
+    function y = ts_f_failing(u, x, k)
+        if k >= 10 & u(1) < -1 then
+            error("ts_f_failing: the model cannot go there");
+        end
+        y = bd_f(u, x, k);
+    endfunction
+
+    l = 1 / 9;
+    T = 50;
+    [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+    crossed_all = etatinf;
+    crossed_all(1, :) = 0.2;
+    crossed_all_sup = etatsup;
+    crossed_all_sup(1, :) = 0.1;
+    crossed_late = crossed_all;
+    crossed_late(1, 1) = -1;       // step 0, where x = 0 is fixed, holds
+    crossed_late_sup = crossed_all_sup;
+    crossed_late_sup(1, 1) = 1;
+
+    // name, lower bounds, upper bounds, umin, umax, least violation that
+    // no control can go below (with u >= -1, v_T = 1 + h sum u >= 0)
+    cases = list( ..
+        list("bounds crossed at every step", crossed_all, crossed_all_sup, -%inf, %inf, 0.2), ..
+        list("bounds crossed from step 1 on", crossed_late, crossed_late_sup, -%inf, %inf, 0.05), ..
+        list("end velocity out of reach with |u| <= 1", etatinf, etatsup, -1, 1, 1));
+    for i = 1:length(cases)
+        cs = cases(i);
+        ts_calls = zeros(1, 4);
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, cs(2), cs(3), alpha, u0, ..
+            struct("quiet", %t, "functions", counted, "umin", cs(4), "umax", cs(5)));
+        what = cs(1);
+        ts_check(status == "infeasible", msprintf("%s: status %s: %s", what, status, info.message));
+        // c grows at every outer iteration; three of them without progress
+        // stop the solve, long before the limit of 30.
+        ts_check(info.outer <= 8, msprintf("%s: %d outer iterations", what, info.outer));
+        ts_check(size(hist, 1) == info.outer, what + ": rows of hist");
+        ts_check(info.violation >= cs(6) * (1 - 1e-9), msprintf("%s: violation %.3g below what is possible", what, info.violation));
+        expected = msprintf("mvt_solve_sc: The bounds cannot be met: the largest violation stays at %.3g " + ..
+            "while c grows to %.3g.", info.violation, hist($, 6));
+        ts_check(info.message == expected, what + ": message " + info.message);
+        ts_check(and(ts_calls([1, 4]) == [1, 1]), msprintf("%s: setf and washup calls %d, %d", what, ts_calls(1), ts_calls(4)));
+        ts_check(ts_calls(3) == info.outer, what + ": one mvt_T_sc per outer iteration");
+        ts_check(min(u) >= cs(4) & max(u) <= cs(5), what + ": controls outside their bounds");
+    end
+
+    // A feasible problem that stops at the limit and one that converges
+    // also release the work storage once, after a single mvt_setf_sc.
+    for limit = [2, 30]
+        ts_calls = zeros(1, 4);
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+            struct("quiet", %t, "functions", counted, "max_outer", limit));
+        ts_check(or(status == ["outer-limit", "converged"]), "status " + status);
+        ts_check(and(ts_calls([1, 4]) == [1, 1]), msprintf("limit %d: setf and washup calls", limit));
+        // optim's evaluations, the objective of every outer iteration
+        ts_check(ts_calls(2) == info.evaluations + info.outer, msprintf("limit %d: %d calls of mvt_J_sc", limit, ts_calls(2)));
+    end
+
+    // A model function that fails: status "failed" with its message, no
+    // control accepted from the failed inner solve, the storage released,
+    // and the library usable afterwards.
+    names = bd_names();
+    names(4) = "ts_f_failing";
+    ts_calls = zeros(1, 4);
+    [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, ..
+        struct("quiet", %t, "functions", counted));
+    ts_check(status == "failed", "failing model: status " + status);
+    prefix = "mvt_solve_sc: Evaluation failed: ";
+    ts_check(part(info.message, 1:length(prefix)) == prefix, "failing model: message " + info.message);
+    ts_check(strindex(info.message, "mvt_J_sc") <> [], "failing model: message names mvt_J_sc: " + info.message);
+    ts_check(and(u == u0) & x == [] & isnan(J) & size(hist, 1) == 0, "failing model: results of a failed first solve");
+    ts_check(and(ts_calls([1, 4]) == [1, 1]), "failing model: setf and washup calls");
+    n = bd_names();
+    mvt_setf_sc(n(1), n(2), n(3), n(4), n(5), n(6), n(7), n(8));
+    FI = mvt_J_sc(u0, init_etat, etatinf, etatsup, alpha, 1, zeros(4, 1));
+    ts_check(isreal(FI) & size(FI, "*") == 1, "the library works after a failed solve");
+    mvt_washup_sc();
+
+    // A name that mvt_setf_sc refuses fails the same way, before any evaluation.
+    names = bd_names();
+    names(1) = "ts_a_name_longer_than_24_characters";
+    ts_calls = zeros(1, 4);
+    [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, ..
+        struct("quiet", %t, "functions", counted));
+    ts_check(status == "failed" & ts_calls(2) == 0 & ts_calls(4) == 1, "refused name: status " + status);
+    ts_check(strindex(info.message, "mvt_setf_sc") <> [], "refused name: message " + info.message);
+
+    // The log: a header, one line per outer iteration, the final message;
+    // nothing at all when quiet.
+    for quiet = [%f, %t]
+        log_file = TMPDIR + msprintf("/test_solve_status_log_%d.txt", bool2s(quiet));
+        id = diary(log_file, "new");
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+            struct("quiet", quiet));
+        diary(id, "close");
+        lines = mgetl(log_file);
+        lines = lines(stripblanks(lines) <> "");
+        if quiet then
+            if size(lines, "*") <> 0 then
+                error("quiet: the solve printed: " + strcat(lines, " | "));
+            end
+        else
+            ts_check(size(lines, "*") == info.outer + 2, msprintf("log: %d lines for %d outer iterations", ..
+                size(lines, "*"), info.outer));
+            ts_check(strindex(lines(1), "violation") <> [], "log: header " + lines(1));
+            for k = 1:info.outer
+                row = evstr(strsplit(stripblanks(lines(k + 1)), "/ +/"));
+                ts_check(row(1) == k & abs(row(2) - hist(k, 2)) <= 1e-7 * abs(hist(k, 2)) & ..
+                    abs(row(5) - hist(k, 6)) <= 1e-2 * hist(k, 6), "log: line " + lines(k + 1));
+            end
+            ts_check(lines($) == info.message, "log: last line " + lines($));
+        end
+    end
+catch
+    mprintf("FAILED: %s\n", strcat(lasterror(), ascii(10)));
+    exit(1);
+end
+exit(0);
