@@ -7,6 +7,7 @@ packages=(
   cmake g++ make libgtest-dev libbenchmark-dev
   clang-format clang-tidy
   scilab-cli scilab-include
+  gnuplot-nox
 )
 
 missing=()
