@@ -47,14 +47,19 @@
 // against the true bounds.  It corrects at once the multipliers of bounds
 // that act at a single step (end conditions, here the largest ones) and
 // the smooth part of path multipliers; raising c then removes what is
-// left.  On the Bryson-Denham demo this reaches the tolerance in the same
-// number of outer iterations as penalty continuation, with 5 to 30 % fewer
-// evaluations and a final c ten times smaller.
+// left.  On the Bryson-Denham demo this needs one outer iteration fewer
+// than penalty continuation, 6 to 27 % fewer evaluations, and ends with a
+// c ten times smaller.
 //
-// c is multiplied by opts.growth after an outer iteration unless the
-// larger of the violation and the shift fell below opts.decrease times its
-// previous value; the default 0 raises c every time, which measured best
-// on the demo (keeping c lets the slow part of the multipliers crawl).
+// c is multiplied by opts.growth (up to opts.c_max) after an outer
+// iteration unless the larger of the violation and the shift fell below
+// opts.decrease times its previous value; the default 0 raises c every
+// time, which measured best on the demo (keeping c lets the slow part of
+// the path multipliers crawl).
+//
+// With control bounds the inner solves use optim's "b" option.  Its
+// bounded quasi-Newton stops at once when it starts with a control exactly
+// on a bound, so every inner solve starts a hair (1e-10 relative) inside.
 //
 // "shared" updates the library's own p with the worst step,
 // p <- max(0, p + c max_k g_k), exact for a bound that acts at one step
