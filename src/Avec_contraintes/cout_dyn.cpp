@@ -69,6 +69,10 @@ double *column(double *array, int rows, int k) {
   return array + static_cast<std::ptrdiff_t>(rows) * k;
 }
 
+const double *column(const double *array, int rows, int k) {
+  return array + static_cast<std::ptrdiff_t>(rows) * k;
+}
+
 void set_zero(double *array, std::ptrdiff_t count) {
   for (std::ptrdiff_t i = 0; i < count; ++i) {
     array[i] = 0.0;
@@ -89,31 +93,53 @@ void simulate(double *cmdt, int *n_pas, int *n_cmd, int *n_etat, double *etat) {
   }
 }
 
+// Products with the transpose of a Jacobian, column by column.  Each sum
+// runs over j = 0..N-1 in increasing order and is rounded to a double after
+// every addition, exactly as one sum at a time would be (the product of the
+// two factors does not depend on their order); eight columns are summed side
+// by side only so that their additions need not wait for one another.
+
+// out[i] = out[i] + sum_j m[N*i + j] * v[j], then out[i] = out[i] + add[i],
+// for i = 0..count-1; m is N x count, column-major.
+void add_transposed_product(double *out, const double *m, const double *v, const double *add, int n,
+                            int count) {
+  constexpr int side_by_side = 8;
+  int i = 0;
+  for (; i + side_by_side <= count; i += side_by_side) {
+    const double *c[side_by_side];
+    double s[side_by_side];
+    for (int q = 0; q < side_by_side; ++q) {
+      c[q] = column(m, n, i + q);
+      s[q] = out[i + q];
+    }
+    for (int j = 0; j < n; ++j) {
+      for (int q = 0; q < side_by_side; ++q) {
+        s[q] = s[q] + c[q][j] * v[j];
+      }
+    }
+    for (int q = 0; q < side_by_side; ++q) {
+      out[i + q] = s[q] + add[i + q];
+    }
+  }
+  for (; i < count; ++i) {
+    const double *c0 = column(m, n, i);
+    double s0 = out[i];
+    for (int j = 0; j < n; ++j) {
+      s0 = s0 + c0[j] * v[j];
+    }
+    out[i] = s0 + add[i];
+  }
+}
+
 // lambda_k += A_k^T lambda_{k+1} + l_k: entry N*i + j of A_k is the
 // derivative of next-state component j with respect to state component i.
 void backward_step(int n, int k) {
-  double *lambda_k = column(lambda, n, k);
-  const double *lambda_next = column(lambda, n, k + 1);
-  for (int i = 0; i < n; ++i) {
-    const double *a_column = column(gf_etat, n, i);
-    for (int j = 0; j < n; ++j) {
-      lambda_k[i] = lambda_k[i] + a_column[j] * lambda_next[j];
-    }
-    lambda_k[i] = lambda_k[i] + l[i];
-  }
+  add_transposed_product(column(lambda, n, k), gf_etat, column(lambda, n, k + 1), l, n, n);
 }
 
 // grd_k += B_k^T lambda_{k+1} + the control gradient of the running cost.
 void gradient_step(int n, int ncmd, int k, double *grd) {
-  double *grd_k = column(grd, ncmd, k);
-  const double *lambda_next = column(lambda, n, k + 1);
-  for (int i = 0; i < ncmd; ++i) {
-    const double *b_column = column(gf_cmd, n, i);
-    for (int j = 0; j < n; ++j) {
-      grd_k[i] = grd_k[i] + lambda_next[j] * b_column[j];
-    }
-    grd_k[i] = grd_k[i] + gC_cmd[i];
-  }
+  add_transposed_product(column(grd, ncmd, k), gf_cmd, column(lambda, n, k + 1), gC_cmd, n, ncmd);
 }
 
 }  // namespace
