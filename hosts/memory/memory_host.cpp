@@ -134,20 +134,6 @@ void report(int number, std::string message) {
   host().current.errors.push_back(Error{number, std::move(message)});
 }
 
-std::string vformat(const char *format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (length < 0) {
-    return format;
-  }
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
-
 std::string prefixed(const std::string &message) {
   const std::string &fname = frame().fname;
   return fname.empty() ? message : fname + ": " + message;
@@ -404,10 +390,10 @@ bool collect_inputs(int first, int count, std::vector<Value> &inputs) {
 
 // Output 1 goes to position first, its values from the data position the
 // input there had.
-bool place_output(int first, const Value &output) {
-  const Slot *input = slot_at(first);
-  const long long from = input != nullptr ? input->first : free_from(frame(), first);
-  if (place(frame(), first, output, from)) {
+bool place_output(int position, const Value &output) {
+  const Slot *input = slot_at(position);
+  const long long first = input != nullptr ? input->first : free_from(frame(), position);
+  if (place(frame(), position, output, first)) {
     return true;
   }
   report_stack_exceeded();
@@ -597,14 +583,26 @@ int C2F(scistring)(int *ifirst, char *name, int *mlhs, int *mrhs, unsigned long 
 }
 
 int Scierror(int iv, const char *fmt, ...) {
+  // Once to measure, once to format.
   va_list args;
   va_start(args, fmt);
+  // clang-analyzer 14 does not see the va_start just above.
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+  const int length = std::vsnprintf(nullptr, 0, fmt, args);
+  va_end(args);
+  if (length < 0) {
+    report(iv, fmt);
+    return 0;
+  }
+  std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
+  va_start(args, fmt);
+  std::vsnprintf(text.data(), text.size(), fmt, args);
+  va_end(args);
   try {
-    report(iv, vformat(fmt, args));
+    report(iv, std::string(text.data(), static_cast<std::size_t>(length)));
   } catch (...) {
     // nothing can be recorded
   }
-  va_end(args);
   return 0;
 }
 

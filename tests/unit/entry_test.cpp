@@ -4,6 +4,7 @@
 // runs nothing and leaves the registry and the work arrays as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,12 +30,8 @@ std::vector<Value> inputs_for(int index, const Problem &pb) {
 }
 
 bool created_any(const CallResult &result) {
-  for (const auto &request : result.variables) {
-    if (request.service == Service::createvar) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(result.variables.begin(), result.variables.end(),
+                     [](const auto &request) { return request.service == Service::createvar; });
 }
 
 // A refused request: the expected error, and nothing created, run,
@@ -69,7 +66,7 @@ TEST_P(ResultShapeTest, ResultsTakeTheirShapesFromInputsOneAndTwo) {
   const Problem pb = make_problem(model_, s.t);
 
   const CallResult cost = evaluate(pb);
-  ASSERT_EQ(cost.outputs.size(), 3u);
+  ASSERT_EQ(cost.outputs.size(), 3U);
   EXPECT_EQ(cost.outputs[0].rows, 1);  // FI
   EXPECT_EQ(cost.outputs[0].cols, 1);
   EXPECT_EQ(cost.outputs[1].rows, s.c);  // grd, the shape of cmdt
@@ -78,7 +75,7 @@ TEST_P(ResultShapeTest, ResultsTakeTheirShapesFromInputsOneAndTwo) {
   EXPECT_EQ(cost.outputs[2].cols, s.t + 1);
 
   const CallResult bounds = bound_values(pb);
-  ASSERT_EQ(bounds.outputs.size(), 2u);
+  ASSERT_EQ(bounds.outputs.size(), 2U);
   EXPECT_EQ(bounds.outputs[0].rows, 2 * s.n * (s.t + 1));  // Th, one column
   EXPECT_EQ(bounds.outputs[0].cols, 1);
   EXPECT_EQ(bounds.outputs[1].rows, s.n);
@@ -97,7 +94,7 @@ TEST_F(LibraryTest, InitialStateGivenAsARowMeansOneState) {
   const CallResult row = memory_host::call(index_J, inputs, 3);
   const CallResult column = evaluate(pb);
 
-  ASSERT_EQ(row.outputs.size(), 3u);
+  ASSERT_EQ(row.outputs.size(), 3U);
   EXPECT_EQ(row.outputs[2].rows, 1);
   EXPECT_TRUE(same_bits(row.outputs, column.outputs));
 }
@@ -118,7 +115,7 @@ TEST_F(LibraryTest, ValuesBeyondThoseReadChangeNothing) {
 TEST_F(LibraryTest, FewerOutputsAskedStillComputesEveryResult) {
   const Problem pb = make_problem(model_, 3);
   const CallResult all = evaluate(pb, 3);
-  ASSERT_EQ(all.outputs.size(), 3u);
+  ASSERT_EQ(all.outputs.size(), 3U);
 
   const CallResult one = evaluate(pb, 1);
 

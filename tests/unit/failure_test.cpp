@@ -57,6 +57,7 @@ std::vector<EscapeCase> escape_cases() {
   const char *roles[] = {"running_cost", "running_cost_u", "running_cost_x", "dynamics",
                          "dynamics_u",   "dynamics_x",     "final_cost",     "final_cost_x"};
   std::vector<EscapeCase> cases;
+  cases.reserve(role_count + 7);
   for (int role = 0; role < role_count; ++role) {
     cases.push_back({std::string("J_") + roles[role] + "_fails", index_J, static_cast<Role>(role),
                      1, Trouble::fails});
@@ -73,23 +74,22 @@ std::vector<EscapeCase> escape_cases() {
   return cases;
 }
 
-class EscapeTest : public LibraryTest, public ::testing::WithParamInterface<EscapeCase> {
- protected:
-  void arm(const EscapeCase &ec) {
-    const std::string &name = name_of(ec.role);
-    switch (ec.trouble) {
-      case Trouble::fails:
-        memory_host::fail_function(name, ec.nth_run, "the user's own error\n");
-        break;
-      case Trouble::undefined:
-        memory_host::forget_function(name);
-        break;
-      case Trouble::gives_no_output:
-        memory_host::define_function(name, [](const auto &) { return Outcome::nothing(); });
-        break;
-    }
+void arm(const EscapeCase &ec) {
+  const std::string &name = name_of(ec.role);
+  switch (ec.trouble) {
+    case Trouble::fails:
+      memory_host::fail_function(name, ec.nth_run, "the user's own error\n");
+      break;
+    case Trouble::undefined:
+      memory_host::forget_function(name);
+      break;
+    case Trouble::gives_no_output:
+      memory_host::define_function(name, [](const auto &) { return Outcome::nothing(); });
+      break;
   }
-};
+}
+
+class EscapeTest : public LibraryTest, public ::testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(EscapeTest, FailedUserFunctionIsAnInternalErrorAndTheNextRequestWorks) {
   const EscapeCase &ec = GetParam();
@@ -104,7 +104,7 @@ TEST_P(EscapeTest, FailedUserFunctionIsAnInternalErrorAndTheNextRequestWorks) {
   EXPECT_EQ(failed.error->number, 999);
   EXPECT_EQ(failed.error->message, internal_error(ec.index));
   if (ec.trouble == Trouble::fails) {
-    ASSERT_GE(failed.errors.size(), 2u);
+    ASSERT_GE(failed.errors.size(), 2U);
     EXPECT_EQ(failed.errors[failed.errors.size() - 2].message, "the user's own error\n");
   }
   expect_abandoned_at(failed, name_of(ec.role));
@@ -344,7 +344,7 @@ TEST_F(LibraryTest, NonFiniteAnswersPropagateWithoutError) {
   const CallResult result = evaluate(make_problem(model_, 3));
 
   EXPECT_FALSE(result.error) << result.error->message;
-  ASSERT_EQ(result.outputs.size(), 3u);
+  ASSERT_EQ(result.outputs.size(), 3U);
   EXPECT_FALSE(std::isfinite(result.outputs[0].values[0]));
 }
 
@@ -406,7 +406,7 @@ TEST_P(NestedCallTest, NestedCallIsRefusedAndTheOuterRequestUndisturbed) {
 
   const CallResult outer = request(nc.outer, pb);
 
-  ASSERT_EQ(nested->size(), 1u);
+  ASSERT_EQ(nested->size(), 1U);
   const CallResult &refused = nested->front();
   ASSERT_TRUE(refused.error);
   EXPECT_EQ(refused.error->number, 999);

@@ -53,7 +53,7 @@ using ReferenceTest = ShapeTest;
 TEST_P(ReferenceTest, CostAndTrajectoryMatchThePlainComputation) {
   const CallResult result = evaluate(problem_);
   ASSERT_FALSE(result.error) << result.error->message;
-  ASSERT_EQ(result.outputs.size(), 3u);
+  ASSERT_EQ(result.outputs.size(), 3U);
   EXPECT_TRUE(close_to(result.outputs[0].values, {penalised_cost(model_, problem_)}, 1e-12));
   EXPECT_TRUE(close_to(result.outputs[2].values, simulate(model_, problem_), 1e-12));
 }
@@ -61,7 +61,7 @@ TEST_P(ReferenceTest, CostAndTrajectoryMatchThePlainComputation) {
 TEST_P(ReferenceTest, ScaledBoundValuesAndTrajectoryMatchThePlainComputation) {
   const CallResult result = bound_values(problem_);
   ASSERT_FALSE(result.error) << result.error->message;
-  ASSERT_EQ(result.outputs.size(), 2u);
+  ASSERT_EQ(result.outputs.size(), 2U);
   const Vector trajectory = simulate(model_, problem_);
   EXPECT_TRUE(close_to(result.outputs[0].values, scaled_bound_values(problem_, trajectory), 1e-12));
   EXPECT_TRUE(close_to(result.outputs[1].values, trajectory, 1e-12));
@@ -70,8 +70,8 @@ TEST_P(ReferenceTest, ScaledBoundValuesAndTrajectoryMatchThePlainComputation) {
 TEST_P(ReferenceTest, BothRequestsSimulateTheSameTrajectory) {
   const CallResult cost = evaluate(problem_);
   const CallResult bounds = bound_values(problem_);
-  ASSERT_EQ(cost.outputs.size(), 3u);
-  ASSERT_EQ(bounds.outputs.size(), 2u);
+  ASSERT_EQ(cost.outputs.size(), 3U);
+  ASSERT_EQ(bounds.outputs.size(), 2U);
   EXPECT_TRUE(same_bits({cost.outputs[2]}, {bounds.outputs[1]}));
 }
 
@@ -85,7 +85,7 @@ using FiniteDifferenceTest = ShapeTest;
 TEST_P(FiniteDifferenceTest, GradientIsTheDerivativeOfTheCost) {
   const CallResult result = evaluate(problem_);
   ASSERT_FALSE(result.error) << result.error->message;
-  ASSERT_EQ(result.outputs.size(), 3u);
+  ASSERT_EQ(result.outputs.size(), 3U);
   const Vector gradient = result.outputs[1].values;
   ASSERT_EQ(gradient.size(), problem_.cmdt.size());
 

@@ -83,14 +83,16 @@ std::vector<PenaltyParam> penalty_params() {
 // of the chosen term and 0 everywhere else.
 Model pass_through_model(const PenaltyCase &example, Term term, int step) {
   const int n = static_cast<int>(example.x.size());
-  const Vector zeros(n, 0.0);
+  Vector zeros(n, 0.0);
   Model m;
   m.n = n;
   m.c = n;
   m.f = [](const Vector &u, const Vector &, int) { return u; };
-  m.f_x = [n](const Vector &, const Vector &, int) { return Vector(n * n, 0.0); };
+  m.f_x = [n](const Vector &, const Vector &, int) {
+    return Vector(static_cast<std::size_t>(n) * n, 0.0);
+  };
   m.f_u = [n](const Vector &, const Vector &, int) {
-    Vector identity(n * n, 0.0);
+    Vector identity(static_cast<std::size_t>(n) * n, 0.0);
     for (int i = 0; i < n; ++i) {
       identity[i + n * i] = 1.0;
     }
@@ -141,7 +143,7 @@ TEST_P(PenaltyTest, CostAndStateGradientGainExactlyThePenaltyTerms) {
   const CallResult result = evaluate(pb);
 
   ASSERT_FALSE(result.error) << result.error->message;
-  ASSERT_EQ(result.outputs.size(), 3u);
+  ASSERT_EQ(result.outputs.size(), 3U);
   EXPECT_EQ(column_of(result.outputs[2].values, pb.n, 1), example.x);
   EXPECT_DOUBLE_EQ(result.outputs[0].values[0], example.cost);
   const Vector gradient_at_step_0 = column_of(result.outputs[1].values, pb.c, 0);

@@ -28,6 +28,7 @@ bool is_final(const std::string &name) {
 // cost and its gradient, backward recursion from T-1 down to 1, gradient.
 std::vector<Step> evaluation_order(int t) {
   std::vector<Step> order;
+  order.reserve(6 * static_cast<std::size_t>(t) + 2);
   for (int k = 0; k < t; ++k) {
     order.emplace_back(name_of(Role::dynamics), k);
   }
@@ -49,6 +50,7 @@ std::vector<Step> evaluation_order(int t) {
 
 std::vector<Step> steps_of(const std::vector<FunctionRun> &runs) {
   std::vector<Step> steps;
+  steps.reserve(runs.size());
   for (const FunctionRun &run : runs) {
     steps.emplace_back(run.name, run.inputs.empty() ? -1.0 : run.inputs.back().values.at(0));
   }
@@ -79,7 +81,7 @@ TEST_P(CallOrderTest, EvaluationRunsSixFunctionsPerStepInOrder) {
   const int t = GetParam();
   const CallResult result = evaluate(make_problem(model_, t));
   ASSERT_FALSE(result.error) << result.error->message;
-  EXPECT_EQ(result.runs.size(), t == 0 ? 2u : 6u * t);
+  EXPECT_EQ(result.runs.size(), t == 0 ? 2U : 6U * t);
   EXPECT_EQ(steps_of(result.runs), evaluation_order(t));
 }
 
@@ -88,6 +90,7 @@ TEST_P(CallOrderTest, BoundValuesRunTheDynamicsOncePerStep) {
   const CallResult result = bound_values(make_problem(model_, t));
   ASSERT_FALSE(result.error) << result.error->message;
   std::vector<Step> expected;
+  expected.reserve(t);
   for (int k = 0; k < t; ++k) {
     expected.emplace_back(name_of(Role::dynamics), k);
   }
@@ -155,12 +158,12 @@ void expect_step_inputs(const FunctionRun &run, const Problem &pb, const Vector 
 TEST_F(LibraryTest, UserFunctionsReceiveTheControlStateAndStepOfTheirStep) {
   const Problem pb = make_problem(model_, 3);
   const CallResult result = evaluate(pb);
-  ASSERT_EQ(result.outputs.size(), 3u);
+  ASSERT_EQ(result.outputs.size(), 3U);
   for (const FunctionRun &run : result.runs) {
     expect_step_inputs(run, pb, result.outputs[2].values);
   }
   const CallResult bounds = bound_values(pb);
-  ASSERT_EQ(bounds.outputs.size(), 2u);
+  ASSERT_EQ(bounds.outputs.size(), 2U);
   for (const FunctionRun &run : bounds.runs) {
     expect_step_inputs(run, pb, bounds.outputs[1].values);
   }
@@ -170,7 +173,7 @@ TEST_F(LibraryTest, NamesOfTwentyFourCharactersAreHandedWhole) {
   Names names;
   for (int role = 0; role < role_count; ++role) {
     names[role] = "model_function_number_0" + std::to_string(role);
-    ASSERT_EQ(names[role].size(), 24u);
+    ASSERT_EQ(names[role].size(), 24U);
   }
   install(model_, names);
   ASSERT_FALSE(set_names(names).error);
@@ -178,9 +181,9 @@ TEST_F(LibraryTest, NamesOfTwentyFourCharactersAreHandedWhole) {
   const CallResult result = evaluate(make_problem(model_, 2));
 
   ASSERT_FALSE(result.error) << result.error->message;
-  ASSERT_EQ(result.runs.size(), 12u);
+  ASSERT_EQ(result.runs.size(), 12U);
   for (const FunctionRun &run : result.runs) {
-    EXPECT_EQ(run.name_length, 24u);
+    EXPECT_EQ(run.name_length, 24U);
     EXPECT_EQ(run.name.substr(0, 22), "model_function_number_");
   }
 }
@@ -206,9 +209,9 @@ TEST_P(EmptyRegistryTest, UnregisteredFunctionIsTheEmptyNameAndAnInternalError) 
   const CallResult result = memory_host::call(
       GetParam().index, GetParam().index == index_J ? pb.j_inputs() : pb.t_inputs(), 1);
 
-  ASSERT_EQ(result.runs.size(), 1u);
+  ASSERT_EQ(result.runs.size(), 1U);
   EXPECT_EQ(result.runs[0].name, "");
-  EXPECT_EQ(result.runs[0].name_length, 0u);
+  EXPECT_EQ(result.runs[0].name_length, 0U);
   ASSERT_TRUE(result.error);
   EXPECT_EQ(result.error->number, 999);
   EXPECT_EQ(result.error->message, GetParam().message);

@@ -48,8 +48,10 @@ Library::~Library() {
 }
 
 Library &Library::shared() {
-  static Library library(MVT_LIBRARY_PATH);
-  return library;
+  // Never unloaded, as in the interpreter: what it holds at exit stays
+  // reachable.
+  static Library *const library = new Library(MVT_LIBRARY_PATH);
+  return *library;
 }
 
 std::unique_ptr<Library> Library::fresh_copy() {

@@ -14,20 +14,22 @@ std::size_t entries(int rows, int cols) { return static_cast<std::size_t>(rows) 
 
 // The shifted scaled values of state i at step k: d for the upper bound,
 // e for the lower one.
-double shifted_upper(const Problem &pb, const Vector &x, int k, int i) {
-  return (x[i] - pb.etatsup[pb.n * k + i]) / pb.alpha[i] + pb.p[i] / pb.penalty;
+double shifted_upper(const Problem &problem, const Vector &x, int k, int i) {
+  return (x[i] - problem.etatsup[problem.n * k + i]) / problem.alpha[i] +
+         problem.p[i] / problem.penalty;
 }
 
-double shifted_lower(const Problem &pb, const Vector &x, int k, int i) {
-  return (pb.etatinf[pb.n * k + i] - x[i]) / pb.alpha[i] + pb.p[pb.n + i] / pb.penalty;
+double shifted_lower(const Problem &problem, const Vector &x, int k, int i) {
+  return (problem.etatinf[problem.n * k + i] - x[i]) / problem.alpha[i] +
+         problem.p[problem.n + i] / problem.penalty;
 }
 
-double penalty_at(const Problem &pb, const Vector &x, int k) {
+double penalty_at(const Problem &problem, const Vector &x, int k) {
   double sum = 0.0;
-  for (int i = 0; i < pb.n; ++i) {
-    const double d = std::max(0.0, shifted_upper(pb, x, k, i));
-    const double e = std::max(0.0, shifted_lower(pb, x, k, i));
-    sum += pb.penalty / 2 * (d * d + e * e);
+  for (int i = 0; i < problem.n; ++i) {
+    const double d = std::max(0.0, shifted_upper(problem, x, k, i));
+    const double e = std::max(0.0, shifted_lower(problem, x, k, i));
+    sum += problem.penalty / 2 * (d * d + e * e);
   }
   return sum;
 }
@@ -55,102 +57,106 @@ Vector column_of(const Vector &array, int rows, int k) {
   return Vector(from, from + rows);
 }
 
-void widen_bounds(Problem &pb) {
-  pb.etatinf.assign(entries(pb.n, pb.t + 1), -1e6);
-  pb.etatsup.assign(entries(pb.n, pb.t + 1), 1e6);
+void widen_bounds(Problem &problem) {
+  problem.etatinf.assign(entries(problem.n, problem.t + 1), -1e6);
+  problem.etatsup.assign(entries(problem.n, problem.t + 1), 1e6);
 }
 
 Problem make_problem(const Model &model, int t) {
-  Problem pb;
-  pb.n = model.n;
-  pb.c = model.c;
-  pb.t = t;
-  pb.cmdt.resize(entries(pb.c, t));
+  Problem problem;
+  problem.n = model.n;
+  problem.c = model.c;
+  problem.t = t;
+  problem.cmdt.resize(entries(problem.c, t));
   for (int k = 0; k < t; ++k) {
-    for (int i = 0; i < pb.c; ++i) {
-      pb.cmdt[i + pb.c * k] = 0.4 * std::sin(0.9 * (i + 1) + 1.3 * k);
+    for (int i = 0; i < problem.c; ++i) {
+      problem.cmdt[i + problem.c * k] = 0.4 * std::sin(0.9 * (i + 1) + 1.3 * k);
     }
   }
-  for (int i = 0; i < pb.n; ++i) {
-    pb.init_etat.push_back(0.2 + 0.15 * i);
-    pb.alpha.push_back(1.0 + 0.25 * i);
+  for (int i = 0; i < problem.n; ++i) {
+    problem.init_etat.push_back(0.2 + 0.15 * i);
+    problem.alpha.push_back(1.0 + 0.25 * i);
   }
-  pb.p.resize(entries(2, pb.n));
-  for (int i = 0; i < pb.n; ++i) {
-    pb.p[i] = 0.1 * (i + 1);
-    pb.p[pb.n + i] = 0.05 * (i + 1);
+  problem.p.resize(entries(2, problem.n));
+  for (int i = 0; i < problem.n; ++i) {
+    problem.p[i] = 0.1 * (i + 1);
+    problem.p[problem.n + i] = 0.05 * (i + 1);
   }
-  pb.penalty = 4.0;
+  problem.penalty = 4.0;
 
-  widen_bounds(pb);
-  const Vector x = simulate(model, pb);
+  widen_bounds(problem);
+  const Vector x = simulate(model, problem);
   for (int k = 0; k <= t; ++k) {
-    for (int i = 0; i < pb.n; ++i) {
-      const int at = pb.n * k + i;
+    for (int i = 0; i < problem.n; ++i) {
+      const int at = problem.n * k + i;
       switch ((k + 2 * i) % 3) {
         case 0:  // upper bound violated
-          pb.etatsup[at] = x[at] - 0.3;
-          pb.etatinf[at] = x[at] - 2.0;
+          problem.etatsup[at] = x[at] - 0.3;
+          problem.etatinf[at] = x[at] - 2.0;
           break;
         case 1:  // lower bound violated
-          pb.etatinf[at] = x[at] + 0.25;
-          pb.etatsup[at] = x[at] + 2.0;
+          problem.etatinf[at] = x[at] + 0.25;
+          problem.etatsup[at] = x[at] + 2.0;
           break;
         default:  // both hold
-          pb.etatinf[at] = x[at] - 0.6;
-          pb.etatsup[at] = x[at] + 0.6;
+          problem.etatinf[at] = x[at] - 0.6;
+          problem.etatsup[at] = x[at] + 0.6;
           break;
       }
     }
   }
-  return pb;
+  return problem;
 }
 
-Vector simulate(const Model &model, const Problem &pb) {
-  Vector trajectory = pb.init_etat;
-  for (int k = 0; k < pb.t; ++k) {
-    const Vector next = model.f(column_of(pb.cmdt, pb.c, k), column_of(trajectory, pb.n, k), k);
+Vector simulate(const Model &model, const Problem &problem) {
+  Vector trajectory = problem.init_etat;
+  for (int k = 0; k < problem.t; ++k) {
+    const Vector next =
+        model.f(column_of(problem.cmdt, problem.c, k), column_of(trajectory, problem.n, k), k);
     trajectory.insert(trajectory.end(), next.begin(), next.end());
   }
   return trajectory;
 }
 
-double penalised_running_cost(const Model &model, const Problem &pb, const Vector &trajectory,
+double penalised_running_cost(const Model &model, const Problem &problem, const Vector &trajectory,
                               int k) {
-  const Vector x = column_of(trajectory, pb.n, k);
-  return model.L(column_of(pb.cmdt, pb.c, k), x, k) + penalty_at(pb, x, k);
+  const Vector x = column_of(trajectory, problem.n, k);
+  return model.L(column_of(problem.cmdt, problem.c, k), x, k) + penalty_at(problem, x, k);
 }
 
-double penalised_cost(const Model &model, const Problem &pb) {
-  const Vector trajectory = simulate(model, pb);
+double penalised_cost(const Model &model, const Problem &problem) {
+  const Vector trajectory = simulate(model, problem);
   double cost = 0.0;
-  for (int k = 0; k < pb.t; ++k) {
-    cost += penalised_running_cost(model, pb, trajectory, k);
+  for (int k = 0; k < problem.t; ++k) {
+    cost += penalised_running_cost(model, problem, trajectory, k);
   }
-  const Vector last = column_of(trajectory, pb.n, pb.t);
-  return cost + model.phi(last, pb.t) + penalty_at(pb, last, pb.t);
+  const Vector last = column_of(trajectory, problem.n, problem.t);
+  return cost + model.phi(last, problem.t) + penalty_at(problem, last, problem.t);
 }
 
-Vector scaled_bound_values(const Problem &pb, const Vector &trajectory) {
+Vector scaled_bound_values(const Problem &problem, const Vector &trajectory) {
   Vector values;
-  for (int k = 0; k <= pb.t; ++k) {
-    for (int i = 0; i < pb.n; ++i) {
-      values.push_back((trajectory[pb.n * k + i] - pb.etatsup[pb.n * k + i]) / pb.alpha[i]);
+  for (int k = 0; k <= problem.t; ++k) {
+    for (int i = 0; i < problem.n; ++i) {
+      values.push_back((trajectory[problem.n * k + i] - problem.etatsup[problem.n * k + i]) /
+                       problem.alpha[i]);
     }
-    for (int i = 0; i < pb.n; ++i) {
-      values.push_back((pb.etatinf[pb.n * k + i] - trajectory[pb.n * k + i]) / pb.alpha[i]);
+    for (int i = 0; i < problem.n; ++i) {
+      values.push_back((problem.etatinf[problem.n * k + i] - trajectory[problem.n * k + i]) /
+                       problem.alpha[i]);
     }
   }
   return values;
 }
 
-BoundCensus census(const Problem &pb, const Vector &trajectory) {
+BoundCensus census(const Problem &problem, const Vector &trajectory) {
   BoundCensus counted;
   counted.smallest_margin = std::numeric_limits<double>::infinity();
-  for (int k = 0; k <= pb.t; ++k) {
-    const Vector x = column_of(trajectory, pb.n, k);
-    for (int i = 0; i < pb.n; ++i) {
-      for (const double shifted : {shifted_upper(pb, x, k, i), shifted_lower(pb, x, k, i)}) {
+  for (int k = 0; k <= problem.t; ++k) {
+    const Vector x = column_of(trajectory, problem.n, k);
+    for (int i = 0; i < problem.n; ++i) {
+      for (const double shifted :
+           {shifted_upper(problem, x, k, i), shifted_lower(problem, x, k, i)}) {
         (shifted > 0 ? counted.active : counted.inactive) += 1;
         counted.smallest_margin = std::min(counted.smallest_margin, std::fabs(shifted));
       }
