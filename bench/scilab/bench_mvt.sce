@@ -10,7 +10,8 @@
 //   (d) the gradient by numderivative of a pure-Scilab cost.
 //
 // Every figure is the median of repeated runs; the ratios b/a, c/b and d/b
-// are formed from the medians.  Nothing is judged.
+// are formed from the medians, a, b and c timed in turn at each repetition,
+// d/b from runs of b made right before each run of d.  Nothing is judged.
 //
 //   MVT_SCILAB_LOADER=<build>/loader.sce scilab-cli -nb -f bench_mvt.sce -quit
 //
@@ -223,8 +224,12 @@ for it = 1:size(steps, "*")
         tb(r) = bm_time(s_b, batch_b);
         tc(r) = bm_time(s_c, batch_c);
     end
+    // d runs far longer than b: each run of d is paired with a run of b
+    // right before it, so that d/b compares runs made under the same load.
     td = zeros(1, reps_d(it));
+    tb_d = zeros(1, reps_d(it));
     for r = 1:reps_d(it)
+        tb_d(r) = bm_time(s_b, batch_b);
         tic();
         grd_num = numderivative(cost, cmdt(:));
         td(r) = toc();
@@ -235,9 +240,10 @@ for it = 1:size(steps, "*")
     b = median(tb);
     cc = median(tc);
     d = median(td);
-    results = [results; T, a, b, cc, d];
+    d_b = d / median(tb_d);
+    results = [results; T, a, b, cc, d, d_b];
     mprintf("        a %.3f ms, b %.3f ms, c %.3f ms, d %.1f ms;  b/a %.3f  c/b %.3f  d/b %.0f\n", ..
-            1000 * a, 1000 * b, 1000 * cc, 1000 * d, b / a, cc / b, d / b);
+            1000 * a, 1000 * b, 1000 * cc, 1000 * d, b / a, cc / b, d_b);
 end
 mvt_washup_sc();
 
@@ -246,5 +252,5 @@ mprintf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
 for it = 1:size(results, 1)
     x = results(it, :);
     mprintf("| %d | %.3f | %.3f | %.3f | %.1f | %.3f | %.3f | %.0f |\n", x(1), 1000 * x(2), ..
-            1000 * x(3), 1000 * x(4), 1000 * x(5), x(3) / x(2), x(4) / x(3), x(5) / x(3));
+            1000 * x(3), 1000 * x(4), 1000 * x(5), x(3) / x(2), x(4) / x(3), x(6));
 end
