@@ -1,0 +1,631 @@
+// mvt_check_sc: checks the derivatives of a model before it is optimised.
+//
+//   report = mvt_check_sc(names, cmdt, init_etat [, opts])
+//
+// names      1x8 strings, the model functions in the order of mvt_setf_sc:
+//            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat
+// cmdt       C x T control sequence (T >= 1) at which the model is checked
+// init_etat  N values, the initial state
+// opts       optional struct; every field is optional (see mvt_check_defaults)
+//
+// The trajectory of cmdt is simulated by calling f directly.  At the steps
+// opts.steps (a few spread over 0..T-1 by default), each of f_cmd, f_etat,
+// L_cmd and L_etat is compared with central differences of the function it
+// belongs to (f or L) with respect to u or x; phi_etat is compared with
+// central differences of phi at the final state, at step T.  The
+// difference for component i uses the step h = opts.delta * max(1, |z_i|),
+// rounded so that z_i + h and z_i - h are exact.
+//
+// The error of one entry is |a - b| / max(1, |b|), a the value the
+// derivative function returns, b the central difference: a relative error
+// for large derivatives, an absolute one for derivatives below 1.  A
+// derivative function is right when its worst error over the sampled steps
+// is at most opts.tol.  A Jacobian that is wrong while its transpose is
+// right is reported as transposed: the library wants one row per
+// component of f.
+//
+// Then the whole gradient grd of mvt_J_sc (the model registered with
+// mvt_setf_sc, the bounds opts.etatinf and opts.etatsup, the scales
+// opts.alpha, the penalty coefficient opts.c and the multipliers opts.p)
+// is compared with central differences of its cost FI along
+// opts.directions random unit directions in the space of the controls,
+// with the step opts.delta * max(1, max(|cmdt|)).  This catches a
+// derivative that is wrong only at steps that were not sampled.  The
+// penalty has a continuous first derivative but not a second one: a state
+// that lies within a difference step of a bound makes that difference
+// inexact by about c times the step, so the default bounds are infinite.
+// The work storage of the library is released at the end.
+//
+// report     struct:
+//   ok         %t when every derivative function and the gradient agree
+//   message    one sentence per finding (the failure when one occurred)
+//   failed     "" or the message of the failure that stopped the check: a
+//              model function that raised an error or returned something
+//              unusable (named with its role and step), or mvt_J_sc failing
+//   tol, delta, steps   the tolerance, relative difference step, steps used
+//   functions  1x5 struct array, in the order L_cmd, L_etat, f_cmd,
+//              f_etat, phi_etat, with the fields
+//     name, role ("L_cmd", ...), what ("state Jacobian of f", ...), of
+//     (the name of the function it is the derivative of), error (worst
+//     error), step and entry ([row, column]) of the worst error, value
+//     (returned there) and expected (central difference there),
+//     transpose_error (worst error of the transpose), transposed, checked
+//     (%t once every sampled step was compared), ok, message
+//   gradient   struct: checked, directions, error (worst), direction (the
+//              one where it occurs), value (grd . d there), expected
+//              (central difference there), ok, message
+//
+// A table of the results is printed unless opts.quiet.
+//
+// The model functions run from inside mvt_check_sc: they should take what
+// they need from their arguments or from global variables, not from
+// variables of the caller, which the local variables here may hide.
+
+function opts = mvt_check_defaults()
+    opts = struct();
+    opts.steps = [];           // steps 0..T-1 to sample; [] for the default
+    opts.tol = 1e-6;           // largest error of a right derivative
+    opts.delta = 1e-5;         // relative step of the central differences
+    opts.directions = 3;       // random directions of the gradient check; 0 skips it
+    opts.seed = 0;             // seed of those directions
+    opts.etatinf = -%inf;      // bounds of mvt_J_sc: scalar, N x 1 or N x (T+1)
+    opts.etatsup = %inf;
+    opts.alpha = 1;            // scales: scalar or N values
+    opts.c = 1;                // penalty coefficient
+    opts.p = 0;                // multipliers: scalar or 2N values
+    opts.quiet = %f;
+endfunction
+
+// The default steps: at most five, spread over 0..T-1, first and last
+// included.
+function steps = mvt_check_default_steps(T)
+    steps = unique(round(linspace(0, T - 1, min(T, 5))));
+endfunction
+
+function mvt_check_field_error(field, what)
+    error(msprintf("%s: Wrong value for field opts.%s: %s expected.", "mvt_check_sc", field, what));
+endfunction
+
+function mvt_check_type_error(field, what)
+    error(msprintf("%s: Wrong type for field opts.%s: %s expected.", "mvt_check_sc", field, what));
+endfunction
+
+function v = mvt_check_real_field(opts, field, what)
+    v = opts(field);
+    if type(v) <> 1 | ~isreal(v) then
+        mvt_check_type_error(field, what);
+    end
+endfunction
+
+function v = mvt_check_number_field(opts, field, accepted, what)
+    v = mvt_check_real_field(opts, field, "A real number");
+    if size(v, "*") <> 1 then
+        mvt_check_field_error(field, what);
+    end
+    if ~accepted(v) then
+        mvt_check_field_error(field, what);
+    end
+endfunction
+
+function ok = mvt_check_is_positive(v)
+    ok = v > 0 & v < %inf;
+endfunction
+
+function ok = mvt_check_is_count(v)
+    ok = v >= 0 & v < %inf & v == round(v);
+endfunction
+
+function ok = mvt_check_is_fraction(v)
+    ok = v > 0 & v < 1;
+endfunction
+
+// A bound of the option field: scalar, N x 1 or N x (T+1), expanded to
+// N x (T+1).
+function b = mvt_check_bound(opts, field, N, T)
+    v = mvt_check_real_field(opts, field, "A real matrix");
+    if or(isnan(v)) then
+        mvt_check_field_error(field, "A real matrix without NaN");
+    end
+    if size(v, "*") == 1 then
+        b = v * ones(N, T + 1);
+    elseif and(size(v) == [N, 1]) then
+        b = v * ones(1, T + 1);
+    elseif and(size(v) == [N, T + 1]) then
+        b = v;
+    else
+        mvt_check_field_error(field, msprintf("A scalar, a %d-by-1 or a %d-by-%d matrix", N, N, T + 1));
+    end
+endfunction
+
+// A vector of the option field with n finite values (a scalar stands for
+// n equal values), as a column.
+function v = mvt_check_vector(opts, field, n)
+    v = mvt_check_real_field(opts, field, "A real vector");
+    if size(v, "*") == 1 then
+        v = v * ones(n, 1);
+    end
+    if size(v, "*") <> n | (size(v, 1) <> 1 & size(v, 2) <> 1) then
+        mvt_check_field_error(field, msprintf("A scalar or a vector of %d values", n));
+    end
+    if ~and(abs(v) < %inf) then
+        mvt_check_field_error(field, "Finite values");
+    end
+    v = v(:);
+endfunction
+
+// Options given by the caller over the defaults, every field checked.
+function opts = mvt_check_options(given, N, C, T)
+    opts = mvt_check_defaults();
+    known = fieldnames(opts);
+    if ~isstruct(given) | size(given, "*") > 1 then
+        error(msprintf("%s: Wrong type for input argument #%d: A structure expected.", "mvt_check_sc", 4));
+    end
+    fields = fieldnames(given);
+    for i = 1:size(fields, "*")
+        if ~or(fields(i) == known) then
+            error(msprintf("%s: Wrong value for input argument #%d: Unknown field opts.%s.", ..
+                "mvt_check_sc", 4, fields(i)));
+        end
+        opts(fields(i)) = given(fields(i));
+    end
+
+    steps = mvt_check_real_field(opts, "steps", "A real vector");
+    if steps == [] then
+        steps = mvt_check_default_steps(T);
+    end
+    if ~and(steps >= 0 & steps <= T - 1 & steps == round(steps)) then
+        mvt_check_field_error("steps", msprintf("Integers from 0 to %d", T - 1));
+    end
+    opts.steps = unique(matrix(steps, 1, -1));
+    mvt_check_number_field(opts, "tol", mvt_check_is_positive, "A positive number");
+    mvt_check_number_field(opts, "delta", mvt_check_is_fraction, "A number between 0 and 1");
+    mvt_check_number_field(opts, "directions", mvt_check_is_count, "A non-negative integer");
+    mvt_check_number_field(opts, "seed", mvt_check_is_count, "A non-negative integer");
+    opts.etatinf = mvt_check_bound(opts, "etatinf", N, T);
+    opts.etatsup = mvt_check_bound(opts, "etatsup", N, T);
+    opts.alpha = mvt_check_vector(opts, "alpha", N);
+    if ~and(opts.alpha > 0) then
+        mvt_check_field_error("alpha", "Positive values");
+    end
+    mvt_check_number_field(opts, "c", mvt_check_is_positive, "A positive number");
+    opts.p = mvt_check_vector(opts, "p", 2 * N);
+    if type(opts.quiet) <> 4 | size(opts.quiet, "*") <> 1 then
+        mvt_check_type_error("quiet", "A boolean");
+    end
+endfunction
+
+// The last error's message on one line, without the line ends some
+// functions put in it.
+function message = mvt_check_last_error()
+    message = strcat(lasterror(), " ");
+    message = stripblanks(strsubst(strsubst(message, ascii(13), ""), ascii(10), " "));
+endfunction
+
+// What a model function returned, in words, when it cannot be used.
+function text = mvt_check_describe(v)
+    if type(v) <> 1 then
+        text = "a value of type " + typeof(v);
+    elseif ~isreal(v) then
+        text = "complex values";
+    elseif size(v, "*") == 1 then
+        text = "1 value";
+    else
+        text = msprintf("%d values", size(v, "*"));
+    end
+endfunction
+
+// Runs model function m of the table (see mvt_check_table) on u, x and k
+// (on x and k for phi and phi_etat) and returns its first count values as
+// a column.  An error raised by the function, or an output that is not a
+// real matrix of at least count values, is raised again with a message
+// that names the function, its role and the step.
+function v = mvt_check_eval(model, m, u, x, k, count)
+    fun = model.funs(m);
+    try
+        if model.with_u(m) then
+            v = fun(u, x, k);
+        else
+            v = fun(x, k);
+        end
+    catch
+        error(msprintf("%s: %s (%s) raised an error at step %d: %s", "mvt_check_sc", model.names(m), ..
+            model.what(m), k, mvt_check_last_error()));
+    end
+    if type(v) <> 1 | ~isreal(v) | size(v, "*") < count then
+        wanted = "a real number";
+        if count > 1 then
+            wanted = msprintf("a real matrix of at least %d values", count);
+        end
+        error(msprintf("%s: %s (%s) returned %s at step %d: %s expected.", "mvt_check_sc", ..
+            model.names(m), model.what(m), mvt_check_describe(v), k, wanted));
+    end
+    v = matrix(v(1:count), -1, 1);
+endfunction
+
+// Central differences of model function m (f, L or phi, giving count
+// values) at (u, x, k) with respect to u (wrt 1) or x (wrt 2): one column
+// per component of u or x.
+function D = mvt_check_differences(model, m, u, x, k, count, wrt, delta)
+    if wrt == 1 then
+        z = u;
+    else
+        z = x;
+    end
+    n = size(z, "*");
+    D = zeros(count, n);
+    for i = 1:n
+        zp = z;
+        zp(i) = z(i) + delta * max(1, abs(z(i)));
+        h = zp(i) - z(i);
+        zm = z;
+        zm(i) = z(i) - h;
+        if wrt == 1 then
+            fp = mvt_check_eval(model, m, zp, x, k, count);
+            fm = mvt_check_eval(model, m, zm, x, k, count);
+        else
+            fp = mvt_check_eval(model, m, u, zp, k, count);
+            fm = mvt_check_eval(model, m, u, zm, k, count);
+        end
+        D(:, i) = (fp - fm) / (2 * h);
+    end
+endfunction
+
+// Worst error |A - D| / max(1, |D|) over the entries and its row and
+// column; a NaN counts as an infinite error.
+function [e, row, col] = mvt_check_worst(A, D)
+    E = abs(A - D) ./ max(1, abs(D));
+    E(isnan(E)) = %inf;
+    [e, at] = max(E(:));
+    [row, col] = ind2sub(size(E), at);
+endfunction
+
+// The model: names, function values and, for each of the eight roles,
+// what it is and whether it takes u.
+function model = mvt_check_model(names)
+    model = struct();
+    model.names = matrix(names, 1, 8);
+    model.what = ["running cost L", "control gradient of L", "state gradient of L", "dynamics f", ..
+        "control Jacobian of f", "state Jacobian of f", "final cost phi", "state gradient of phi"];
+    model.with_u = [%t, %t, %t, %t, %t, %t, %f, %f];
+    funs = list();
+    for m = 1:8
+        execstr("funs(m) = " + names(m) + ";");
+    end
+    model.funs = funs;
+endfunction
+
+// The five derivative functions: position in names, role, position of
+// the function it belongs to, argument (1 u, 2 x), and its shape as the
+// library reads it.
+function table = mvt_check_table(N, C)
+    table = struct();
+    table.position = [2, 3, 5, 6, 8];
+    table.role = ["L_cmd", "L_etat", "f_cmd", "f_etat", "phi_etat"];
+    table.base = [1, 1, 4, 4, 7];
+    table.wrt = [1, 2, 1, 2, 2];
+    table.rows = [C, N, N, N, N];
+    table.cols = [1, 1, C, N, 1];
+endfunction
+
+// An empty record of one derivative function.
+function r = mvt_check_record(model, table, i)
+    r = struct("name", model.names(table.position(i)), "role", table.role(i), ..
+        "what", model.what(table.position(i)), "of", model.names(table.base(i)), ..
+        "error", -%inf, "step", %nan, "entry", [%nan, %nan], "value", %nan, "expected", %nan, ..
+        "transpose_error", -%inf, "transposed", %f, "checked", %f, "ok", %f, "message", "");
+endfunction
+
+// Compares derivative function i of the table with central differences
+// at step k, (u, x), and keeps the worst in the record r.
+function r = mvt_check_compare(r, model, table, i, u, x, k, delta)
+    R = table.rows(i);
+    Q = table.cols(i);
+    A = matrix(mvt_check_eval(model, table.position(i), u, x, k, R * Q), R, Q);
+    m = table.base(i);
+    if m == 1 | m == 7 then
+        // Gradient of a scalar: one row of differences, a column here.
+        D = mvt_check_differences(model, m, u, x, k, 1, table.wrt(i), delta)';
+    else
+        D = mvt_check_differences(model, m, u, x, k, R, table.wrt(i), delta);
+    end
+    [e, row, col] = mvt_check_worst(A, D);
+    if e > r.error then
+        r.error = e;
+        r.step = k;
+        r.entry = [row, col];
+        r.value = A(row, col);
+        r.expected = D(row, col);
+    end
+    // The values read the other way round: what a function that returns
+    // one column per component of f gives.
+    At = matrix(A, Q, R)';
+    r.transpose_error = max(r.transpose_error, mvt_check_worst(At, D));
+endfunction
+
+// Settles the record once every step was compared (or not).
+function r = mvt_check_settle(r, tol, reason)
+    what = msprintf("%s, the %s of %s,", r.name, mvt_check_kind(r.what), r.of);
+    if ~r.checked then
+        r.ok = %f;
+        r.transposed = %f;
+        r.message = msprintf("%s was not checked: %s", r.name, reason);
+        return
+    end
+    r.ok = r.error <= tol;
+    r.transposed = ~r.ok & r.transpose_error <= tol;
+    at = msprintf("at step %d, entry (%d,%d), it returns %.10g where central differences give %.10g", ..
+        r.step, r.entry(1), r.entry(2), r.value, r.expected);
+    if r.ok then
+        r.message = msprintf("%s agrees with central differences (worst error %.1e).", what, r.error);
+    elseif r.transposed then
+        r.message = msprintf("%s is transposed: it returns one column per component of f instead of one row " + ..
+            "(its transpose agrees, worst error %.1e); %s.", what, r.transpose_error, at);
+    else
+        r.message = msprintf("%s is wrong: %s (error %.1e).", what, at, r.error);
+    end
+endfunction
+
+// "state Jacobian" of "state Jacobian of f".
+function kind = mvt_check_kind(what)
+    kind = part(what, 1:strindex(what, " of ") - 1);
+endfunction
+
+// When mvt_J_sc failed: runs every model function at every step to find
+// the one that fails; raises its message, or the library's when none does.
+function mvt_check_find_failure(model, cmdt, x, library_message)
+    [C, T] = size(cmdt);
+    N = size(x, 1);
+    counts = [1, C, N, N, N * C, N * N, 1, N];
+    for k = 0:T-1
+        for m = 1:6
+            mvt_check_eval(model, m, cmdt(:, k + 1), x(:, k + 1), k, counts(m));
+        end
+    end
+    for m = 7:8
+        mvt_check_eval(model, m, [], x(:, T + 1), T, counts(m));
+    end
+    error(msprintf("%s: mvt_J_sc failed: %s", "mvt_check_sc", library_message));
+endfunction
+
+// The gradient check: grd of mvt_J_sc against central differences of FI
+// along random unit directions.
+function g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts)
+    [C, T] = size(cmdt);
+    names = model.names;
+    lo = opts.etatinf;
+    hi = opts.etatsup;
+    alpha = opts.alpha;
+    c = opts.c;
+    p = opts.p;
+    mvt_setf_sc(names(1), names(2), names(3), names(4), names(5), names(6), names(7), names(8));
+    try
+        [FI, grd] = mvt_J_sc(cmdt, init_etat, lo, hi, alpha, c, p);
+    catch
+        mvt_check_find_failure(model, cmdt, x, mvt_check_last_error());
+    end
+    seed = rand("seed");
+    rand("seed", opts.seed);
+    directions = rand(C * T, opts.directions, "normal");
+    rand("seed", seed);
+    h = opts.delta * max(1, max(abs(cmdt)));
+    g.error = -%inf;
+    for j = 1:opts.directions
+        d = directions(:, j) / norm(directions(:, j));
+        Fp = mvt_J_sc(cmdt + h * matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
+        Fm = mvt_J_sc(cmdt - h * matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
+        expected = (Fp - Fm) / (2 * h);
+        value = grd(:)' * d;
+        e = mvt_check_worst(value, expected);
+        if e > g.error then
+            g.error = e;
+            g.direction = j;
+            g.value = value;
+            g.expected = expected;
+        end
+    end
+    g.checked = %t;
+endfunction
+
+function mvt_check_print(report, N, C, T)
+    fns = report.functions;
+    w = length("function");
+    wc = length("gradient of mvt_J_sc");
+    for i = 1:size(fns, "*")
+        w = max(w, length(fns(i).name));
+        wc = max(wc, length(mvt_check_kind(fns(i).what) + " of " + fns(i).of));
+    end
+    mprintf("%s: N = %d, C = %d, T = %d; steps %s, phi at %d; tolerance %.0e\n", "mvt_check_sc", N, C, T, ..
+        strcat(string(report.steps), " "), T, report.tol);
+    name = "%-" + string(w) + "s  %-" + string(wc) + "s  ";
+    head = name + "%9s %5s %7s  %s\n";
+    row = name + "%9.1e %5d %7s  %s\n";
+    mprintf(head, "function", "checks", "error", "step", "entry", "result");
+    for i = 1:size(fns, "*")
+        r = fns(i);
+        if ~r.checked then
+            mprintf(head, r.name, ..
+                mvt_check_kind(r.what) + " of " + r.of, "-", "-", "-", "not checked");
+            continue
+        end
+        result = "ok";
+        if r.transposed then
+            result = "TRANSPOSED";
+        elseif ~r.ok then
+            result = "WRONG";
+        end
+        mprintf(row, r.name, mvt_check_kind(r.what) + " of " + r.of, r.error, r.step, ..
+            msprintf("(%d,%d)", r.entry(1), r.entry(2)), result);
+    end
+    g = report.gradient;
+    label = name;
+    if g.checked then
+        result = "ok";
+        if ~g.ok then
+            result = "WRONG";
+        end
+        mprintf(label + "%9.1e %13s  %s\n", "grd", "gradient of mvt_J_sc", g.error, ..
+            msprintf("%d directions", g.directions), result);
+    elseif g.directions > 0 then
+        mprintf(label + "%9s %13s  %s\n", "grd", "gradient of mvt_J_sc", "-", "-", "not checked");
+    end
+    mprintf("%s\n", report.message);
+endfunction
+
+function report = mvt_check_sc(names, cmdt, init_etat, varargin)
+    fname = "mvt_check_sc";
+    rhs = argn(2);
+    if rhs < 3 | rhs > 4 then
+        error(msprintf("%s: Wrong number of input arguments: %d to %d expected.", fname, 3, 4));
+    end
+    if type(names) <> 10 then
+        error(msprintf("%s: Wrong type for input argument #%d: A string vector expected.", fname, 1));
+    end
+    if size(names, "*") <> 8 then
+        error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
+    end
+    for m = 1:8
+        if execstr("t = type(" + names(m) + ");", "errcatch") <> 0 then
+            t = 0;
+        end
+        if t <> 13 & t <> 130 then
+            error(msprintf("%s: Wrong value for input argument #%d: ""%s"" is not a defined function.", ..
+                fname, 1, names(m)));
+        end
+    end
+    if type(cmdt) <> 1 | ~isreal(cmdt) then
+        error(msprintf("%s: Wrong type for input argument #%d: A real matrix expected.", fname, 2));
+    end
+    [C, T] = size(cmdt);
+    if C < 1 | T < 1 then
+        error(msprintf("%s: Wrong size for input argument #%d: A non-empty matrix expected.", fname, 2));
+    end
+    if type(init_etat) <> 1 | ~isreal(init_etat) then
+        error(msprintf("%s: Wrong type for input argument #%d: A real vector expected.", fname, 3));
+    end
+    N = size(init_etat, "*");
+    if N < 1 then
+        error(msprintf("%s: Wrong size for input argument #%d: A non-empty vector expected.", fname, 3));
+    end
+    opts = struct();
+    if rhs == 4 then
+        opts = varargin(1);
+    end
+    opts = mvt_check_options(opts, N, C, T);
+    init_etat = init_etat(:);
+
+    model = mvt_check_model(names);
+    table = mvt_check_table(N, C);
+    records = mvt_check_record(model, table, 1);
+    for i = 2:5
+        records(1, i) = mvt_check_record(model, table, i);
+    end
+    g = struct("checked", %f, "directions", opts.directions, "error", %nan, "direction", %nan, ..
+        "value", %nan, "expected", %nan, "ok", %f, "message", "");
+    failed = "";
+    library_used = %f;
+    try
+        // The trajectory, from f itself.
+        x = zeros(N, T + 1);
+        x(:, 1) = init_etat;
+        for k = 0:T-1
+            x(:, k + 2) = mvt_check_eval(model, 4, cmdt(:, k + 1), x(:, k + 1), k, N);
+        end
+        for i = 1:4
+            for k = opts.steps
+                records(i) = mvt_check_compare(records(i), model, table, i, cmdt(:, k + 1), x(:, k + 1), k, ..
+                    opts.delta);
+            end
+            records(i).checked = %t;
+        end
+        records(5) = mvt_check_compare(records(5), model, table, 5, [], x(:, T + 1), T, opts.delta);
+        records(5).checked = %t;
+        if opts.directions > 0 then
+            library_used = %t;
+            g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts);
+        end
+    catch
+        failed = mvt_check_last_error();
+    end
+    if library_used then
+        try
+            mvt_washup_sc();
+        catch
+            if failed == "" then
+                failed = mvt_check_last_error();
+            end
+        end
+    end
+
+    messages = [];
+    all_right = %t;
+    for i = 1:5
+        records(i) = mvt_check_settle(records(i), opts.tol, "the check stopped before it");
+        all_right = all_right & records(i).ok;
+        if ~records(i).ok & records(i).checked then
+            messages = [messages, records(i).message];
+        end
+    end
+    if g.checked then
+        g.ok = g.error <= opts.tol;
+        if g.ok then
+            g.message = msprintf("grd of mvt_J_sc agrees with central differences of FI along %d random directions " + ..
+                "(worst error %.1e).", opts.directions, g.error);
+        else
+            g.message = msprintf("grd of mvt_J_sc disagrees with central differences of FI: along direction %d " + ..
+                "it gives %.10g where they give %.10g (error %.1e)", g.direction, g.value, g.expected, g.error);
+            if all_right then
+                g.message = g.message + ", although the derivative functions agree at the sampled steps: " + ..
+                    "check every step (opts.steps = 0:T-1), and whether the trajectory lies on a bound.";
+            else
+                g.message = g.message + ".";
+            end
+            messages = [messages, g.message];
+        end
+    else
+        g.ok = opts.directions == 0 & failed == "";
+        if opts.directions > 0 then
+            g.message = "grd of mvt_J_sc was not checked: the check stopped before it";
+        end
+    end
+
+    report = struct();
+    report.ok = failed == "" & all_right & g.ok;
+    if failed <> "" then
+        messages = [failed, messages];
+    elseif ~report.ok then
+        wrong = [];
+        for i = 1:5
+            if records(i).transposed then
+                wrong = [wrong, records(i).name + " (transposed)"];
+            elseif ~records(i).ok then
+                wrong = [wrong, records(i).name];
+            end
+        end
+        if wrong == [] then
+            headline = msprintf("%s: The gradient of mvt_J_sc disagrees with its cost.", fname);
+        else
+            headline = msprintf("%s: Wrong derivatives: %s.", fname, strcat(wrong, ", "));
+        end
+        messages = [headline, messages];
+    else
+        worst = -%inf;
+        for i = 1:5
+            worst = max(worst, records(i).error);
+        end
+        if g.checked then
+            worst = max(worst, g.error);
+        end
+        messages = msprintf("%s: All derivatives agree with central differences (worst error %.1e, tolerance %.0e).", ..
+            fname, worst, opts.tol);
+    end
+    report.message = strcat(messages, ascii(10));
+    report.failed = failed;
+    report.tol = opts.tol;
+    report.delta = opts.delta;
+    report.steps = opts.steps;
+    report.functions = records;
+    report.gradient = g;
+    if ~opts.quiet then
+        mvt_check_print(report, N, C, T);
+    end
+endfunction
