@@ -113,6 +113,7 @@ struct Host {
   Counters counters;
   Log log;
   std::size_t allocations_since_load = 0;
+  bool recording = true;
   double fill_value = std::numeric_limits<double>::quiet_NaN();
 };
 
@@ -269,7 +270,9 @@ const Slot *slot_at(int position) {
 
 int check_count(bool of_inputs, const std::string &fname, int count, int min, int max) {
   const bool passed = count >= min && count <= max;
-  host().log.count_checks.push_back(CountCheck{of_inputs, count, min, max, passed});
+  if (host().recording) {
+    host().log.count_checks.push_back(CountCheck{of_inputs, count, min, max, passed});
+  }
   if (passed) {
     return 1;
   }
@@ -304,7 +307,9 @@ int get_input(int position, char wanted, int *m, int *n, int *l) {
     *n = request.cols;
     *l = request.data;
   }
-  host().log.variables.push_back(request);
+  if (host().recording) {
+    host().log.variables.push_back(request);
+  }
   return request.granted ? 1 : 0;
 }
 
@@ -342,7 +347,9 @@ int create_variable(int position, char type, int rows, int cols, int *l) {
       *l = request.data;
     }
   }
-  h.log.variables.push_back(request);
+  if (h.recording) {
+    h.log.variables.push_back(request);
+  }
   return request.granted ? 1 : 0;
 }
 
@@ -402,14 +409,14 @@ bool place_output(int position, const Value &output) {
 
 int run_function(int first, const std::string &name, int outputs, int inputs_count) {
   Host &h = host();
-  FunctionRun run{name, static_cast<unsigned long>(name.size()), first, inputs_count, outputs, {},
-                  false};
   std::vector<Value> inputs;
   const bool have_inputs = collect_inputs(first, inputs_count, inputs);
-  run.inputs = inputs;
   // Recorded before it runs, so that nested runs come after it.
   const std::size_t at = h.log.runs.size();
-  h.log.runs.push_back(std::move(run));
+  if (h.recording) {
+    h.log.runs.push_back(FunctionRun{name, static_cast<unsigned long>(name.size()), first,
+                                     inputs_count, outputs, inputs, false});
+  }
   if (!have_inputs) {
     return 0;
   }
@@ -425,7 +432,9 @@ int run_function(int first, const std::string &name, int outputs, int inputs_cou
   if (!place_output(first, outcome.outputs[0])) {
     return 0;
   }
-  h.log.runs[at].succeeded = true;
+  if (h.recording) {
+    h.log.runs[at].succeeded = true;
+  }
   return 1;
 }
 
@@ -634,7 +643,9 @@ int C2F(mvt_allocation_hook)(size_t bytes) try {
   ++h.allocations_since_load;
   const int nth = ++h.counters.allocations;
   const bool granted = nth != h.faults.refused_allocation;
-  h.log.allocations.push_back(AllocationRequest{bytes, granted});
+  if (h.recording) {
+    h.log.allocations.push_back(AllocationRequest{bytes, granted});
+  }
   return granted ? 1 : 0;
 } catch (...) {
   return 0;
@@ -696,6 +707,8 @@ std::optional<Value> variable_at(int position) {
 }
 
 void set_fill_value(double value) { host().fill_value = value; }
+
+void set_recording(bool on) { host().recording = on; }
 
 void refuse_variable(int nth) { host().faults.refused_variable = nth; }
 

@@ -177,6 +177,10 @@ MVT_HOST_API void alter_output(const std::string &name, std::function<Value(cons
                                int nth_run = 0);
 MVT_HOST_API void clear_faults();
 
+// Whether calls keep their records (count checks, variables, runs,
+// allocations); on unless switched off, e.g. for a benchmark.
+MVT_HOST_API void set_recording(bool on);
+
 // Allocations announced since the host was loaded.
 MVT_HOST_API std::size_t allocation_count();
 
