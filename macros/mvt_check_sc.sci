@@ -411,8 +411,13 @@ function g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts)
     g.error = -%inf;
     for j = 1:opts.directions
         d = directions(:, j) / norm(directions(:, j));
-        Fp = mvt_J_sc(cmdt + h * matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
-        Fm = mvt_J_sc(cmdt - h * matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
+        try
+            Fp = mvt_J_sc(cmdt + h * matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
+            Fm = mvt_J_sc(cmdt - h * matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
+        catch
+            error(msprintf("%s: mvt_J_sc failed with the controls moved along direction %d: %s", ..
+                "mvt_check_sc", j, mvt_check_last_error()));
+        end
         expected = (Fp - Fm) / (2 * h);
         value = grd(:)' * d;
         e = mvt_check_worst(value, expected);
@@ -484,8 +489,12 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
     end
     for m = 1:8
-        if execstr("t = type(" + names(m) + ");", "errcatch") <> 0 then
-            t = 0;
+        // A name, not an expression that would run something.
+        t = 0;
+        if regexp(names(m), "/^[A-Za-z_%#!$?][A-Za-z0-9_#!$?]*$/") == 1 then
+            if execstr("t = type(" + names(m) + ");", "errcatch") <> 0 then
+                t = 0;
+            end
         end
         if t <> 13 & t <> 130 then
             error(msprintf("%s: Wrong value for input argument #%d: ""%s"" is not a defined function.", ..

@@ -30,6 +30,8 @@ try
             "mvt_check_sc: Wrong value for input argument #1: ""tc_no_such_function"" is not a defined function."
         "m = n; m(2) = ""T""; mvt_check_sc(m, u, x0)", ..
             "mvt_check_sc: Wrong value for input argument #1: ""T"" is not a defined function."
+        "m = n; m(4) = ""tc_counting_f(u, x0, 0)""; mvt_check_sc(m, u, x0)", ..
+            "mvt_check_sc: Wrong value for input argument #1: ""tc_counting_f(u, x0, 0)"" is not a defined function."
         "mvt_check_sc(n, ""u"", x0)", msprintf(arg, "type", 2, "A real matrix")
         "mvt_check_sc(n, %i * u, x0)", msprintf(arg, "type", 2, "A real matrix")
         "mvt_check_sc(n, [], x0)", msprintf(arg, "size", 2, "A non-empty matrix")
