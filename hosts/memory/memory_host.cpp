@@ -113,6 +113,7 @@ struct Host {
   Counters counters;
   Log log;
   std::size_t allocations_since_load = 0;
+  std::size_t allocation_limit = 0;  // bytes; 0: none
   bool recording = true;
   double fill_value = std::numeric_limits<double>::quiet_NaN();
 };
@@ -642,7 +643,8 @@ int C2F(mvt_allocation_hook)(size_t bytes) try {
   Host &h = host();
   ++h.allocations_since_load;
   const int nth = ++h.counters.allocations;
-  const bool granted = nth != h.faults.refused_allocation;
+  const bool within_limit = h.allocation_limit == 0 || bytes <= h.allocation_limit;
+  const bool granted = nth != h.faults.refused_allocation && within_limit;
   if (h.recording) {
     h.log.allocations.push_back(AllocationRequest{bytes, granted});
   }
@@ -726,5 +728,7 @@ void alter_output(const std::string &name, std::function<Value(const Value &)> c
 void clear_faults() { host().faults = Faults{}; }
 
 std::size_t allocation_count() { return host().allocations_since_load; }
+
+void set_allocation_limit(std::size_t bytes) { host().allocation_limit = bytes; }
 
 }  // namespace mvt::memory_host

@@ -184,6 +184,11 @@ MVT_HOST_API void set_recording(bool on);
 // Allocations announced since the host was loaded.
 MVT_HOST_API std::size_t allocation_count();
 
+// Every allocation announced of more than this many bytes is refused, as
+// by an interpreter short of memory; 0, the default, sets no limit.  Not a
+// fault: clear_faults() leaves it.
+MVT_HOST_API void set_allocation_limit(std::size_t bytes);
+
 }  // namespace mvt::memory_host
 
 #endif
