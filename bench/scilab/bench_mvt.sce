@@ -11,7 +11,9 @@
 //
 // Every figure is the median of repeated runs; the ratios b/a, c/b and d/b
 // are formed from the medians, a, b and c timed in turn at each repetition,
-// d/b from runs of b made right before each run of d.  Nothing is judged.
+// d/b from runs of b made right before each run of d.  No time is judged;
+// the script stops with exit code 1 only when the four do not compute the
+// same cost and gradient.
 //
 //   MVT_SCILAB_LOADER=<build>/loader.sce scilab-cli -nb -f bench_mvt.sce -quit
 //
@@ -207,6 +209,10 @@ for it = 1:size(steps, "*")
     FI_cost = bm_cost(cmdt(:), init_etat, etatinf, etatsup, alpha, c, p);
     mprintf("T = %d: FI = %.15g; mvt_J_ref differs by %.1e (FI), %.1e (grd), %.1e (etat); cost alone by %.1e\n", ..
             T, FI, bm_rel(FI_ref, FI), bm_rel(grd_ref, grd), bm_rel(etat_ref, etat), bm_rel(FI_cost, FI));
+    if max([bm_rel(FI_ref, FI), bm_rel(grd_ref, grd), bm_rel(etat_ref, etat), bm_rel(FI_cost, FI)]) > 1e-10 then
+        mprintf("bench_mvt: mvt_J_sc, mvt_J_ref and the cost alone disagree: nothing to compare.\n");
+        exit(1);
+    end
 
     cost = list(bm_cost, init_etat, etatinf, etatsup, alpha, c, p);
     s_a = "bm_floor(cmdt, etat);";
@@ -235,6 +241,10 @@ for it = 1:size(steps, "*")
         td(r) = toc();
     end
     mprintf("        the numderivative gradient differs by %.1e\n", bm_rel(matrix(grd_num, 2, -1), grd));
+    if bm_rel(matrix(grd_num, 2, -1), grd) > 1e-4 then
+        mprintf("bench_mvt: numderivative and mvt_J_sc disagree: nothing to compare.\n");
+        exit(1);
+    end
 
     a = median(ta);
     b = median(tb);
