@@ -6,6 +6,10 @@
 //                      calls it: the floor under a model call
 //   BM_ModelCall/T     mvt_J_sc with N = C = 1; per_call is the time of one
 //                      model call through the bridge and the host
+//   BM_ModelCallRecorded/T
+//                      the same with the host recording every service it
+//                      serves, as it does for the tests (the other
+//                      benchmarks switch the records off)
 //   BM_Evaluation      one mvt_J_sc for (N, C, T) from (2, 1, 10) to
 //                      (200, 20, 1000)
 //   BM_FirstEvaluation mvt_washup_sc then mvt_J_sc: the work arrays are
@@ -65,6 +69,8 @@ struct Library {
       throw std::runtime_error(std::string(MVT_LIBRARY_PATH) + " exports no J_sc_GRAD");
     }
     mvt::memory_host::set_gateway(shared.gateway());
+    // The host keeps no records of its calls unless a benchmark asks.
+    mvt::memory_host::set_recording(false);
   }
 };
 
@@ -178,6 +184,16 @@ BENCHMARK(BM_ModelCall)
     ->Arg(100)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond);
+
+// The same with the host keeping its records of every call, as the tests
+// have it.
+void BM_ModelCallRecorded(benchmark::State &state) {
+  library();
+  mvt::memory_host::set_recording(true);
+  run_evaluations(state, 1, 1, static_cast<int>(state.range(0)));
+  mvt::memory_host::set_recording(false);
+}
+BENCHMARK(BM_ModelCallRecorded)->ArgName("T")->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_Evaluation(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));

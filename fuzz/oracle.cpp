@@ -1,0 +1,409 @@
+#include "oracle.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <utility>
+
+namespace mvt::fuzz {
+
+namespace {
+
+constexpr std::size_t max_inputs = 60;  // variable positions of a call
+constexpr std::size_t max_name_length = 24;
+
+long long elements(const Value &v) { return static_cast<long long>(v.rows) * v.cols; }
+
+// The request is abandoned: a refused variable, a model function that did
+// not run or gave an unusable output, storage refused.
+struct Abandoned {};
+
+void need(bool condition) {
+  if (!condition) {
+    throw Abandoned{};
+  }
+}
+
+bool selected(int nth_selected, int nth) { return nth_selected == 0 || nth_selected == nth; }
+
+// One outermost call: the host's counters start again.
+class Request {
+ public:
+  Request(const Faults &faults, const Functions &functions)
+      : faults_(faults), functions_(functions) {}
+
+  void create_variable() { need(++created_ != faults_.refused_variable); }
+
+  // Grows the work arrays as allocdouble does, asking the host first.
+  void grow(LibraryState &state, const std::array<long long, work_array_count> &requests) {
+    for (int a = 0; a < work_array_count; ++a) {
+      if (requests[a] <= state.capacity[a]) {
+        continue;
+      }
+      const std::size_t bytes = static_cast<std::size_t>(requests[a]) * sizeof(double);
+      const bool within_limit = faults_.allocation_limit == 0 || bytes <= faults_.allocation_limit;
+      const bool granted = ++allocations_ != faults_.refused_allocation && within_limit;
+      asked.push_back(AllocationRequest{bytes, granted});
+      need(granted);
+      state.capacity[a] = requests[a];
+    }
+  }
+
+  // The bridge: the control (when given), the state and the step as fresh
+  // variables, the function run on them, the first count values of its
+  // first output.
+  std::vector<double> bridge(const std::string &name, const std::vector<double> *u,
+                             const std::vector<double> &x, int k, long long count) {
+    std::vector<Value> inputs;
+    if (u != nullptr) {
+      create_variable();
+      inputs.push_back(Value::real(static_cast<int>(u->size()), 1, *u));
+    }
+    create_variable();
+    inputs.push_back(Value::real(static_cast<int>(x.size()), 1, x));
+    create_variable();
+    inputs.push_back(Value::scalar(static_cast<double>(k)));
+    const Value out = run(name, inputs);
+    need(placeable(out) && out.type == 'd' && elements(out) >= count);
+    return std::vector<double>(out.values.begin(), out.values.begin() + count);
+  }
+
+  std::vector<AllocationRequest> asked;
+
+ private:
+  Value run(const std::string &name, const std::vector<Value> &inputs) {
+    const auto function = functions_.find(name);
+    need(function != functions_.end());
+    const int nth = ++runs_[name];
+    const auto failure = faults_.failures.find(name);
+    need(failure == faults_.failures.end() || !selected(failure->second, nth));
+    allow_nested_calls(false);
+    const Outcome outcome = function->second(inputs);
+    allow_nested_calls(true);
+    need(!outcome.error && !outcome.outputs.empty());
+    const auto change = faults_.changes.find(name);
+    if (change != faults_.changes.end() && selected(change->second.nth_run, nth)) {
+      return change->second.change(outcome.outputs[0]);
+    }
+    return outcome.outputs[0];
+  }
+
+  const Faults &faults_;
+  const Functions &functions_;
+  int created_ = 0;
+  int allocations_ = 0;
+  std::map<std::string, int> runs_;
+};
+
+// ---------------------------------------------------------------------------
+// The problem of mvt_J_sc and mvt_T_sc, read from the inputs as the core
+// reads them: flat, column-major, by index.
+
+struct Problem {
+  int n = 0;
+  int c = 0;
+  int t = 0;
+  const std::vector<double> *cmdt = nullptr;
+  const std::vector<double> *init = nullptr;
+  const std::vector<double> *inf = nullptr;
+  const std::vector<double> *sup = nullptr;
+  const std::vector<double> *alpha = nullptr;
+  double penalty = 0.0;
+  const std::vector<double> *p = nullptr;
+
+  std::vector<double> control(int k) const {
+    const auto from = cmdt->begin() + static_cast<std::ptrdiff_t>(c) * k;
+    return std::vector<double>(from, from + c);
+  }
+};
+
+std::vector<double> column(const std::vector<double> &array, int rows, int k) {
+  const auto from = array.begin() + static_cast<std::ptrdiff_t>(rows) * k;
+  return std::vector<double>(from, from + rows);
+}
+
+struct Penalty {
+  double d;
+  double e;
+};
+
+Penalty penalty_of(const Problem &pb, const std::vector<double> &x, int k, int i) {
+  const std::size_t at = static_cast<std::size_t>(pb.n) * k + i;
+  const std::vector<double> &alpha = *pb.alpha;
+  const std::vector<double> &p = *pb.p;
+  return Penalty{(x[i] - (*pb.sup)[at]) / alpha[i] + p[i] / pb.penalty,
+                 ((*pb.inf)[at] - x[i]) / alpha[i] + p[pb.n + i] / pb.penalty};
+}
+
+double penalised_cost(const Problem &pb, double cost, const std::vector<double> &x, int k) {
+  for (int i = 0; i < pb.n; ++i) {
+    const Penalty q = penalty_of(pb, x, k, i);
+    if (q.d > 0) {
+      cost = cost + (pb.penalty / 2) * (q.d * q.d);
+    }
+    if (q.e > 0) {
+      cost = cost + (pb.penalty / 2) * (q.e * q.e);
+    }
+  }
+  return cost;
+}
+
+void add_penalty_gradient(const Problem &pb, std::vector<double> &g, const std::vector<double> &x,
+                          int k) {
+  for (int i = 0; i < pb.n; ++i) {
+    const Penalty q = penalty_of(pb, x, k, i);
+    if (q.d > 0) {
+      g[i] = g[i] + (pb.penalty * q.d) / (*pb.alpha)[i];
+    }
+    if (q.e > 0) {
+      g[i] = g[i] - (pb.penalty * q.e) / (*pb.alpha)[i];
+    }
+  }
+}
+
+// x_0 from the initial state, x_{k+1} = f(u_k, x_k, k).
+std::vector<double> simulate(Request &r, const LibraryState &s, const Problem &pb) {
+  const int n = pb.n;
+  std::vector<double> etat(static_cast<std::size_t>(n) * (pb.t + 1));
+  std::copy(pb.init->begin(), pb.init->begin() + n, etat.begin());
+  for (int k = 0; k < pb.t; ++k) {
+    const std::vector<double> u = pb.control(k);
+    const std::vector<double> next =
+        r.bridge(s.registry[static_cast<int>(Role::f)], &u, column(etat, n, k), k, n);
+    std::copy(next.begin(), next.end(), etat.begin() + static_cast<std::ptrdiff_t>(n) * (k + 1));
+  }
+  return etat;
+}
+
+// out[i] = (out[i] + sum_j m[N*i + j] v[j]) + add[i], the sum in order.
+void add_transposed_product(double *out, const std::vector<double> &m, const double *v,
+                            const std::vector<double> &add, int n, int count) {
+  for (int i = 0; i < count; ++i) {
+    double sum = out[i];
+    for (int j = 0; j < n; ++j) {
+      sum = sum + m[static_cast<std::size_t>(n) * i + j] * v[j];
+    }
+    out[i] = sum + add[i];
+  }
+}
+
+std::vector<Value> evaluate(Request &r, const LibraryState &s, const Problem &pb) {
+  const int n = pb.n;
+  const int c = pb.c;
+  const int t = pb.t;
+  auto name = [&s](Role role) { return s.registry[static_cast<int>(role)]; };
+  const std::vector<double> etat = simulate(r, s, pb);
+
+  double fi = 0.0;
+  for (int k = 0; k < t; ++k) {
+    const std::vector<double> u = pb.control(k);
+    const std::vector<double> x = column(etat, n, k);
+    fi = fi + penalised_cost(pb, r.bridge(name(Role::L), &u, x, k, 1)[0], x, k);
+  }
+  const std::vector<double> x_t = column(etat, n, t);
+  fi = fi + penalised_cost(pb, r.bridge(name(Role::phi), nullptr, x_t, t, 1)[0], x_t, t);
+
+  std::vector<double> lambda(etat.size(), 0.0);
+  std::vector<double> final_gradient = r.bridge(name(Role::phi_x), nullptr, x_t, t, n);
+  add_penalty_gradient(pb, final_gradient, x_t, t);
+  std::copy(final_gradient.begin(), final_gradient.end(),
+            lambda.begin() + static_cast<std::ptrdiff_t>(n) * t);
+  for (int k = t - 1; k >= 1; --k) {
+    const std::vector<double> u = pb.control(k);
+    const std::vector<double> x = column(etat, n, k);
+    std::vector<double> l = r.bridge(name(Role::L_x), &u, x, k, n);
+    add_penalty_gradient(pb, l, x, k);
+    const std::vector<double> a =
+        r.bridge(name(Role::f_x), &u, x, k, static_cast<long long>(n) * n);
+    add_transposed_product(lambda.data() + static_cast<std::ptrdiff_t>(n) * k, a,
+                           lambda.data() + static_cast<std::ptrdiff_t>(n) * (k + 1), l, n, n);
+  }
+
+  std::vector<double> grd(static_cast<std::size_t>(c) * t, 0.0);
+  for (int k = 0; k < t; ++k) {
+    const std::vector<double> u = pb.control(k);
+    const std::vector<double> x = column(etat, n, k);
+    const std::vector<double> b =
+        r.bridge(name(Role::f_u), &u, x, k, static_cast<long long>(n) * c);
+    const std::vector<double> g = r.bridge(name(Role::L_u), &u, x, k, c);
+    add_transposed_product(grd.data() + static_cast<std::ptrdiff_t>(c) * k, b,
+                           lambda.data() + static_cast<std::ptrdiff_t>(n) * (k + 1), g, n, c);
+  }
+  return {Value::scalar(fi), Value::real(c, t, grd), Value::real(n, t + 1, etat)};
+}
+
+std::vector<Value> bound_values(Request &r, const LibraryState &s, const Problem &pb) {
+  const int n = pb.n;
+  const std::vector<double> etat = simulate(r, s, pb);
+  std::vector<double> th(2 * etat.size());
+  for (int k = 0; k <= pb.t; ++k) {
+    for (int i = 0; i < n; ++i) {
+      const std::size_t at = static_cast<std::size_t>(n) * k + i;
+      const std::size_t block = 2 * static_cast<std::size_t>(n) * k;
+      th[block + i] = (etat[at] - (*pb.sup)[at]) / (*pb.alpha)[i];
+      th[block + n + i] = ((*pb.inf)[at] - etat[at]) / (*pb.alpha)[i];
+    }
+  }
+  return {Value::real(static_cast<int>(th.size()), 1, th), Value::real(n, pb.t + 1, etat)};
+}
+
+// ---------------------------------------------------------------------------
+// Entry functions.
+
+struct Call {
+  const std::vector<Value> &inputs;
+  int rhs;  // as the entry function sees it
+  int lhs;
+
+  bool has_inputs(int count, char type) const {
+    if (inputs.size() < static_cast<std::size_t>(count)) {
+      return false;
+    }
+    return std::all_of(inputs.begin(), inputs.begin() + count,
+                       [type](const Value &v) { return v.type == type; });
+  }
+};
+
+// The counts, types and sizes mvt_J_sc (with_penalty) or mvt_T_sc accept.
+std::optional<Problem> accepted_problem(const Call &call, bool with_penalty) {
+  const int inputs = with_penalty ? 7 : 5;
+  const int most_outputs = with_penalty ? 3 : 2;
+  if (call.rhs != inputs || call.lhs < 0 || call.lhs > most_outputs ||
+      !call.has_inputs(inputs, 'd')) {
+    return std::nullopt;
+  }
+  const std::vector<Value> &in = call.inputs;
+  const long long c = in[0].rows;
+  const long long t = in[0].cols;
+  const long long n = in[1].rows;
+  const long long trajectory = n * (t + 1);
+  if (std::max(trajectory, t + 1) > INT_MAX || n * n > INT_MAX || n * c > INT_MAX ||
+      (!with_penalty && 2 * trajectory > INT_MAX)) {
+    return std::nullopt;
+  }
+  if (elements(in[1]) < n || elements(in[2]) < trajectory || elements(in[3]) < trajectory ||
+      elements(in[4]) < n) {
+    return std::nullopt;
+  }
+  if (with_penalty && (elements(in[5]) < 1 || elements(in[6]) < 2 * n)) {
+    return std::nullopt;
+  }
+  Problem pb;
+  pb.n = static_cast<int>(n);
+  pb.c = static_cast<int>(c);
+  pb.t = static_cast<int>(t);
+  pb.cmdt = &in[0].values;
+  pb.init = &in[1].values;
+  pb.inf = &in[2].values;
+  pb.sup = &in[3].values;
+  pb.alpha = &in[4].values;
+  if (with_penalty) {
+    pb.penalty = in[5].values[0];
+    pb.p = &in[6].values;
+  }
+  return pb;
+}
+
+std::vector<Value> handed_back(std::vector<Value> designated, int lhs) {
+  designated.resize(std::min(designated.size(), static_cast<std::size_t>(std::max(1, lhs))));
+  return designated;
+}
+
+void predict_evaluation(Prediction &out, const Call &call, Request &r) {
+  const std::optional<Problem> pb = accepted_problem(call, true);
+  if (!pb) {
+    return;
+  }
+  const long long n = pb->n;
+  const long long c = pb->c;
+  r.create_variable();  // FI, grd, etat
+  r.create_variable();
+  r.create_variable();
+  r.grow(out.after, {n * (pb->t + 1LL), n * n, n * c, c, n});
+  out.outputs = handed_back(evaluate(r, out.after, *pb), call.lhs);
+  out.succeeds = true;
+}
+
+void predict_bound_values(Prediction &out, const Call &call, Request &r) {
+  const std::optional<Problem> pb = accepted_problem(call, false);
+  if (!pb) {
+    return;
+  }
+  r.create_variable();  // Th, etat
+  r.create_variable();
+  out.outputs = handed_back(bound_values(r, out.after, *pb), call.lhs);
+  out.succeeds = true;
+}
+
+void predict_names(Prediction &out, const Call &call) {
+  if (call.rhs != 8 || call.lhs < 0 || call.lhs > 1 || !call.has_inputs(8, 'c')) {
+    return;
+  }
+  std::array<std::string, role_count> names;
+  for (int k = 0; k < role_count; ++k) {
+    const std::string &text = call.inputs[k].text;
+    names[k] = text.substr(0, text.find('\0'));  // the string as the library reads it
+    if (names[k].size() > max_name_length) {
+      return;
+    }
+  }
+  out.after.registry = names;
+  out.succeeds = true;
+}
+
+void predict_release(Prediction &out, const Call &call) {
+  if (call.rhs != 0 || call.lhs != 1) {
+    return;
+  }
+  out.after.capacity = {};
+  out.succeeds = true;
+}
+
+}  // namespace
+
+bool placeable(const Value &value) {
+  if (value.type == 'c') {
+    return true;
+  }
+  if (value.rows < 0 || value.cols < 0) {
+    return false;
+  }
+  return value.type != 'd' || elements(value) == static_cast<long long>(value.values.size());
+}
+
+Prediction predict(int index, const std::vector<Value> &inputs, int input_count, int outputs,
+                   const LibraryState &before, const Faults &faults, const Functions &functions) {
+  Prediction out;
+  out.after = before;
+  if (inputs.size() > max_inputs || !std::all_of(inputs.begin(), inputs.end(), placeable)) {
+    return out;  // the host cannot even place them
+  }
+  // The gateway turns a negative input count into 0.
+  const Call call{inputs, std::max(0, input_count), outputs};
+  Request r(faults, functions);
+  try {
+    switch (index) {
+      case index_J:
+        predict_evaluation(out, call, r);
+        break;
+      case index_T:
+        predict_bound_values(out, call, r);
+        break;
+      case index_setf:
+        predict_names(out, call);
+        break;
+      case index_washup:
+        predict_release(out, call);
+        break;
+      default:
+        break;
+    }
+  } catch (const Abandoned &) {
+    out.succeeds = false;
+    out.outputs.clear();
+  }
+  out.allocations = std::move(r.asked);
+  return out;
+}
+
+}  // namespace mvt::fuzz
