@@ -247,14 +247,20 @@ bool has_at_least(char *fname, int position, long long count) {
   return false;
 }
 
-// Refuses problems whose arrays would not fit an int count.
-bool sizes_fit(char *fname, const Sizes &s, bool with_bound_values) {
-  const long long trajectory = s.n * (s.t + 1);
-  // T + 1 columns must fit even when N is 0.
-  return fits(fname, "the state trajectory", std::max(trajectory, s.t + 1)) &&
-         fits(fname, "the state Jacobian", s.n * s.n) &&
-         fits(fname, "the control Jacobian", s.n * s.c) &&
-         (!with_bound_values || fits(fname, "the scaled bound values", 2 * trajectory));
+// Refuses problems whose results would not fit an int count; T + 1 columns
+// must fit even when N is 0.
+bool trajectory_fits(char *fname, const Sizes &s) {
+  return fits(fname, "the state trajectory", std::max(s.n * (s.t + 1), s.t + 1));
+}
+
+// The cost and gradient also hold one step's Jacobians.
+bool jacobians_fit(char *fname, const Sizes &s) {
+  return fits(fname, "the state Jacobian", s.n * s.n) &&
+         fits(fname, "the control Jacobian", s.n * s.c);
+}
+
+bool bound_values_fit(char *fname, const Sizes &s) {
+  return fits(fname, "the scaled bound values", 2 * s.n * (s.t + 1));
 }
 
 // Refuses inputs 2 to 5 with fewer values than the core reads.
@@ -327,8 +333,9 @@ extern "C" int interfaceJ_sc(char *fname) try {
     return 0;
   }
   const Sizes s = sizes_of_request();
-  if (!sizes_fit(fname, s, false) || !state_inputs_large_enough(fname, s) ||
-      !has_at_least(fname, 6, 1) || !has_at_least(fname, 7, 2 * s.n)) {
+  if (!trajectory_fits(fname, s) || !jacobians_fit(fname, s) ||
+      !state_inputs_large_enough(fname, s) || !has_at_least(fname, 6, 1) ||
+      !has_at_least(fname, 7, 2 * s.n)) {
     return 0;
   }
   if (!create_result(8, 1, 1) || !create_result(9, rows_at[1], cols_at[1]) ||
@@ -354,7 +361,8 @@ extern "C" int interfaceT_sc(char *fname) try {
     return 0;
   }
   const Sizes s = sizes_of_request();
-  if (!sizes_fit(fname, s, true) || !state_inputs_large_enough(fname, s)) {
+  if (!trajectory_fits(fname, s) || !bound_values_fit(fname, s) ||
+      !state_inputs_large_enough(fname, s)) {
     return 0;
   }
   const long long bound_values = 2 * s.n * (s.t + 1);

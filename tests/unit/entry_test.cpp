@@ -170,9 +170,7 @@ TEST_P(CountErrorTest, WrongCountIsReportedAndNothingElseHappens) {
 
   expect_refused(result, cc.message);
   EXPECT_TRUE(result.variables.empty());
-  for (Role role : {Role::running_cost, Role::final_cost_x}) {
-    EXPECT_EQ(registered_name(Library::shared(), role), default_names()[static_cast<int>(role)]);
-  }
+  expect_default_names_kept({Role::running_cost, Role::final_cost_x});
   EXPECT_TRUE(evaluate(pb).allocations.empty()) << "the work arrays were released";
 }
 
@@ -268,9 +266,7 @@ TEST_P(TypeErrorTest, WrongTypeStopsTheFetchAndChangesNothing) {
   expect_refused(result, tc.message);
   ASSERT_EQ(result.variables.size(), static_cast<std::size_t>(tc.position));
   EXPECT_FALSE(result.variables.back().granted);
-  for (int role = 0; role < role_count; ++role) {
-    EXPECT_EQ(registered_name(Library::shared(), static_cast<Role>(role)), default_names()[role]);
-  }
+  expect_default_names_kept();
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TypeErrorTest, ::testing::ValuesIn(type_cases()),
@@ -369,6 +365,22 @@ TEST_P(OversizedProblemTest, SizesWhoseProductsOverflowAreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OversizedProblemTest, ::testing::ValuesIn(oversized_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The scaled bound values hold no Jacobian: a state too large for an N x N
+// matrix is still a problem mvt_T_sc can solve.
+TEST_F(LibraryTest, BoundValuesOfAStateTooLargeForItsJacobian) {
+  const int n = 50000;
+  const std::vector<Value> inputs = {Value::real(0, 0, {}), Value::column(Vector(n, 0.5)),
+                                     Value::column(Vector(n, 0.0)), Value::column(Vector(n, 2.0)),
+                                     Value::column(Vector(n, 0.5))};
+  const CallResult result = memory_host::call(index_T, inputs, 2);
+
+  ASSERT_FALSE(result.error) << result.error->message;
+  ASSERT_EQ(result.outputs.size(), 2U);
+  ASSERT_EQ(result.outputs[0].values.size(), static_cast<std::size_t>(2 * n));
+  EXPECT_EQ(result.outputs[0].values[0], (0.5 - 2.0) / 0.5);
+  EXPECT_EQ(result.outputs[0].values[n], (0.0 - 0.5) / 0.5);
+}
 
 // ---------------------------------------------------------------------------
 // Gateway table.

@@ -419,9 +419,7 @@ TEST_P(NestedCallTest, NestedCallIsRefusedAndTheOuterRequestUndisturbed) {
 
   EXPECT_FALSE(outer.error) << outer.error->message;
   EXPECT_TRUE(same_bits(outer.outputs, clean.outputs));
-  for (int role = 0; role < role_count; ++role) {
-    EXPECT_EQ(registered_name(Library::shared(), static_cast<Role>(role)), default_names()[role]);
-  }
+  expect_default_names_kept();
   install(model_);
   const CallResult after = evaluate(pb);
   EXPECT_TRUE(after.allocations.empty()) << "the work arrays were released";

@@ -135,7 +135,9 @@ TEST_P(PositionTest, InputsResultsAndBridgeVariablesTakeTheirPositions) {
   for (const VariableRequest &request : result.variables) {
     EXPECT_EQ(request.type, 'd');
   }
-  EXPECT_EQ(Library::shared().begin_var(), pc.begin_var);
+  if (registry_is_exported()) {
+    EXPECT_EQ(Library::shared().begin_var(), pc.begin_var);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, PositionTest, ::testing::ValuesIn(position_cases),

@@ -32,7 +32,7 @@ Names numbered_names(const std::string &stem) {
   return ::testing::AssertionSuccess();
 }
 
-TEST_F(LibraryTest, EachInputFillsTheEntryOfItsRole) {
+TEST_F(RegistryTest, EachInputFillsTheEntryOfItsRole) {
   const Names names = numbered_names("role_");
   ASSERT_FALSE(set_names(names).error);
   for (int role = 0; role < role_count; ++role) {
@@ -42,7 +42,7 @@ TEST_F(LibraryTest, EachInputFillsTheEntryOfItsRole) {
   }
 }
 
-class NameLengthTest : public LibraryTest, public ::testing::WithParamInterface<int> {};
+class NameLengthTest : public RegistryTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(NameLengthTest, NameOfUpToTwentyFourCharactersIsStoredWholeAndZeroFilled) {
   Names names = default_names();
@@ -53,7 +53,7 @@ TEST_P(NameLengthTest, NameOfUpToTwentyFourCharactersIsStoredWholeAndZeroFilled)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, NameLengthTest, ::testing::Values(0, 1, 20, 23, 24));
 
-TEST_F(LibraryTest, ShorterNameLeavesNothingOfTheLongerOne) {
+TEST_F(RegistryTest, ShorterNameLeavesNothingOfTheLongerOne) {
   Names longer;
   longer.fill(std::string(20, 'w'));
   ASSERT_FALSE(set_names(longer).error);
@@ -74,7 +74,7 @@ void PrintTo(const LongNameCase &lc, std::ostream *out) {
   *out << "argument " << lc.position << ", " << lc.length << " characters";
 }
 
-class LongNameTest : public LibraryTest, public ::testing::WithParamInterface<LongNameCase> {};
+class LongNameTest : public RegistryTest, public ::testing::WithParamInterface<LongNameCase> {};
 
 TEST_P(LongNameTest, NameOverTwentyFourCharactersIsRefusedAndEveryNameKept) {
   const LongNameCase &lc = GetParam();
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Names, LongNameTest,
                                   std::to_string(info.param.length);
                          });
 
-TEST_F(LibraryTest, RegisteredNamesOutliveARelease) {
+TEST_F(RegistryTest, RegisteredNamesOutliveARelease) {
   ASSERT_FALSE(wash_up().error);
   for (int role = 0; role < role_count; ++role) {
     EXPECT_TRUE(holds_exactly(Library::shared().registry_entry(static_cast<Role>(role)),

@@ -59,21 +59,24 @@ MVT_HOST_API int sci_gateway(char *name, GT F);
 typedef int (*mvt_varinfo_service)(int *position, char *type, int *m, int *n);
 typedef int (*mvt_allocation_hook_service)(size_t bytes);
 
-#if defined(MVT_BUILDING_HOST)
-/* A host that offers them defines them. */
+#if defined(MVT_BUILDING_HOST) || defined(_WIN32)
+/* A host that offers them defines them; on Windows the library never
+ * imports them, it looks them up in LibScilab.dll by name. */
 MVT_HOST_API int C2F(mvt_varinfo)(int *position, char *type, int *m, int *n);
 MVT_HOST_API int C2F(mvt_allocation_hook)(size_t bytes);
-#elif defined(_WIN32)
-/* Looked up by name in LibScilab.dll. */
+#else
+/* Weak references: null when the process defines no such service. */
+__attribute__((weak)) int C2F(mvt_varinfo)(int *position, char *type, int *m, int *n);
+__attribute__((weak)) int C2F(mvt_allocation_hook)(size_t bytes);
+#endif
+
+#if defined(_WIN32)
 static inline void (*mvt_host_service(const char *name))(void) {
   HMODULE host = GetModuleHandleA("LibScilab.dll");
   return host ? (void (*)(void))GetProcAddress(host, name) : 0;
 }
 #define MVT_OPTIONAL_SERVICE(type, name) ((type)mvt_host_service(#name "_"))
 #else
-/* Weak references: null when the process defines no such service. */
-__attribute__((weak)) int C2F(mvt_varinfo)(int *position, char *type, int *m, int *n);
-__attribute__((weak)) int C2F(mvt_allocation_hook)(size_t bytes);
 #define MVT_OPTIONAL_SERVICE(type, name) (&C2F(name))
 #endif
 

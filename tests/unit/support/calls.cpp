@@ -96,6 +96,32 @@ std::string registered_name(const Library &library, Role role) {
   return std::string(library.registry_entry(role));
 }
 
+bool registry_is_exported() { return Library::shared().exports_registry(); }
+
+void expect_default_names_kept(const std::vector<Role> &roles) {
+  if (!registry_is_exported()) {
+    return;
+  }
+  for (Role role : roles) {
+    EXPECT_EQ(registered_name(Library::shared(), role), default_names()[static_cast<int>(role)]);
+  }
+}
+
+void expect_default_names_kept() {
+  std::vector<Role> roles;
+  for (int role = 0; role < role_count; ++role) {
+    roles.push_back(static_cast<Role>(role));
+  }
+  expect_default_names_kept(roles);
+}
+
+void RegistryTest::SetUp() {
+  if (!registry_is_exported()) {
+    GTEST_SKIP() << "this build exports no registry buffers";
+  }
+  LibraryTest::SetUp();
+}
+
 void LibraryTest::SetUp() {
   memory_host::clear_faults();
   memory_host::forget_functions();

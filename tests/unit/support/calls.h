@@ -53,6 +53,15 @@ std::vector<Value> as_strings(const Names &names);
 // The registry entry of a role as a string (up to its first zero byte).
 std::string registered_name(const Library &library, Role role);
 
+// Whether the library exports its registry buffers and BeginVar: the Linux
+// build does, the Windows build exports routines only.
+bool registry_is_exported();
+
+// Expects the given roles' registry entries to hold the default names,
+// where the registry can be read.
+void expect_default_names_kept(const std::vector<Role> &roles);
+void expect_default_names_kept();
+
 // Every test starts from the shared library with the nonlinear model
 // (N = 3, C = 2) installed and registered, its work arrays released and no
 // fault armed.
@@ -65,6 +74,13 @@ class LibraryTest : public ::testing::Test {
   void use_model(const Model &model);
 
   Model model_ = nonlinear_model(3, 2);
+};
+
+// Tests that read the registry or BeginVar, skipped where they are not
+// exported.
+class RegistryTest : public LibraryTest {
+ protected:
+  void SetUp() override;
 };
 
 }  // namespace mvt::test

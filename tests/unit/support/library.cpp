@@ -68,6 +68,11 @@ const char *Library::registry_entry(Role role) const {
   return static_cast<const char *>(entry);
 }
 
+bool Library::exports_registry() const {
+  return library_->symbol(registry_buffer(Role::running_cost)) != nullptr &&
+         library_->symbol("BeginVar") != nullptr;
+}
+
 int Library::begin_var() const {
   const void *address = library_->symbol("BeginVar");
   if (address == nullptr) {

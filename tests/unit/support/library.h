@@ -54,6 +54,9 @@ class Library {
 
   int begin_var() const;
 
+  // Whether the registry buffers and BeginVar can be read.
+  bool exports_registry() const;
+
  private:
   Library(const std::string &path, bool remove_when_closed);
 
