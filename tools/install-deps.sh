@@ -8,6 +8,8 @@ packages=(
   clang-format clang-tidy
   scilab-cli scilab-include
   gnuplot-nox
+  g++-mingw-w64-x86-64-posix wine64
+  clang libclang-rt-14-dev valgrind
 )
 
 missing=()

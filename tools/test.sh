@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with warnings as errors, checks formatting
-# and clang-tidy, and runs every test.
+# and clang-tidy, runs every test (unit, symbols, soak, Scilab end to end),
+# then the Windows build under Wine with its bit-for-bit comparison.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MVT_BUILD_DIR:-$root/build}
@@ -12,3 +13,4 @@ cmake --build "$build" -j"$(nproc)"
 bash "$root/tools/check-format.sh"
 bash "$root/tools/check-tidy.sh" "$build"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+bash "$root/tools/run-windows.sh" "$build"
