@@ -450,16 +450,23 @@ std::vector<Value> problem_inputs(FuzzedDataProvider &in, bool with_penalty) {
   return v;
 }
 
+// A dimension moved by step, kept within 0..INT_MAX.
+int nudged(int dimension, int step) {
+  const long long moved = static_cast<long long>(dimension) + step;
+  return static_cast<int>(std::clamp<long long>(moved, 0, INT_MAX));
+}
+
 void change_input(FuzzedDataProvider &in, std::vector<Value> &v) {
   if (v.empty()) {
     return;
   }
   Value &x = v[in.ConsumeIntegralInRange<std::size_t>(0, v.size() - 1)];
   switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 0:  // a row or a column fewer or more
-      x = real(in, std::max(0, x.rows + in.ConsumeIntegralInRange(-1, 1)),
-               std::max(0, x.cols + in.ConsumeIntegralInRange(-1, 1)));
+    case 0: {  // a row or a column fewer or more
+      const int rows = nudged(x.rows, in.ConsumeIntegralInRange(-1, 1));
+      x = real(in, rows, nudged(x.cols, in.ConsumeIntegralInRange(-1, 1)));
       break;
+    }
     case 1:  // the same values, transposed
       x = Value::real(x.cols, x.rows, x.values);
       break;
@@ -599,9 +606,18 @@ void any_request(FuzzedDataProvider &in) {
 // ---------------------------------------------------------------------------
 // Model functions and faults.
 
+// Mostly a call the library would run, were it not nested.
 NestedCall nested_call(FuzzedDataProvider &in) {
-  static const int indices[] = {1, 2, 3, 4, 0, 5};
   NestedCall n;
+  if (in.ConsumeIntegralInRange(0, 3) > 0) {
+    static const int most_outputs[] = {0, 3, 2, 1, 1};
+    n.index = in.ConsumeIntegralInRange(1, 4);
+    n.input_set = n.index - 1;  // see nested_inputs()
+    n.outputs =
+        n.index == fz::index_washup ? 1 : in.ConsumeIntegralInRange(0, most_outputs[n.index]);
+    return n;
+  }
+  static const int indices[] = {1, 2, 3, 4, 0, 5};
   n.index = indices[in.ConsumeIntegralInRange<std::size_t>(0, std::size(indices) - 1)];
   n.outputs = in.ConsumeIntegralInRange(0, 3);
   n.input_set = in.ConsumeIntegralInRange(0, 4);
@@ -778,8 +794,8 @@ void register_canonical_names() {
           "registering the canonical model failed");
 }
 
-// The state every input starts from: nothing held, the canonical names
-// registered, every function defined and behaving, no fault.
+// The state every input starts from: nothing held, the fuzzer's model
+// functions registered, every function defined and behaving, no fault.
 void start_input() {
   trail.clear();
   clear_faults();
@@ -787,7 +803,9 @@ void start_input() {
   host::set_fill_value(nan_value);
   define_all_functions();
   require(succeeds(request(fz::index_washup, {}, 0, 1)), "the release failed");
-  register_canonical_names();
+  const std::vector<Value> names = name_values(fz::fuzz_names());
+  require(succeeds(request(fz::index_setf, names, role_count, 1)),
+          "registering the fuzzer's model failed");
 }
 
 // Whatever the input did, the canonical request gives its first results.
@@ -869,6 +887,7 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   // The library as loaded: empty registry, nothing held.
   session().expected = LibraryState{};
   start_input();
+  register_canonical_names();
   canonical().j = canonical_request(fz::index_J).outputs;
   canonical().t = canonical_request(fz::index_T).outputs;
   std::atexit(release_at_exit);
