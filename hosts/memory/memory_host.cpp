@@ -628,6 +628,8 @@ int sci_gateway(char *name, GT F) try {
   return 0;
 }
 
+// A plain host offers only the services every host offers.
+#if !defined(MVT_PLAIN_HOST)
 int C2F(mvt_varinfo)(int *position, char *type, int *m, int *n) {
   const Slot *slot = slot_at(*position);
   if (slot == nullptr) {
@@ -652,6 +654,7 @@ int C2F(mvt_allocation_hook)(size_t bytes) try {
 } catch (...) {
   return 0;
 }
+#endif
 
 }  // extern "C"
 
