@@ -206,6 +206,27 @@ bool same_errors(const CallResult &a, const CallResult &b) {
   return true;
 }
 
+std::string describe(const Value &v) {
+  std::string text =
+      std::string(1, v.type) + " " + std::to_string(v.rows) + "x" + std::to_string(v.cols);
+  if (v.type == 'c') {
+    text += " \"" + v.text + "\"";
+  }
+  for (std::size_t i = 0; i < v.values.size() && i < 4; ++i) {
+    text += (i == 0 ? " [" : ", ") + std::to_string(v.values[i]);
+  }
+  return text + (v.values.size() > 4 ? ", ...]" : v.values.empty() ? "" : "]");
+}
+
+std::string describe(int index, const std::vector<Value> &inputs, int input_count, int lhs) {
+  std::string text = "function " + std::to_string(index) + ", input count " +
+                     std::to_string(input_count) + ", " + std::to_string(lhs) + " outputs";
+  for (const Value &v : inputs) {
+    text += "\n  " + describe(v);
+  }
+  return text;
+}
+
 std::string describe(const CallResult &r) {
   std::string text = std::to_string(r.outputs.size()) + " outputs";
   for (const host::Error &e : r.errors) {
@@ -269,16 +290,17 @@ void check_registry(const RegistryBytes &before, int index, const std::vector<Va
   require(now == registry_of(names), "the registry does not hold the names given");
 }
 
-void check_against_oracle(const Prediction &p, const CallResult &r, bool succeeded) {
+void check_against_oracle(const Prediction &p, const CallResult &r, bool succeeded,
+                          const std::string &call) {
   require(p.succeeds == succeeded, std::string("the oracle expected ") +
                                        (p.succeeds ? "success" : "failure") + ", got " +
-                                       describe(r));
+                                       describe(r) + "\n" + call);
   require(!succeeded || same_values(p.outputs, r.outputs, false),
-          "results differ from the oracle's");
+          "results differ from the oracle's\n" + call);
   require(same_allocations(p.allocations, r.allocations),
           "allocations differ from the growth of the work arrays: " +
               std::to_string(r.allocations.size()) + " made, " +
-              std::to_string(p.allocations.size()) + " expected");
+              std::to_string(p.allocations.size()) + " expected\n" + call);
 }
 
 // The same request again, with another value in fresh variables and
@@ -341,7 +363,7 @@ CallResult request(int index, const std::vector<Value> &inputs, int input_count,
     check_shapes(index, inputs, lhs, r);
   }
   check_registry(before, index, inputs, succeeded);
-  check_against_oracle(p, r, succeeded);
+  check_against_oracle(p, r, succeeded, describe(index, inputs, input_count, lhs));
   s.expected = p.after;
 
   if ((index == fz::index_J || index == fz::index_T) && r.allocations.empty()) {
@@ -633,6 +655,9 @@ void change_behaviour(FuzzedDataProvider &in) {
   static const double gains[] = {1.0, 0.5, -1.0, 0.0, 3.0};
   b.gain = gains[in.ConsumeIntegralInRange<std::size_t>(0, std::size(gains) - 1)];
   b.nested = nested_call(in);
+  trail += "(" + fz::fuzz_names()[role] + " misbehaviour " +
+           std::to_string(static_cast<int>(b.kind)) + " amount " + std::to_string(b.amount) +
+           " special " + std::to_string(b.special) + ")";
   session().behaviours[role] = b;
   define_fuzz_function(role);
 }
@@ -902,5 +927,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     operation(in);
   }
   end_input();
+  if (std::getenv("MVT_FUZZ_TRAIL") != nullptr) {
+    std::fprintf(stderr, "operations:%s\n", trail.c_str());
+  }
   return 0;
 }

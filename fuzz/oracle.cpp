@@ -277,7 +277,10 @@ std::optional<Problem> accepted_problem(const Call &call, bool with_penalty) {
   const long long t = in[0].cols;
   const long long n = in[1].rows;
   const long long trajectory = n * (t + 1);
-  if (std::max(trajectory, t + 1) > INT_MAX || n * n > INT_MAX || n * c > INT_MAX ||
+  // Only the cost and gradient hold Jacobians; only the bound values hold
+  // 2N(T+1) values.
+  const bool jacobians_fit = n * n <= INT_MAX && n * c <= INT_MAX;
+  if (std::max(trajectory, t + 1) > INT_MAX || (with_penalty && !jacobians_fit) ||
       (!with_penalty && 2 * trajectory > INT_MAX)) {
     return std::nullopt;
   }
