@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Memory checks, two parts; exits non-zero when either finds anything.
+#
+# 1. The unit tests and the soak test (everything CTest runs without Scilab,
+#    the symbol-table check aside, which sanitizer runtimes change), built
+#    with gcc under AddressSanitizer (LeakSanitizer included) and
+#    UndefinedBehaviorSanitizer.
+# 2. Scilab end-to-end test scripts, with the Scilab 6 host in an ordinary
+#    build, run by scilab-cli under valgrind's memcheck: invalid accesses,
+#    uninitialised values and definite leaks are errors; what belongs to
+#    Scilab itself is suppressed by tools/valgrind-scilab.supp.
+#
+#   MVT_SANITIZE_BUILD_DIR  build folder of part 1 (default: build/sanitize)
+#   MVT_VALGRIND_BUILD_DIR  build folder of part 2 (default: build/valgrind)
+#   MVT_VALGRIND_SCRIPTS    scripts of tests/scilab to run under valgrind,
+#                           without .sce (default: "lifecycle errors"); empty
+#                           skips part 2
+#   MVT_JOBS                parallel jobs (default: all cores)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+san_build=${MVT_SANITIZE_BUILD_DIR:-$root/build/sanitize}
+vg_build=${MVT_VALGRIND_BUILD_DIR:-$root/build/valgrind}
+scripts=${MVT_VALGRIND_SCRIPTS-lifecycle errors}
+jobs=${MVT_JOBS:-$(nproc)}
+
+packages=(cmake make g++ libgtest-dev)
+[ -n "$scripts" ] && packages+=(valgrind scilab-cli scilab-include)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+failed=0
+
+# --- 1. Sanitizers -----------------------------------------------------------
+cmake -S "$root" -B "$san_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMVT_SANITIZE=address,undefined -DMVT_WERROR=ON \
+  -DMVT_SCILAB=OFF -DMVT_BENCH=OFF -DMVT_FUZZ=OFF
+cmake --build "$san_build" -j"$jobs"
+if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$san_build" --output-on-failure -j"$jobs" -E '^symbols'; then
+  echo "sanitizers: FAILED"
+  failed=1
+fi
+
+# --- 2. Scilab under valgrind ------------------------------------------------
+# The command and environment CTest gives a Scilab test, run with
+# scilab-cli's -profiling, which starts Scilab under valgrind and passes it
+# SCILAB_VALGRIND_OPT after options of its own (later options win).
+run_under_valgrind() {
+  local name=scilab_$1 listing command log status
+  listing=$(ctest --test-dir "$vg_build" -N -V -R "^${name}\$")
+  command=$(sed -n 's/^[0-9]*: Test command: //p' <<<"$listing")
+  if [ -z "$command" ]; then
+    echo "valgrind: no test $name"
+    return 1
+  fi
+  local -a args env_vars
+  eval "args=($command)"
+  mapfile -t env_vars < <(sed -n 's/^[0-9]*:  \([A-Za-z_][A-Za-z0-9_]*=.*\)$/\1/p' <<<"$listing")
+  log="$vg_build/valgrind-$1.log"
+  local options="--leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite"
+  options+=" --show-reachable=no --track-origins=yes --num-callers=40 --keep-debuginfo=yes"
+  options+=" --error-exitcode=97 --suppressions=$root/tools/valgrind-scilab.supp --log-file=$log"
+  local start=$SECONDS
+  set +e
+  env "${env_vars[@]}" SCILAB_VALGRIND_OPT="$options" \
+    "${args[0]}" -profiling "${args[@]:1}" >"$vg_build/valgrind-$1.out" 2>&1
+  status=$?
+  set -e
+  local summary
+  summary=$(sed -n 's/^==[0-9]*== ERROR SUMMARY: //p' "$log" | tail -1)
+  echo "valgrind: $1.sce: exit $status, $summary ($((SECONDS - start)) s; $log)"
+  if [ "$status" -ne 0 ]; then
+    tail -n 20 "$vg_build/valgrind-$1.out"
+    return 1
+  fi
+}
+
+if [ -n "$scripts" ]; then
+  cmake -S "$root" -B "$vg_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMVT_WERROR=ON \
+    -DMVT_SCILAB=ON -DMVT_BENCH=OFF -DMVT_FUZZ=OFF
+  cmake --build "$vg_build" -j"$jobs" --target mirvast mirvast_scilab6
+  for script in $scripts; do
+    run_under_valgrind "$script" || failed=1
+  done
+fi
+
+if [ "$failed" -ne 0 ]; then
+  echo "memory checks: FAILED"
+  exit 1
+fi
+echo "memory checks: clean"
