@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -73,9 +74,11 @@ int failures = 0;
 // would keep a heap block whose size depends on the last text.
 char where[128] = "";
 
-template <class... Args>
-void set_where(const char *format, Args... args) {
-  std::snprintf(where, sizeof where, format, args...);
+__attribute__((format(printf, 1, 2))) void set_where(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(where, sizeof where, format, args);
+  va_end(args);
 }
 
 void expect(bool condition, const std::string &what) {
