@@ -85,6 +85,7 @@ void require(bool condition, const std::string &invariant) {
 struct Library {
   std::unique_ptr<mvt::SharedLibrary> shared;
   const char *registry[role_count] = {};
+  const int *begin_var = nullptr;
 };
 
 Library &library() {
@@ -270,6 +271,9 @@ void check_shapes(int index, const std::vector<Value> &inputs, int lhs, const Ca
   }
   require(r.outputs.size() <= at_etat || real_of_shape(r.outputs[at_etat], n, t + 1),
           "etat is not N x (T+1)");
+  // The bridge's first position: above the entry function's ten or seven.
+  require(*library().begin_var == (j ? 11 : 8),
+          "BeginVar is " + std::to_string(*library().begin_var));
 }
 
 void check_registry(const RegistryBytes &before, int index, const std::vector<Value> &inputs,
@@ -906,6 +910,8 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
     lib.registry[e] = static_cast<const char *>(lib.shared->symbol(buffers[e]));
     require(lib.registry[e] != nullptr, std::string("no registry buffer ") + buffers[e]);
   }
+  lib.begin_var = static_cast<const int *>(lib.shared->symbol("BeginVar"));
+  require(lib.begin_var != nullptr, "no BeginVar");
   host::set_gateway(lib.shared->gateway());
   host::set_allocation_limit(allocation_limit);
   fz::set_nested_caller(run_nested_call);
