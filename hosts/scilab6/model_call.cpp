@@ -114,6 +114,11 @@ bool is_argument(const ModelArguments &arguments, const types::InternalType *val
 // argument that the function stored somewhere (a global, say) now belongs
 // there and is not refilled again.
 void release_call_values(ModelArguments &arguments) {
+  // An output may hold an argument (a list of it, say): freeing the output
+  // must not free the argument with it, so the arguments are held meanwhile.
+  for (types::InternalType *value : arguments.in) {
+    value->IncreaseRef();
+  }
   for (std::size_t i = 0; i < arguments.out.size(); ++i) {
     types::InternalType *value = arguments.out[i];
     bool seen = is_argument(arguments, value);
@@ -125,6 +130,9 @@ void release_call_values(ModelArguments &arguments) {
     }
   }
   arguments.out.clear();
+  for (types::InternalType *value : arguments.in) {
+    value->DecreaseRef();
+  }
   for (types::InternalType *value : arguments.in) {
     if (!is_kept(arguments, value)) {
       value->killMe();

@@ -149,6 +149,9 @@ try
                   "mvt_setf_sc: Wrong size for input argument #4: " + ..
                   "A name of at most 24 characters expected.", 999, "");
   assert_checkalmostequal(mvt_J_sc(u, x0, lo, hi, alpha, c, p), FI_ref, 1e-12);
+  // The usual last request: the work storage goes back before Scilab
+  // unloads the library at exit.
+  mvt_washup_sc();
 catch
   mprintf("FAILED: %s\n", strcat(lasterror(), ascii(10)));
   exit(1);
