@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with warnings as errors, checks formatting
 # and clang-tidy, runs every test (unit, symbols, soak, Scilab end to end),
-# then the Windows build under Wine with its bit-for-bit comparison.
+# then the Windows build under Wine with its bit-for-bit comparison, the
+# unit and soak tests under ASan/LSan/UBSan with Scilab end-to-end scripts
+# under valgrind, and a bounded fuzz run with a fixed seed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MVT_BUILD_DIR:-$root/build}
@@ -14,3 +16,5 @@ bash "$root/tools/check-format.sh"
 bash "$root/tools/check-tidy.sh" "$build"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 bash "$root/tools/run-windows.sh" "$build"
+bash "$root/tools/run-sanitizers.sh"
+bash "$root/tools/run-fuzz.sh"
