@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the demos need, from Debian's
-# package archive.  Runs apt-get update once per machine.
+# Installs what the build, the tests and the demos need, from Debian's
+# package archive: the packages given as arguments, or all of them.  Runs
+# apt-get update only when something is missing.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64
   clang libclang-rt-14-dev valgrind
 )
+
+[ $# -gt 0 ] && packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

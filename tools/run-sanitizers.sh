@@ -25,17 +25,7 @@ jobs=${MVT_JOBS:-$(nproc)}
 
 packages=(cmake make g++ libgtest-dev)
 [ -n "$scripts" ] && packages+=(valgrind scilab-cli scilab-include)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash "$root/tools/install-deps.sh" "${packages[@]}"
 
 failed=0
 

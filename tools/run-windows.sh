@@ -8,12 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 linux_build=${1:-$root/build}
 build=${MVT_WINDOWS_BUILD_DIR:-$root/build-windows}
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x /usr/lib/wine/wine64 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y --no-install-recommends g++-mingw-w64-x86-64-posix wine64
-fi
+bash "$root/tools/install-deps.sh" cmake make g++-mingw-w64-x86-64-posix wine64
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMVT_WERROR=ON -DMVT_SCILAB=OFF -DMVT_BENCH=OFF
