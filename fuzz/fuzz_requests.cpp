@@ -182,19 +182,6 @@ bool same_values(const std::vector<Value> &a, const std::vector<Value> &b, bool 
   return true;
 }
 
-bool same_allocations(const std::vector<AllocationRequest> &a,
-                      const std::vector<AllocationRequest> &b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].bytes != b[i].bytes || a[i].granted != b[i].granted) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool same_errors(const CallResult &a, const CallResult &b) {
   if (a.errors.size() != b.errors.size()) {
     return false;
@@ -301,7 +288,7 @@ void check_against_oracle(const Prediction &p, const CallResult &r, bool succeed
                                        describe(r) + "\n" + call);
   require(!succeeded || same_values(p.outputs, r.outputs, false),
           "results differ from the oracle's\n" + call);
-  require(same_allocations(p.allocations, r.allocations),
+  require(p.allocations == r.allocations,
           "allocations differ from the growth of the work arrays: " +
               std::to_string(r.allocations.size()) + " made, " +
               std::to_string(p.allocations.size()) + " expected\n" + call);

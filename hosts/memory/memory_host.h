@@ -124,6 +124,10 @@ struct FunctionRun {
 struct AllocationRequest {
   std::size_t bytes = 0;
   bool granted = false;
+
+  bool operator==(const AllocationRequest &other) const {
+    return bytes == other.bytes && granted == other.granted;
+  }
 };
 
 // Everything one call produced.  The records of a call include those of

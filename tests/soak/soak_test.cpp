@@ -382,19 +382,6 @@ class WorkArrays {
   std::array<long long, 5> capacity_{};
 };
 
-bool same_allocations(const std::vector<AllocationRequest> &a,
-                      const std::vector<AllocationRequest> &b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].bytes != b[i].bytes || a[i].granted != b[i].granted) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Requests and what each must give.
 
@@ -493,8 +480,7 @@ void check_result(Soak &soak, int index, int shape_index, const Expected &x, con
   const std::vector<AllocationRequest> predicted =
       x.evaluates ? soak.arrays.grow(shapes[shape_index], x.refused_allocation)
                   : std::vector<AllocationRequest>{};
-  expect(same_allocations(r.allocations, predicted),
-         "allocations differ from the growth of the work arrays");
+  expect(r.allocations == predicted, "allocations differ from the growth of the work arrays");
   expect(!soak.warm || r.allocations.empty(), "allocation after the warm-up at the largest sizes");
   check_registry(soak);
 }
