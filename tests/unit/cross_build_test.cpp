@@ -94,15 +94,9 @@ Model polynomial_model(int n, int c) {
   return m;
 }
 
-struct Size {
-  int n;
-  int c;
-  int t;
-};
-
 // Problems from formulas only: the same data on every platform.  The bounds
 // are tight enough that some penalty terms are active.
-Problem fixed_problem(const Size &s) {
+Problem fixed_problem(const Shape &s) {
   Problem pb;
   pb.n = s.n;
   pb.c = s.c;
@@ -125,7 +119,7 @@ Problem fixed_problem(const Size &s) {
   return pb;
 }
 
-const Size fixed_sizes[] = {{1, 1, 0}, {1, 1, 1}, {2, 1, 3}, {3, 2, 7}, {4, 3, 12}, {9, 2, 5}};
+const Shape fixed_sizes[] = {{1, 1, 0}, {1, 1, 1}, {2, 1, 3}, {3, 2, 7}, {4, 3, 12}, {9, 2, 5}};
 
 void write_values(std::ostream &out, const std::string &label, const Value &value) {
   for (std::size_t i = 0; i < value.values.size(); ++i) {
@@ -141,7 +135,7 @@ void write_values(std::ostream &out, const std::string &label, const Value &valu
 // The results of every fixed problem, one line per value.
 std::string results_of_fixed_problems() {
   std::ostringstream out;
-  for (const Size &s : fixed_sizes) {
+  for (const Shape &s : fixed_sizes) {
     const Model model = polynomial_model(s.n, s.c);
     install(model);
     const Problem pb = fixed_problem(s);

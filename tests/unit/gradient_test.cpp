@@ -14,16 +14,6 @@
 namespace mvt::test {
 namespace {
 
-struct Shape {
-  int n;
-  int c;
-  int t;
-};
-
-void PrintTo(const Shape &s, std::ostream *out) {
-  *out << "N=" << s.n << " C=" << s.c << " T=" << s.t;
-}
-
 std::string shape_name(const ::testing::TestParamInfo<Shape> &info) {
   return "N" + std::to_string(info.param.n) + "_C" + std::to_string(info.param.c) + "_T" +
          std::to_string(info.param.t);

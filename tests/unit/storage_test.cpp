@@ -13,12 +13,6 @@
 namespace mvt::test {
 namespace {
 
-struct Shape {
-  int n;
-  int c;
-  int t;
-};
-
 // Doubles asked for each work array, in the order they are grown: the
 // adjoint N(T+1), the state Jacobian N*N, the control Jacobian N*C, the
 // control gradient C and the state gradient N.

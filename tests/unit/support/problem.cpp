@@ -36,6 +36,10 @@ double penalty_at(const Problem &problem, const Vector &x, int k) {
 
 }  // namespace
 
+void PrintTo(const Shape &shape, std::ostream *out) {
+  *out << "N=" << shape.n << " C=" << shape.c << " T=" << shape.t;
+}
+
 std::vector<Value> Problem::j_inputs() const {
   return {Value::real(c, t, cmdt),
           Value::column(init_etat),

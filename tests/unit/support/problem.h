@@ -3,12 +3,21 @@
 #ifndef MVT_TEST_PROBLEM_H
 #define MVT_TEST_PROBLEM_H
 
+#include <ostream>
 #include <vector>
 
 #include "memory_host.h"
 #include "support/model.h"
 
 namespace mvt::test {
+
+// The sizes of a problem: N states, C controls, T steps.
+struct Shape {
+  int n;
+  int c;
+  int t;
+};
+void PrintTo(const Shape &shape, std::ostream *out);
 
 struct Problem {
   int n = 1;         // N
