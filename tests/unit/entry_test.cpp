@@ -48,16 +48,6 @@ void expect_refused(const CallResult &result, const std::string &message) {
 // ---------------------------------------------------------------------------
 // Shapes.
 
-struct Shape {
-  int n;
-  int c;
-  int t;
-};
-
-void PrintTo(const Shape &s, std::ostream *out) {
-  *out << "N=" << s.n << " C=" << s.c << " T=" << s.t;
-}
-
 class ResultShapeTest : public LibraryTest, public ::testing::WithParamInterface<Shape> {};
 
 TEST_P(ResultShapeTest, ResultsTakeTheirShapesFromInputsOneAndTwo) {
@@ -170,7 +160,7 @@ TEST_P(CountErrorTest, WrongCountIsReportedAndNothingElseHappens) {
 
   expect_refused(result, cc.message);
   EXPECT_TRUE(result.variables.empty());
-  expect_default_names_kept({Role::running_cost, Role::final_cost_x});
+  expect_default_names_kept({Role::L, Role::phi_x});
   EXPECT_TRUE(evaluate(pb).allocations.empty()) << "the work arrays were released";
 }
 

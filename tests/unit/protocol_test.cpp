@@ -21,7 +21,7 @@ using Step = std::pair<std::string, double>;  // function name, step index
 const std::string &name_of(Role role) { return default_names()[static_cast<int>(role)]; }
 
 bool is_final(const std::string &name) {
-  return name == name_of(Role::final_cost) || name == name_of(Role::final_cost_x);
+  return name == name_of(Role::phi) || name == name_of(Role::phi_x);
 }
 
 // The order of one evaluation: forward simulation, running costs, final
@@ -30,20 +30,20 @@ std::vector<Step> evaluation_order(int t) {
   std::vector<Step> order;
   order.reserve(6 * static_cast<std::size_t>(t) + 2);
   for (int k = 0; k < t; ++k) {
-    order.emplace_back(name_of(Role::dynamics), k);
+    order.emplace_back(name_of(Role::f), k);
   }
   for (int k = 0; k < t; ++k) {
-    order.emplace_back(name_of(Role::running_cost), k);
+    order.emplace_back(name_of(Role::L), k);
   }
-  order.emplace_back(name_of(Role::final_cost), t);
-  order.emplace_back(name_of(Role::final_cost_x), t);
+  order.emplace_back(name_of(Role::phi), t);
+  order.emplace_back(name_of(Role::phi_x), t);
   for (int k = t - 1; k >= 1; --k) {
-    order.emplace_back(name_of(Role::running_cost_x), k);
-    order.emplace_back(name_of(Role::dynamics_x), k);
+    order.emplace_back(name_of(Role::L_x), k);
+    order.emplace_back(name_of(Role::f_x), k);
   }
   for (int k = 0; k < t; ++k) {
-    order.emplace_back(name_of(Role::dynamics_u), k);
-    order.emplace_back(name_of(Role::running_cost_u), k);
+    order.emplace_back(name_of(Role::f_u), k);
+    order.emplace_back(name_of(Role::L_u), k);
   }
   return order;
 }
@@ -92,7 +92,7 @@ TEST_P(CallOrderTest, BoundValuesRunTheDynamicsOncePerStep) {
   std::vector<Step> expected;
   expected.reserve(t);
   for (int k = 0; k < t; ++k) {
-    expected.emplace_back(name_of(Role::dynamics), k);
+    expected.emplace_back(name_of(Role::f), k);
   }
   EXPECT_EQ(steps_of(result.runs), expected);
 }

@@ -48,7 +48,7 @@ TEST_P(NameLengthTest, NameOfUpToTwentyFourCharactersIsStoredWholeAndZeroFilled)
   Names names = default_names();
   names[4] = std::string(static_cast<std::size_t>(GetParam()), 'q');
   ASSERT_FALSE(set_names(names).error);
-  EXPECT_TRUE(holds_exactly(Library::shared().registry_entry(Role::dynamics_u), names[4]));
+  EXPECT_TRUE(holds_exactly(Library::shared().registry_entry(Role::f_u), names[4]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, NameLengthTest, ::testing::Values(0, 1, 20, 23, 24));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "memory_host.h"
+#include "roles.h"
 #include "support/library.h"
 #include "support/model.h"
 #include "support/problem.h"
@@ -29,12 +30,6 @@ namespace mvt::test {
 
 using memory_host::CallResult;
 using memory_host::Value;
-
-// Indices of the gateway table.
-constexpr int index_J = 1;
-constexpr int index_T = 2;
-constexpr int index_setf = 3;
-constexpr int index_washup = 4;
 
 CallResult evaluate(const Problem &problem, int outputs = 3);      // mvt_J_sc
 CallResult bound_values(const Problem &problem, int outputs = 2);  // mvt_T_sc
