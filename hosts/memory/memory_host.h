@@ -10,7 +10,7 @@
 // function that fails or answers with another value.
 //
 // The host uses nothing but the C++17 standard library; loading the library
-// under test is the business of library_loader.h.
+// under test is the business of the test support (tests/support).
 #ifndef MVT_MEMORY_HOST_H
 #define MVT_MEMORY_HOST_H
 
@@ -171,7 +171,8 @@ MVT_HOST_API std::optional<Value> variable_at(int position);
 MVT_HOST_API void set_fill_value(double value);
 
 // Faults.  Counts start again at every outermost call; faults last until
-// clear_faults().  An nth of 0 means every time.
+// clear_faults().  A refusal of the nth of 0 refuses nothing; a failure or
+// an altered output of the nth run of 0 is one at every run.
 MVT_HOST_API void refuse_variable(int nth);    // the nth createvar_
 MVT_HOST_API void refuse_allocation(int nth);  // the nth allocation announced
 MVT_HOST_API void fail_function(const std::string &name, int nth_run = 0,

@@ -31,7 +31,8 @@ RegistryBytes registry_bytes(const std::array<const char *, role_count> &entries
 RegistryBytes registry_holding(const Names &names) {
   RegistryBytes bytes(static_cast<std::size_t>(role_count) * registry_entry_size, '\0');
   for (int e = 0; e < role_count; ++e) {
-    std::memcpy(bytes.data() + e * registry_entry_size, names[e].data(), names[e].size());
+    std::memcpy(bytes.data() + static_cast<std::size_t>(e) * registry_entry_size, names[e].data(),
+                names[e].size());
   }
   return bytes;
 }

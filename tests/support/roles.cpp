@@ -8,7 +8,7 @@ const char *function_name(int index) {
 }
 
 const char *role_name(Role role) {
-  static const char *const names[role_count] = {"L", "L_u", "L_x", "f",
+  static const char *const names[role_count] = {"L",   "L_u", "L_x", "f",
                                                 "f_u", "f_x", "phi", "phi_x"};
   return names[static_cast<int>(role)];
 }

@@ -61,11 +61,9 @@ std::vector<EscapeCase> escape_cases() {
                      static_cast<Role>(role), 1, Trouble::fails});
   }
   cases.push_back({"J_f_fails_at_step_2", index_J, Role::f, 3, Trouble::fails});
-  cases.push_back(
-      {"J_L_x_fails_at_step_1", index_J, Role::L_x, 2, Trouble::fails});
+  cases.push_back({"J_L_x_fails_at_step_1", index_J, Role::L_x, 2, Trouble::fails});
   cases.push_back({"J_L_undefined", index_J, Role::L, 1, Trouble::undefined});
-  cases.push_back(
-      {"J_phi_gives_no_output", index_J, Role::phi, 1, Trouble::gives_no_output});
+  cases.push_back({"J_phi_gives_no_output", index_J, Role::phi, 1, Trouble::gives_no_output});
   cases.push_back({"T_f_fails", index_T, Role::f, 1, Trouble::fails});
   cases.push_back({"T_f_fails_at_step_2", index_T, Role::f, 3, Trouble::fails});
   cases.push_back({"T_f_undefined", index_T, Role::f, 1, Trouble::undefined});
@@ -134,18 +132,12 @@ MVT_CASE_PRINTS_ITS_NAME(RefusalCase)
 // L 0..2 (3-5), phi (6), phi_etat (7), L_etat 2, f_etat 2, L_etat 1,
 // f_etat 1 (8-11), then f_cmd and L_cmd of steps 0..2 (12-17).
 const RefusalCase refusal_cases[] = {
-    {"J_result_FI", index_J, -1, 1, -1},
-    {"J_result_etat", index_J, -1, 3, -1},
-    {"J_f_step_0_control", index_J, 0, 1, -1},
-    {"J_f_step_2_step_index", index_J, 2, 3, -1},
-    {"J_L_step_0_state", index_J, 3, 2, 0},
-    {"J_L_step_1_control", index_J, 4, 1, 1},
-    {"J_phi_state", index_J, 6, 1, 3},
-    {"J_phi_x_step_index", index_J, 7, 2, 4},
-    {"J_f_x_step_2", index_J, 9, 1, 4},
-    {"J_L_u_step_2_step_index", index_J, 17, 3, 4},
-    {"T_result_Th", index_T, -1, 1, -1},
-    {"T_f_step_1_state", index_T, 1, 2, -1},
+    {"J_result_FI", index_J, -1, 1, -1},       {"J_result_etat", index_J, -1, 3, -1},
+    {"J_f_step_0_control", index_J, 0, 1, -1}, {"J_f_step_2_step_index", index_J, 2, 3, -1},
+    {"J_L_step_0_state", index_J, 3, 2, 0},    {"J_L_step_1_control", index_J, 4, 1, 1},
+    {"J_phi_state", index_J, 6, 1, 3},         {"J_phi_x_step_index", index_J, 7, 2, 4},
+    {"J_f_x_step_2", index_J, 9, 1, 4},        {"J_L_u_step_2_step_index", index_J, 17, 3, 4},
+    {"T_result_Th", index_T, -1, 1, -1},       {"T_f_step_1_state", index_T, 1, 2, -1},
 };
 
 class RefusedVariableTest : public LibraryTest,
@@ -225,7 +217,7 @@ std::vector<AnswerCase> answer_cases() {
     Role role;
     int count;
   };
-  const RoleCount roles[] = {{Role::L, 1},   {Role::L_u, 2}, {Role::L_x, 3},   {Role::f, 3},
+  const RoleCount roles[] = {{Role::L, 1},   {Role::L_u, 2}, {Role::L_x, 3}, {Role::f, 3},
                              {Role::f_u, 6}, {Role::f_x, 9}, {Role::phi, 1}, {Role::phi_x, 3}};
   std::vector<AnswerCase> cases;
   for (const RoleCount &rc : roles) {
@@ -293,14 +285,10 @@ struct ShapeChange {
 MVT_CASE_PRINTS_ITS_NAME(ShapeChange)
 
 const ShapeChange shape_changes[] = {
-    {"f_as_row", Role::f, true},
-    {"f_x_as_row", Role::f_x, true},
-    {"L_u_as_row", Role::L_u, true},
-    {"phi_x_as_row", Role::phi_x, true},
-    {"f_padded", Role::f, false},
-    {"f_u_padded", Role::f_u, false},
-    {"L_padded", Role::L, false},
-    {"phi_padded", Role::phi, false},
+    {"f_as_row", Role::f, true},     {"f_x_as_row", Role::f_x, true},
+    {"L_u_as_row", Role::L_u, true}, {"phi_x_as_row", Role::phi_x, true},
+    {"f_padded", Role::f, false},    {"f_u_padded", Role::f_u, false},
+    {"L_padded", Role::L, false},    {"phi_padded", Role::phi, false},
 };
 
 class AnswerShapeTest : public LibraryTest, public ::testing::WithParamInterface<ShapeChange> {};

@@ -133,7 +133,8 @@ TEST_P(RefusedAllocationTest, RefusedStorageIsNoMoreMemoryAndTheNextEvaluationWo
   memory_host::clear_faults();
   const CallResult next = evaluate(pb);
   ASSERT_FALSE(next.error) << next.error->message;
-  EXPECT_EQ(bytes_of(next.allocations), std::vector<std::size_t>(wanted.begin() + rc.nth - 1, wanted.end()));
+  EXPECT_EQ(bytes_of(next.allocations),
+            std::vector<std::size_t>(wanted.begin() + rc.nth - 1, wanted.end()));
   EXPECT_TRUE(same_bits(next.outputs, expected));
   EXPECT_TRUE(evaluate(pb).allocations.empty());
 }

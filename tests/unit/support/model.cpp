@@ -161,8 +161,7 @@ void install(const Model &model, const Names &names) {
     return
         [function](const Vector &u, const Vector &x, int k) { return Vector{function(u, x, k)}; };
   };
-  memory_host::define_function(name(Role::L),
-                               step_function(model, scalar(model.L), 1, 1));
+  memory_host::define_function(name(Role::L), step_function(model, scalar(model.L), 1, 1));
   memory_host::define_function(name(Role::L_u), step_function(model, model.L_u, c, 1));
   memory_host::define_function(name(Role::L_x), step_function(model, model.L_x, n, 1));
   memory_host::define_function(name(Role::f), step_function(model, model.f, n, 1));
@@ -170,9 +169,8 @@ void install(const Model &model, const Names &names) {
   memory_host::define_function(name(Role::f_x), step_function(model, model.f_x, n, n));
   const auto phi = model.phi;
   memory_host::define_function(
-      name(Role::phi),
-      final_function(
-          model, [phi](const Vector &x, int k) { return Vector{phi(x, k)}; }, 1));
+      name(Role::phi), final_function(
+                           model, [phi](const Vector &x, int k) { return Vector{phi(x, k)}; }, 1));
   memory_host::define_function(name(Role::phi_x), final_function(model, model.phi_x, n));
 }
 

@@ -35,8 +35,16 @@ std::vector<Value> Problem::t_inputs() const {
 }
 
 ProblemData Problem::data() const {
-  return ProblemData{n,           c,     t,       cmdt.data(), init_etat.data(), etatinf.data(),
-                     etatsup.data(), alpha.data(), penalty, p.data()};
+  return ProblemData{n,
+                     c,
+                     t,
+                     cmdt.data(),
+                     init_etat.data(),
+                     etatinf.data(),
+                     etatsup.data(),
+                     alpha.data(),
+                     penalty,
+                     p.data()};
 }
 
 void widen_bounds(Problem &problem) {
