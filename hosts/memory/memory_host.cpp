@@ -12,6 +12,7 @@
 #include <map>
 
 #include "interf/stack1.h"
+#include "positions.h"
 #include "stack-def.h"
 
 extern "C" {
@@ -22,6 +23,9 @@ COM_struct C2F(com);
 
 namespace {
 
+using mvt::hosts::max_position;
+using mvt::hosts::Positions;
+using mvt::hosts::Slot;
 using mvt::memory_host::AllocationRequest;
 using mvt::memory_host::CallResult;
 using mvt::memory_host::CountCheck;
@@ -35,7 +39,6 @@ using mvt::memory_host::Value;
 using mvt::memory_host::VariableRequest;
 
 constexpr long long store_size = vsiz;
-constexpr int max_position = intersiz;
 
 // Error numbers, as the interpreter gives them.
 constexpr int undefined_error = 4;
@@ -46,21 +49,10 @@ constexpr int gateway_error = 999;
 constexpr int user_error = 10000;
 
 // ---------------------------------------------------------------------------
-// Frames.  A slot describes the variable at one position; its storage is
-// counted in doubles from data position `first` (from 1).
-
-struct Slot {
-  bool present = false;
-  char type = 'd';
-  int rows = 0;
-  int cols = 0;
-  long long first = 0;
-  long long size = 0;
-};
+// Frames: the variables of one call, where positions.h places them.
 
 struct Frame {
-  long long base = 1;  // first double this frame may use
-  std::array<Slot, max_position + 1> slots{};
+  Positions positions;
   std::string fname;  // the function sci_gateway is running
 };
 
@@ -148,27 +140,6 @@ void report_stack_exceeded() {
 // ---------------------------------------------------------------------------
 // Value store.
 
-bool valid_position(int position) { return position >= 1 && position <= max_position; }
-
-long long end_of(const Slot &slot) { return slot.first + slot.size; }
-
-// Data go after the data of the positions below.
-long long free_from(const Frame &f, int position) {
-  long long from = f.base;
-  for (int j = 1; j < position && j <= max_position; ++j) {
-    if (f.slots[j].present) {
-      from = std::max(from, end_of(f.slots[j]));
-    }
-  }
-  return from;
-}
-
-long long frame_end(const Frame &f) { return free_from(f, max_position + 1); }
-
-bool fits_store(long long first, long long size) {
-  return first >= 1 && size >= 0 && first - 1 + size <= store_size;
-}
-
 // Doubles taken by a value; -1 when its shape is not acceptable.
 long long doubles_for(const Value &value) {
   if (value.type == 'c') {
@@ -184,33 +155,20 @@ long long doubles_for(const Value &value) {
   return count == static_cast<long long>(value.values.size()) ? count : -1;
 }
 
-int data_position(const Slot &slot) {
-  if (slot.type == 'c') {
-    return static_cast<int>((slot.first - 1) * static_cast<long long>(sizeof(double)) + 1);
-  }
-  return static_cast<int>(slot.first);
-}
-
 // Describes the frame's variables in intersci_, as the interpreter does.
 void mirror(const Frame &f) {
   INTERSCI_struct &d = C2F(intersci);
   d.nbvars = 0;
   for (int k = 1; k <= max_position; ++k) {
-    const Slot &slot = f.slots[k];
+    const Slot &slot = f.positions.at(k);
     const int at = k - 1;
-    d.ntypes[at] = slot.present ? slot.type : 0;
-    d.nbrows[at] = slot.present ? slot.rows : 0;
-    d.nbcols[at] = slot.present ? slot.cols : 0;
-    d.lad[at] = slot.present ? data_position(slot) : 0;
-    if (slot.present) {
+    d.ntypes[at] = slot.type;
+    d.nbrows[at] = slot.rows;
+    d.nbcols[at] = slot.cols;
+    d.lad[at] = slot.data;
+    if (slot.type != 0) {
       d.nbvars = k;
     }
-  }
-}
-
-void forget_from(Frame &f, int position) {
-  for (int j = position; j <= max_position; ++j) {
-    f.slots[j] = Slot{};
   }
 }
 
@@ -224,26 +182,20 @@ void write_value(long long first, const Value &value) {
   }
 }
 
-// Makes position hold a variable of the given kind and size, its storage
-// from data position first on; the positions above are forgotten.  False
-// when it does not fit.
-bool make_room(Frame &f, int position, const Slot &wanted) {
-  if (!valid_position(position) || wanted.size < 0 || !fits_store(wanted.first, wanted.size)) {
+// Places a value at position, above the lower positions; the positions
+// above are forgotten.  False when it does not fit.
+bool place(Frame &f, int position, const Value &value) {
+  long long free = 0;
+  Slot *slot = f.positions.reserve(position, doubles_for(value), &free);
+  if (slot == nullptr) {
     return false;
   }
-  forget_from(f, position);
-  f.slots[position] = wanted;
-  f.slots[position].present = true;
+  slot->type = value.type;
+  slot->rows = value.rows;
+  slot->cols = value.cols;
+  slot->data = mvt::hosts::data_position(value.type, slot->first);
   mirror(f);
-  return true;
-}
-
-bool place(Frame &f, int position, const Value &value, long long first) {
-  if (!make_room(f, position,
-                 Slot{true, value.type, value.rows, value.cols, first, doubles_for(value)})) {
-    return false;
-  }
-  write_value(first, value);
+  write_value(slot->first, value);
   return true;
 }
 
@@ -256,15 +208,11 @@ Value read_value(const Slot &slot) {
     return Value::other(slot.type, slot.rows, slot.cols);
   }
   const double *from = store() + (slot.first - 1);
-  return Value::real(slot.rows, slot.cols, std::vector<double>(from, from + slot.size));
+  return Value::real(slot.rows, slot.cols,
+                     std::vector<double>(from, from + (slot.end - slot.first)));
 }
 
-const Slot *slot_at(int position) {
-  if (!valid_position(position) || !frame().slots[position].present) {
-    return nullptr;
-  }
-  return &frame().slots[position];
-}
+const Slot *slot_at(int position) { return frame().positions.held(position); }
 
 // ---------------------------------------------------------------------------
 // Services.
@@ -303,7 +251,7 @@ int get_input(int position, char wanted, int *m, int *n, int *l) {
     request.granted = true;
     request.rows = slot->rows;
     request.cols = slot->cols;
-    request.data = data_position(*slot);
+    request.data = slot->data;
     *m = request.rows;
     *n = request.cols;
     *l = request.data;
@@ -316,7 +264,7 @@ int get_input(int position, char wanted, int *m, int *n, int *l) {
 
 // Reports why a createvar_ cannot be served; true when it can.
 bool variable_acceptable(int position, char type, long long count) {
-  if (!valid_position(position)) {
+  if (!Positions::valid(position)) {
     report(gateway_error, prefixed("Variable position " + std::to_string(position) +
                                    " outside 1 to " + std::to_string(max_position) + ".\n"));
     return false;
@@ -338,13 +286,18 @@ int create_variable(int position, char type, int rows, int cols, int *l) {
   const int nth = ++h.counters.variables_created;
   const long long count = (rows < 0 || cols < 0) ? -1 : static_cast<long long>(rows) * cols;
   if (variable_acceptable(position, type, count)) {
-    const Slot wanted{true, 'd', rows, cols, free_from(frame(), position), count};
-    if (nth == h.faults.refused_variable || !make_room(frame(), position, wanted)) {
+    long long free = 0;
+    Slot *slot = nth == h.faults.refused_variable
+                     ? nullptr
+                     : frame().positions.reserve(position, count, &free);
+    if (slot == nullptr) {
       report_stack_exceeded();
     } else {
-      std::fill_n(store() + (wanted.first - 1), count, h.fill_value);
+      *slot = Slot{'d', rows, cols, static_cast<int>(slot->first), slot->first, slot->end, 0};
+      mirror(frame());
+      std::fill_n(store() + (slot->first - 1), count, h.fill_value);
       request.granted = true;
-      request.data = data_position(wanted);
+      request.data = slot->data;
       *l = request.data;
     }
   }
@@ -397,11 +350,9 @@ bool collect_inputs(int first, int count, std::vector<Value> &inputs) {
 }
 
 // Output 1 goes to position first, its values from the data position the
-// input there had.
+// input there had: the positions below have not moved since.
 bool place_output(int position, const Value &output) {
-  const Slot *input = slot_at(position);
-  const long long first = input != nullptr ? input->first : free_from(frame(), position);
-  if (place(frame(), position, output, first)) {
+  if (place(frame(), position, output)) {
     return true;
   }
   report_stack_exceeded();
@@ -486,12 +437,12 @@ void start_outermost_call() {
 // Keeps the caller's call aside; the nested call's data go above it.
 CallState start_nested_call() {
   Host &h = host();
-  const long long base = frame_end(h.current.frame);
+  const long long base = h.current.frame.positions.top();
   h.current.com = C2F(com);
   h.current.intersci = C2F(intersci);
   CallState caller = std::move(h.current);
   h.current = CallState{};
-  h.current.frame.base = base;
+  h.current.frame.positions = Positions(base);
   return caller;
 }
 
@@ -510,7 +461,7 @@ bool place_inputs(const std::vector<Value> &inputs) {
   Frame &f = frame();
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const int position = static_cast<int>(i) + 1;
-    if (!place(f, position, inputs[i], free_from(f, position))) {
+    if (!place(f, position, inputs[i])) {
       report_stack_exceeded();
       return false;
     }
@@ -531,6 +482,12 @@ void run_gateway() {
     report(gateway_error, "The gateway let an exception escape.\n");
   }
   --h.depth;
+  // Once the gateway has returned, as the Scilab 6 host does.
+  try {
+    hand_back_outputs();
+  } catch (...) {
+    // nothing can be handed back
+  }
 }
 
 CallResult result_of_call(const LogMarks &marks) {
@@ -622,7 +579,6 @@ int sci_gateway(char *name, GT F) try {
   frame().fname = name;
   std::fill(std::begin(C2F(intersci).lhsvar), std::end(C2F(intersci).lhsvar), 0);
   entry(name);
-  hand_back_outputs();
   return 0;
 } catch (...) {
   return 0;

@@ -1,12 +1,18 @@
 // The four Scilab functions: how addinter registers them, and what each
 // call does around the library's gateway mirvast_.
+//
+// Of the services the library asks for, this host defines the records and
+// the variable services (services.cpp, model_call.cpp); sci_gateway and
+// Scierror are Scilab's own, from libscilab-cli: sci_gateway runs the entry
+// function, Scierror raises the error.  The outputs are handed back here,
+// once mirvast_ has returned.
 #include <algorithm>
 #include <cstring>
 #include <exception>
 
 #include "request.h"
-#include "services.h"
 #include "stack-c.h"
+#include "store.h"
 
 // Scilab's headers after the library's: both define C2F alike.
 #include "double.hxx"
@@ -57,7 +63,7 @@ class RequestScope {
   int saved_lhsvar_[intersiz];
 };
 
-long first_free_double() { return current == nullptr ? 0 : current->positions.top(); }
+long long first_free_double() { return current == nullptr ? 1 : current->positions.top(); }
 
 // When the library's own report replaced the store's refusal (a model
 // function's variable had no room), the refusal is still shown.
@@ -76,7 +82,7 @@ types::InternalType *scilab_value(const Slot &slot) {
     return types::Double::Empty();  // Scilab 6 has one empty matrix, 0 x 0
   }
   auto *matrix = new types::Double(slot.rows, slot.cols);
-  std::memcpy(matrix->get(), C2F(stack).Stk + slot.first, count * sizeof(double));
+  std::memcpy(matrix->get(), C2F(stack).Stk + (slot.first - 1), count * sizeof(double));
   return matrix;
 }
 

@@ -72,7 +72,7 @@ const std::wstring &wide_name(const char *name, std::size_t size) {
 // ---------------------------------------------------------------------------
 // Arguments.
 
-double *store_at(long first) { return C2F(stack).Stk + first; }
+double *store_at(long long first) { return C2F(stack).Stk + (first - 1); }
 
 types::Double *real_argument(ModelArguments &arguments, int index, const Slot &slot) {
   types::Double *value = index < max_kept_arguments ? arguments.kept[index] : nullptr;
@@ -221,7 +221,7 @@ char kind_letter(types::InternalType *value) {
 // its kind and shape alone.
 bool place_output(Request &request, int first, types::InternalType *value, const char *name) {
   Positions &positions = request.positions;
-  long free = 0;
+  long long free = 0;
   if (value == nullptr) {
     positions.clear_from(first);  // the function gave no output
     return true;
@@ -231,11 +231,11 @@ bool place_output(Request &request, int first, types::InternalType *value, const
   Slot *slot = positions.reserve(first, count, &free);
   if (slot == nullptr) {
     sciprint(
-        "%s: Output argument #1 of \"%s\" does not fit the value store: %ld values, %ld free.\n",
+        "%s: Output argument #1 of \"%s\" does not fit the value store: %ld values, %lld free.\n",
         request.fname, name, count, free);
     return false;
   }
-  slot->data = static_cast<int>(slot->first + 1);
+  slot->data = data_position('d', slot->first);
   if (matrix == nullptr) {
     slot->type = kind_letter(value);
     if (value->isGenericType()) {

@@ -30,7 +30,7 @@ struct ModelArguments {
 };
 
 struct Request {
-  Request(const char *name, int count, types::InternalType **values, long base)
+  Request(const char *name, int count, types::InternalType **values, long long base)
       : fname(name), nin(count), in(values), positions(base) {}
 
   const char *fname;  // the library's name of the function
