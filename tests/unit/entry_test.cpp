@@ -16,19 +16,6 @@ namespace {
 
 using memory_host::Service;
 
-std::vector<Value> inputs_for(int index, const Problem &pb) {
-  switch (index) {
-    case index_J:
-      return pb.j_inputs();
-    case index_T:
-      return pb.t_inputs();
-    case index_setf:
-      return as_strings(default_names());
-    default:
-      return {};
-  }
-}
-
 bool created_any(const CallResult &result) {
   return std::any_of(result.variables.begin(), result.variables.end(),
                      [](const auto &request) { return request.service == Service::createvar; });

@@ -354,19 +354,6 @@ const NestedCase nested_cases[] = {
 
 class NestedCallTest : public LibraryTest, public ::testing::WithParamInterface<NestedCase> {};
 
-std::vector<Value> nested_inputs(int index, const Problem &pb) {
-  switch (index) {
-    case index_J:
-      return pb.j_inputs();
-    case index_T:
-      return pb.t_inputs();
-    case index_setf:
-      return as_strings({"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"});
-    default:
-      return {};
-  }
-}
-
 TEST_P(NestedCallTest, NestedCallIsRefusedAndTheOuterRequestUndisturbed) {
   const NestedCase &nc = GetParam();
   const Problem pb = make_problem(model_, 3);
@@ -380,7 +367,9 @@ TEST_P(NestedCallTest, NestedCallIsRefusedAndTheOuterRequestUndisturbed) {
   const int index = nc.nested;
   memory_host::define_function(name_of(Role::f), [=](const std::vector<Value> &in) {
     if (++*runs == 2) {
-      nested->push_back(memory_host::call(index, nested_inputs(index, pb), index == 1 ? 3 : 1));
+      nested->push_back(memory_host::call(
+          index, inputs_for(index, pb, {"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}),
+          index == 1 ? 3 : 1));
     }
     const int k = static_cast<int>(in[2].values[0]);
     return Outcome::of(Value::column(model.f(in[0].values, in[1].values, k)));

@@ -39,6 +39,19 @@ std::vector<Value> as_strings(const Names &names) {
   return strings;
 }
 
+std::vector<Value> inputs_for(int index, const Problem &pb, const Names &names) {
+  switch (index) {
+    case index_J:
+      return pb.j_inputs();
+    case index_T:
+      return pb.t_inputs();
+    case index_setf:
+      return as_strings(names);
+    default:
+      return {};
+  }
+}
+
 ::testing::AssertionResult same_bits(const std::vector<Value> &actual,
                                      const std::vector<Value> &expected) {
   if (actual.size() != expected.size()) {

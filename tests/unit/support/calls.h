@@ -38,6 +38,10 @@ CallResult wash_up();                                              // mvt_washup
 
 std::vector<Value> as_strings(const Names &names);
 
+// The inputs a request of function index takes: the problem's seven or
+// five, the names, or none.
+std::vector<Value> inputs_for(int index, const Problem &pb, const Names &names = default_names());
+
 // Bit-for-bit equality of two lists of values, NaNs included.
 ::testing::AssertionResult same_bits(const std::vector<Value> &actual,
                                      const std::vector<Value> &expected);
