@@ -83,7 +83,7 @@ void require(bool condition, const std::string &invariant) {
 // The library, loaded once, and its registry as exported.
 
 struct Library {
-  std::unique_ptr<mvt::SharedLibrary> shared;
+  std::unique_ptr<mvt::test::SharedLibrary> shared;
   const char *registry[role_count] = {};
   const int *begin_var = nullptr;
 };
@@ -889,7 +889,7 @@ void release_at_exit() {
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   Library &lib = library();
-  lib.shared = std::make_unique<mvt::SharedLibrary>(MVT_LIBRARY_PATH);
+  lib.shared = std::make_unique<mvt::test::SharedLibrary>(MVT_LIBRARY_PATH);
   static const char *const buffers[role_count] = {"L_name",   "L_cmd_name",   "L_etat_name",
                                                   "f_name",   "f_cmd_name",   "f_etat_name",
                                                   "phi_name", "phi_etat_name"};
