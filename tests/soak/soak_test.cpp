@@ -332,12 +332,6 @@ void check_result(Soak &soak, int index, int shape_index, const Expected &x, con
   check_registry(soak);
 }
 
-// The most outputs each function may be asked for (the release: exactly 1).
-int outputs_of(int index) {
-  static const int most[] = {0, 3, 2, 1, 1};
-  return most[index];
-}
-
 std::string internal_error(int index) {
   return std::string(mvt::test::function_name(index)) + ": Internal error \r\n";
 }
@@ -427,7 +421,7 @@ void run(Soak &soak, Kind kind, int shape_index, int variant) {
   }
   nested_refusals = 0;
   nested_attempts_made = 0;
-  const CallResult r = host::call(index, inputs, outputs_of(index));
+  const CallResult r = host::call(index, inputs, mvt::test::most_outputs(index));
   if (kind == Kind::nested_attempts) {
     nested_attempts = false;
     expect(nested_attempts_made == s.t && nested_refusals == nested_attempts_made,

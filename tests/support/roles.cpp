@@ -7,6 +7,11 @@ const char *function_name(int index) {
   return index >= index_J && index <= index_washup ? names[index - 1] : "";
 }
 
+int most_outputs(int index) {
+  static const int most[] = {3, 2, 1, 1};
+  return index >= index_J && index <= index_washup ? most[index - 1] : 0;
+}
+
 const char *role_name(Role role) {
   static const char *const names[role_count] = {"L",   "L_u", "L_x", "f",
                                                 "f_u", "f_x", "phi", "phi_x"};

@@ -21,6 +21,11 @@ constexpr int index_washup = 4;
 // 4; "" for any other.
 const char *function_name(int index);
 
+// The most outputs a request of function index may ask for: 3 (FI, grd,
+// etat), 2 (Th, etat), 1 and 1 (mvt_setf_sc and mvt_washup_sc give none,
+// and a statement asks for one); 0 for any other index.
+int most_outputs(int index);
+
 // The eight model functions, in the order of mvt_setf_sc's inputs.
 enum class Role { L, L_u, L_x, f, f_u, f_x, phi, phi_x };
 constexpr int role_count = 8;
