@@ -1,15 +1,23 @@
 // The four Scilab functions: how addinter registers them, and what each
 // call does around the library's gateway mirvast_.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "request.h"
 #include "services.h"
 #include "stack-c.h"
+#include "text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
 #include "double.hxx"
+#include "scilabexception.hxx"
 #include "string.hxx"
 extern "C" {
 #include "api_scilab.h"
@@ -93,7 +101,13 @@ int hand_back(const Request &request, int nout, scilabVar *out) {
   for (int j = 0; j < asked; ++j) {
     const int position = C2F(intersci).lhsvar[j];
     if (position == 0) {
-      return STATUS_OK;  // fewer designated than asked: Scilab reports it
+      if (j < nout) {  // never success with outputs missing
+        discard(out, j);
+        Scierror(999, "%s: Internal error: %d of the %d outputs asked were designated.\n",
+                 request.fname, j, nout);
+        return STATUS_ERROR;
+      }
+      return STATUS_OK;  // a statement: nothing to leave in ans
     }
     types::InternalType *value =
         Positions::valid(position) ? scilab_value(request.positions.at(position)) : nullptr;
@@ -118,6 +132,10 @@ int serve(char *fname, int index, int nin, scilabVar *in, int nopt, int nout, sc
   RequestScope scope(request, index, nin, nout);
   resetError();
   C2F(mirvast)();
+  if (request.interruption) {
+    resetError();  // the library's report of the function that did not return
+    std::rethrow_exception(request.interruption);
+  }
   if (isError() != 0) {
     show_replaced_refusal(request);
     return STATUS_ERROR;
@@ -141,21 +159,44 @@ struct Function {
   const wchar_t *scilab_name;
   char *fname;
   GW_C_FUNC entry;
+  int outputs;  // the most it hands back
 };
 
 const Function functions[] = {
-    {L"mvt_J_sc", name_J, gateway<1>},
-    {L"mvt_T_sc", name_T, gateway<2>},
-    {L"mvt_setf_sc", name_setf, gateway<3>},
-    {L"mvt_washup_sc", name_washup, gateway<4>},
+    {L"mvt_J_sc", name_J, gateway<1>, 3},
+    {L"mvt_T_sc", name_T, gateway<2>, 2},
+    {L"mvt_setf_sc", name_setf, gateway<3>, 0},
+    {L"mvt_washup_sc", name_washup, gateway<4>, 0},
 };
+
+// The library counts a statement as one output, so that it accepts one
+// output from the two functions that give none; refused here, before the
+// library runs, a call asking for more than a function gives changes
+// nothing.
+bool outputs_accepted(const Function &function, int nout) {
+  if (nout <= function.outputs) {
+    return true;
+  }
+  if (function.outputs == 0) {
+    Scierror(999, "%s: Wrong number of output argument(s): 0 expected.\n", function.fname);
+  } else {
+    Scierror(999, "%s: Wrong number of output argument(s): 0 to %d expected.\n", function.fname,
+             function.outputs);
+  }
+  return false;
+}
 
 template <int Index>
 int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
             scilabVar *out) {
   char *fname = functions[Index - 1].fname;
+  if (!outputs_accepted(functions[Index - 1], nout)) {
+    return STATUS_ERROR;
+  }
   try {
     return serve(fname, Index, nin, in, nopt, nout, out);
+  } catch (const ast::InternalAbort &) {
+    throw;  // Scilab's abort or exit from a model function goes on
   } catch (const std::bad_alloc &) {
     Scierror(999, "%s: No more memory.\n", fname);
   } catch (...) {
@@ -164,9 +205,79 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
   return STATUS_ERROR;
 }
 
+// ---------------------------------------------------------------------------
+// One host per process.  The dynamic linker takes libmirvast.so by its
+// name: a host loaded from a second folder gets the library already loaded
+// beside the first host, whose records and services are that host's, so
+// none of its calls could work.  Such a load is refused.  (A refused host,
+// like any host, stays mapped: see nodelete in CMakeLists.txt.)
+
+std::string resolved(const char *path) {
+  char buffer[PATH_MAX];
+  return path != nullptr && realpath(path, buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+std::string folder(const std::string &path) { return path.substr(0, path.rfind('/')); }
+
+// The file of the shared object that holds address.
+std::string file_holding(const void *address) {
+  Dl_info info{};
+  return dladdr(address, &info) != 0 ? resolved(info.dli_fname) : std::string();
+}
+
+// Whether the loaded object at path is a host (it defines the entry that
+// addinter calls).
+bool is_host(const char *path) {
+  void *handle = dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle == nullptr) {
+    return false;
+  }
+  const bool host = dlsym(handle, "mirvast_scilab6") != nullptr;
+  dlclose(handle);
+  return host;
+}
+
+struct HostSearch {
+  std::string own;     // this host's file
+  std::string folder;  // where to look for another host
+  bool found = false;
+};
+
+int look_at(struct dl_phdr_info *info, std::size_t /*size*/, void *data) {
+  auto *search = static_cast<HostSearch *>(data);
+  const std::string path = resolved(info->dlpi_name);
+  if (path.empty() || path == search->own || folder(path) != search->folder ||
+      !is_host(info->dlpi_name)) {
+    return 0;
+  }
+  search->found = true;
+  return 1;
+}
+
+// The folder of the library this host calls when another host, loaded
+// from there, has it; "" when the library is this host's own.
+std::string library_taken_elsewhere() {
+  HostSearch search;
+  search.own = file_holding(reinterpret_cast<const void *>(&file_holding));
+  const std::string library = file_holding(reinterpret_cast<const void *>(&C2F(mirvast)));
+  if (search.own.empty() || library.empty() || folder(library) == folder(search.own)) {
+    return {};
+  }
+  search.folder = folder(library);
+  dl_iterate_phdr(look_at, &search);
+  return search.found ? search.folder : std::string();
+}
+
 }  // namespace
 
 Request *current_request() { return current; }
+
+Request *request_under_way(const char *service) {
+  if (current == nullptr) {
+    Scierror(999, "mirvast_scilab6: %s called with no request under way.\n", service);
+  }
+  return current;
+}
 
 }  // namespace mvt_scilab6
 
@@ -174,6 +285,12 @@ using namespace mvt_scilab6;
 
 // addinter's entry: called once for each name it was given.
 extern "C" int mirvast_scilab6(wchar_t *name) {
+  const std::string elsewhere = library_taken_elsewhere();
+  if (!elsewhere.empty()) {
+    const std::string message = "mirvast_scilab6: mirvast is already loaded from " + elsewhere +
+                                "; restart Scilab to load it from another folder.";
+    throw ast::InternalError(from_utf8(message.data(), message.size()));
+  }
   for (const Function &function : functions) {
     if (std::wcscmp(name, function.scilab_name) == 0) {
       addCFunction(function.scilab_name, function.entry, L"mirvast");
