@@ -169,10 +169,10 @@ const Function functions[] = {
     {L"mvt_washup_sc", name_washup, gateway<4>, 0},
 };
 
-// The library counts a statement as one output, so that it accepts one
-// output from the two functions that give none; refused here, before the
-// library runs, a call asking for more than a function gives changes
-// nothing.
+// The library counts a statement as one output, as the old interpreter
+// did, so it would accept a = mvt_setf_sc(...), store the names and give
+// nothing back.  A count above what a function gives is refused here,
+// before the library runs, so that the refused call changes nothing.
 bool outputs_accepted(const Function &function, int nout) {
   if (nout <= function.outputs) {
     return true;
