@@ -1,7 +1,6 @@
 // The four Scilab functions: how addinter registers them, and what each
 // call does around the library's gateway mirvast_.
 #include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <climits>
@@ -206,66 +205,34 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
 }
 
 // ---------------------------------------------------------------------------
-// One host per process.  The dynamic linker takes libmirvast.so by its
-// name: a host loaded from a second folder gets the library already loaded
-// beside the first host, whose records and services are that host's, so
-// none of its calls could work.  Such a load is refused.  (A refused host,
-// like any host, stays mapped: see nodelete in CMakeLists.txt.)
+// One host per process.  Scilab loads libraries into the global scope and
+// the dynamic linker takes libmirvast.so by its name: a host loaded after
+// another one (from another folder, or a copy) gets the library loaded for
+// the first, bound to the first host's records and services, and even its
+// own references to them resolve to the first host's.  Its calls could not
+// work, so such a load is refused.  (A refused host stays mapped, as any
+// host does: see nodelete in CMakeLists.txt.)
 
-std::string resolved(const char *path) {
-  char buffer[PATH_MAX];
-  return path != nullptr && realpath(path, buffer) != nullptr ? std::string(buffer) : std::string();
-}
-
-std::string folder(const std::string &path) { return path.substr(0, path.rfind('/')); }
-
-// The file of the shared object that holds address.
+// The resolved file of the shared object that holds address.
 std::string file_holding(const void *address) {
   Dl_info info{};
-  return dladdr(address, &info) != 0 ? resolved(info.dli_fname) : std::string();
-}
-
-// Whether the loaded object at path is a host (it defines the entry that
-// addinter calls).
-bool is_host(const char *path) {
-  void *handle = dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
-  if (handle == nullptr) {
-    return false;
-  }
-  const bool host = dlsym(handle, "mirvast_scilab6") != nullptr;
-  dlclose(handle);
-  return host;
-}
-
-struct HostSearch {
-  std::string own;     // this host's file
-  std::string folder;  // where to look for another host
-  bool found = false;
-};
-
-int look_at(struct dl_phdr_info *info, std::size_t /*size*/, void *data) {
-  auto *search = static_cast<HostSearch *>(data);
-  const std::string path = resolved(info->dlpi_name);
-  if (path.empty() || path == search->own || folder(path) != search->folder ||
-      !is_host(info->dlpi_name)) {
-    return 0;
-  }
-  search->found = true;
-  return 1;
-}
-
-// The folder of the library this host calls when another host, loaded
-// from there, has it; "" when the library is this host's own.
-std::string library_taken_elsewhere() {
-  HostSearch search;
-  search.own = file_holding(reinterpret_cast<const void *>(&file_holding));
-  const std::string library = file_holding(reinterpret_cast<const void *>(&C2F(mirvast)));
-  if (search.own.empty() || library.empty() || folder(library) == folder(search.own)) {
+  char resolved[PATH_MAX];
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr ||
+      realpath(info.dli_fname, resolved) == nullptr) {
     return {};
   }
-  search.folder = folder(library);
-  dl_iterate_phdr(look_at, &search);
-  return search.found ? search.folder : std::string();
+  return resolved;
+}
+
+// The folder of the host whose services the library calls, when that is
+// not this host; "" when it is.
+std::string services_taken_elsewhere() {
+  const std::string own = file_holding(reinterpret_cast<const void *>(&file_holding));
+  const std::string provider = file_holding(reinterpret_cast<const void *>(&C2F(checkrhs)));
+  if (own.empty() || provider.empty() || provider == own) {
+    return {};
+  }
+  return provider.substr(0, provider.rfind('/'));
 }
 
 }  // namespace
@@ -285,7 +252,7 @@ using namespace mvt_scilab6;
 
 // addinter's entry: called once for each name it was given.
 extern "C" int mirvast_scilab6(wchar_t *name) {
-  const std::string elsewhere = library_taken_elsewhere();
+  const std::string elsewhere = services_taken_elsewhere();
   if (!elsewhere.empty()) {
     const std::string message = "mirvast_scilab6: mirvast is already loaded from " + elsewhere +
                                 "; restart Scilab to load it from another folder.";

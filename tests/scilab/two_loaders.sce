@@ -1,7 +1,7 @@
-// Two loaders in one session: the build tree's, then an installed tree's.
-// The dynamic linker would give the second host the library already loaded
-// for the first, so the second load is refused with the folder in use, and
-// the four functions go on as first loaded.  The host's services, called
+// Two loaders in one session: the build tree's, then an installed tree's
+// (and a copy of the host).  The dynamic linker would give the second host
+// the library already loaded for the first, so the second load is refused
+// with the folder in use, and the four functions go on as first loaded.  The host's services, called
 // with no request under way, raise an error instead of answering 0.
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
@@ -33,6 +33,15 @@ try
   assert_checkequal(list(FI_one, FI_again, grd_again, etat_again, Th_again, etat_T_again), ..
                     list(FI, FI, grd, etat, Th, etat_T));
   mvt_washup_sc();
+  // A copy of the host, anywhere, is refused alike.
+  mkdir(TMPDIR + "/copy");
+  copyfile(getenv("MVT_SCILAB_HOST"), TMPDIR + "/copy/libmirvast_scilab6_copy.so");
+  tm_expect_error("addinter(TMPDIR + ""/copy/libmirvast_scilab6_copy.so"", " + ..
+                  """mirvast_scilab6"", [""mvt_J_sc"", ""mvt_T_sc"", ""mvt_setf_sc"", " + ..
+                  """mvt_washup_sc""])", ..
+                  "mirvast_scilab6: mirvast is already loaded from " + loaded + ..
+                  "; restart Scilab to load it from another folder.", 999, "");
+  assert_checkequal(list(mvt_J_sc(u, x0, lo, hi, alpha, c, p)), list(FI));
   // The first loader may still be run again.
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   assert_checkequal(list(mvt_J_sc(u, x0, lo, hi, alpha, c, p)), list(FI));
