@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "native_call.h"
 #include "store.h"
 
 namespace types {
@@ -38,6 +39,7 @@ struct Request {
   types::InternalType **in;
   Positions positions;
   ModelArguments arguments;
+  ModelTargets targets;  // the model names resolved so far
   char refusal[160] = {};  // the store's latest refusal, if any
 };
 
