@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "native_call.h"
 #include "request.h"
 #include "services.h"
 #include "stack-c.h"
@@ -148,6 +149,7 @@ const Function functions[] = {
     {L"mvt_T_sc", name_T, gateway<2>},
     {L"mvt_setf_sc", name_setf, gateway<3>},
     {L"mvt_washup_sc", name_washup, gateway<4>},
+    {L"mvt_model_sc", nullptr, model_gateway},
 };
 
 template <int Index>
@@ -181,8 +183,8 @@ extern "C" int mirvast_scilab6(wchar_t *name) {
     }
   }
   sciprint(
-      "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc or "
-      "mvt_washup_sc expected.\n",
+      "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc, "
+      "mvt_washup_sc or mvt_model_sc expected.\n",
       name);
   return 0;
 }

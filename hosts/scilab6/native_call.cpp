@@ -1,6 +1,7 @@
 #include "native_call.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -247,10 +248,8 @@ OutputShape output_shape(Role role, int n_cmd, int n_etat) {
   }
 }
 
-bool call_routine(const char *caller, const char *name, Role role, LinkedRoutine routine,
-                  int n_cmd, int n_etat, const double *u, const double *x, int k, double *out) {
-  // Copies, taken before out is filled (out may lie over the inputs), so
-  // that a routine that writes to its inputs changes nothing.
+int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const double *u,
+                 const double *x, int k, double *out) {
   int cmd_count = n_cmd;
   int etat_count = n_etat;
   int step = k;
@@ -258,19 +257,22 @@ bool call_routine(const char *caller, const char *name, Role role, LinkedRoutine
   double *state = copy_of(state_copy, x, n_etat);
   double *control = takes_control(role) ? copy_of(control_copy, u, n_cmd) : nullptr;
   const OutputShape shape = output_shape(role, n_cmd, n_etat);
-  const long count = static_cast<long>(shape.rows) * shape.cols;
-  std::fill(out, out + count, std::numeric_limits<double>::quiet_NaN());
+  std::fill(out, out + static_cast<long>(shape.rows) * shape.cols,
+            std::numeric_limits<double>::quiet_NaN());
   if (control != nullptr) {
     reinterpret_cast<StepRoutine>(routine)(&cmd_count, &etat_count, control, state, &step, out,
                                            &ierr);
   } else {
     reinterpret_cast<FinalRoutine>(routine)(&etat_count, state, &step, out, &ierr);
   }
-  if (ierr == 0) {
-    return true;
-  }
-  sciprint("%s: The routine \"%s\" set ierr = %d at step %d.\n", caller, name, ierr, k);
-  return false;
+  return ierr;
+}
+
+std::string routine_failure(const char *caller, const char *name, int ierr, int k) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%s: The routine \"%s\" set ierr = %d at step %d.\n", caller,
+                name, ierr, k);
+  return line;
 }
 
 bool run_routine(Request &request, int first, const char *name, Role role, LinkedRoutine routine,
@@ -304,8 +306,12 @@ bool run_routine(Request &request, int first, const char *name, Role role, Linke
   slot->rows = shape.rows;
   slot->cols = shape.cols;
   slot->data = static_cast<int>(slot->first + 1);
-  return call_routine(request.fname, name, role, routine, n_cmd, n_etat, u, x, k,
-                      store_at(slot->first));
+  const int ierr = call_routine(routine, role, n_cmd, n_etat, u, x, k, store_at(slot->first));
+  if (ierr != 0) {
+    sciprint("%s", routine_failure(request.fname, name, ierr, k).c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace mvt_scilab6

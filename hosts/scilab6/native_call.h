@@ -82,17 +82,23 @@ struct OutputShape {
 };
 OutputShape output_shape(Role role, int n_cmd, int n_etat);
 
-// Calls routine in role on (u, x, k) with out prefilled with NaN; false,
-// with a line naming it, the step and ierr shown, when it set ierr.  u is
-// ignored by phi and phi_x.
-bool call_routine(const char *caller, const char *name, Role role, LinkedRoutine routine,
-                  int n_cmd, int n_etat, const double *u, const double *x, int k, double *out);
+// Calls routine in role on copies of (u, x, k), out filled with NaN
+// first, and returns the ierr it set (0 when it succeeded).  u is not read
+// for phi and phi_x; out may lie over u and x.
+int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const double *u,
+                 const double *x, int k, double *out);
+
+// The line that says that routine `name` set ierr at step k.
+std::string routine_failure(const char *caller, const char *name, int ierr, int k);
 
 // Runs the routine of the registry entry `name` on the variables of the
 // request from position first on, and places its output at first as a
 // Scilab function's output is placed.
 bool run_routine(Request &request, int first, const char *name, Role role, LinkedRoutine routine,
                  int inputs);
+
+// The Scilab function mvt_model_sc (see model_gateway.cpp).
+int model_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
 
 }  // namespace mvt_scilab6
 
