@@ -12,7 +12,7 @@ void bd_c_set_steps(int *steps, double *step) {
 }
 
 void bd_c_L(int *n_cmd, int *n_etat, double *u, double *x, int *k, double *out, int *ierr) {
-  out[0] = h * u[0] * u[0] / 2;
+  out[0] = h * (u[0] * u[0]) / 2;
 }
 
 void bd_c_L_u(int *n_cmd, int *n_etat, double *u, double *x, int *k, double *out, int *ierr) {
