@@ -145,10 +145,8 @@ struct Function {
 };
 
 const Function functions[] = {
-    {L"mvt_J_sc", name_J, gateway<1>},
-    {L"mvt_T_sc", name_T, gateway<2>},
-    {L"mvt_setf_sc", name_setf, gateway<3>},
-    {L"mvt_washup_sc", name_washup, gateway<4>},
+    {L"mvt_J_sc", name_J, gateway<1>},         {L"mvt_T_sc", name_T, gateway<2>},
+    {L"mvt_setf_sc", name_setf, gateway<3>},   {L"mvt_washup_sc", name_washup, gateway<4>},
     {L"mvt_model_sc", nullptr, model_gateway},
 };
 

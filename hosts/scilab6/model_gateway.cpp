@@ -9,6 +9,7 @@
 //   y = mvt_model_sc(name, role, x, k)        roles phi, phi_x
 //     runs the routine linked under name in that role; y has the shape of
 //     the role's output (NaN where the routine wrote nothing).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ int describe(const std::wstring &name, int nout, scilabVar *out) {
     return STATUS_ERROR;
   }
   ModelTarget target = resolve_model(name);
-  const wchar_t *kind = target.function != nullptr ? L"function"
+  const wchar_t *kind = target.function != nullptr  ? L"function"
                         : target.routine != nullptr ? L"routine"
                                                     : L"";
   out[0] = var(new types::String(kind));
@@ -101,15 +102,16 @@ int run(const std::string &name, Role role, int nin, scilabVar *in, scilabVar *o
   const int n_cmd = u == nullptr ? 0 : u->getSize();
   const int n_etat = x->getSize();
   const OutputShape shape = output_shape(role, n_cmd, n_etat);
-  auto *result = new types::Double(shape.rows, shape.cols);
+  std::vector<double> values(static_cast<std::size_t>(shape.rows) * shape.cols);
   const int step = static_cast<int>(k->get(0));
   const int ierr = call_routine(routine, role, n_cmd, n_etat, u == nullptr ? nullptr : u->get(),
-                                x->get(), step, result->get());
+                                x->get(), step, values.data());
   if (ierr != 0) {
-    result->killMe();
     Scierror(999, "%s", routine_failure(fname, name.c_str(), ierr, step).c_str());
     return STATUS_ERROR;
   }
+  auto *result = new types::Double(shape.rows, shape.cols);
+  std::copy(values.begin(), values.end(), result->get());
   out[0] = var(result);
   return STATUS_OK;
 }
@@ -153,8 +155,8 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
 
 }  // namespace
 
-int model_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/,
-                  int nout, scilabVar *out) {
+int model_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
+                  scilabVar *out) {
   try {
     return serve(nin, in, nopt, nout, out);
   } catch (const std::bad_alloc &) {

@@ -26,8 +26,8 @@ namespace {
 // ---------------------------------------------------------------------------
 // Roles.  The bridge names a function by handing the registry entry itself.
 
-const char *const registry[role_count] = {L_name,     L_cmd_name, L_etat_name, f_name,
-                                          f_cmd_name, f_etat_name, phi_name,   phi_etat_name};
+const char *const registry[role_count] = {L_name,     L_cmd_name,  L_etat_name, f_name,
+                                          f_cmd_name, f_etat_name, phi_name,    phi_etat_name};
 
 int role_of_entry(const char *name) {
   for (int i = 0; i < role_count; ++i) {

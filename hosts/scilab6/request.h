@@ -39,7 +39,7 @@ struct Request {
   types::InternalType **in;
   Positions positions;
   ModelArguments arguments;
-  ModelTargets targets;  // the model names resolved so far
+  ModelTargets targets;    // the model names resolved so far
   char refusal[160] = {};  // the store's latest refusal, if any
 };
 
