@@ -66,10 +66,12 @@ types::InternalType *value_of(symbol::Variable &variable, const symbol::ScopedVa
   return scoped.m_pIT;
 }
 
-// The innermost function value of variable at level at most `level`.  The
-// variable's values are stacked by level; those above are set aside and put
-// back in order.
-types::Callable *innermost_function(symbol::Variable &variable, int level) {
+// The innermost function value of variable at level at most `level`, or
+// else the function of that name in a library (genlib), which Scilab finds
+// only when no variable of that name is visible.  The variable's values
+// are stacked by level; those set aside are put back in order.
+types::Callable *innermost_function(symbol::Variable &variable, int level,
+                                    const symbol::Symbol &key) {
   std::vector<symbol::ScopedVariable *> above;
   types::Callable *found = nullptr;
   while (!variable.empty() && found == nullptr) {
@@ -80,6 +82,12 @@ types::Callable *innermost_function(symbol::Variable &variable, int level) {
     } else {
       above.push_back(scoped);
       variable.pop();
+    }
+  }
+  if (found == nullptr) {
+    types::InternalType *value = symbol::Context::getInstance()->get(key);
+    if (value != nullptr && value->isCallable()) {
+      found = value->getAs<types::Callable>();
     }
   }
   for (auto it = above.rbegin(); it != above.rend(); ++it) {
@@ -142,18 +150,9 @@ types::Callable *user_function(const std::wstring &name) {
   if (name.empty()) {
     return nullptr;
   }
-  symbol::Context *context = symbol::Context::getInstance();
   const symbol::Symbol key(name);
-  symbol::Variable *variable = context->getOrCreate(key);
-  types::Callable *found = innermost_function(*variable, user_level());
-  if (found == nullptr && variable->empty()) {
-    // Not a variable at all: a function of a library (genlib), if any.
-    types::InternalType *value = context->get(key);
-    if (value != nullptr && value->isCallable()) {
-      found = value->getAs<types::Callable>();
-    }
-  }
-  return found;
+  symbol::Variable *variable = symbol::Context::getInstance()->getOrCreate(key);
+  return innermost_function(*variable, user_level(), key);
 }
 
 ModelTarget resolve_model(const std::wstring &name) {

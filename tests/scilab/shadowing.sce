@@ -1,7 +1,8 @@
 // Model functions named like local variables of mvt_solve_sc and
 // mvt_check_sc (g, x, c, p, u, a, J, T, cost, opts, names, model) or like
-// functions they hold (Jfun, setf, fun): the user's functions are run, not
-// the locals that would hide them.  Every variable here starts with sh_.
+// functions they hold (Jfun, setf, fun), also as functions of a library:
+// the user's functions are run, not the locals that would hide them.
+// Every variable here starts with sh_.
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   exec(getenv("MVT_SCILAB_TESTS") + "/../../demos/bryson_denham_model.sci", -1);
@@ -22,8 +23,25 @@ try
   function y = setf(u, x, k), y = bd_f_etat(u, x, k), endfunction
   function y = fun(x, k), y = bd_phi(x, k), endfunction
   function y = kind(x, k), y = bd_phi_etat(x, k), endfunction
+  // And in a library (genlib), named like other locals of mvt_solve_sc.
+  sh_lib_names = ["status", "message", "viol", "shift", "raised", "stalled", "previous", "started"];
+  sh_bodies = ["bd_L(u, x, k)", "bd_L_cmd(u, x, k)", "bd_L_etat(u, x, k)", "bd_f(u, x, k)", ..
+               "bd_f_cmd(u, x, k)", "bd_f_etat(u, x, k)", "bd_phi(x, k)", "bd_phi_etat(x, k)"];
+  sh_lib = TMPDIR + "/sh_lib";
+  mkdir(sh_lib);
+  for sh_i = 1:8
+    sh_args = "u, x, k";
+    if sh_i > 6 then
+      sh_args = "x, k";
+    end
+    mputl(["function y = " + sh_lib_names(sh_i) + "(" + sh_args + ")"; "  y = " + sh_bodies(sh_i) + ";"; ..
+           "endfunction"], sh_lib + "/" + sh_lib_names(sh_i) + ".sci");
+  end
+  genlib("sh_modellib", sh_lib, %f, %f);
+  sh_modellib = lib(sh_lib);
+  assert_checkequal(type(status), 13);
   sh_sets = list(["g", "x", "c", "p", "u", "a", "J", "T"], ..
-                 ["cost", "opts", "names", "model", "Jfun", "setf", "fun", "kind"]);
+                 ["cost", "opts", "names", "model", "Jfun", "setf", "fun", "kind"], sh_lib_names);
 
   sh_T = 20;
   [sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0] = bd_problem(sh_T, 1 / 9);
@@ -49,7 +67,8 @@ try
     // same names.
     function sh_FI = sh_with_locals(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha)
       g = 1; x = 2; c = 3; p = 4; u = 5; a = 6; J = 7; T = 8; cost = 9; opts = 10; names = 11;
-      model = 12; Jfun = 13; setf = 14; fun = 15; kind = 16;
+      model = 12; Jfun = 13; setf = 14; fun = 15; kind = 16; status = 17; message = 18;
+      viol = 19; shift = 20; raised = 21; stalled = 22; previous = 23; started = 24;
       mvt_setf_sc(sh_names(1), sh_names(2), sh_names(3), sh_names(4), sh_names(5), sh_names(6), ..
                   sh_names(7), sh_names(8));
       sh_FI = mvt_J_sc(zeros(1, 20), sh_x0, sh_lo, sh_hi, sh_alpha, 100, zeros(4, 1));
