@@ -218,13 +218,17 @@ bool call_model_function(const ModelTarget *target, const std::wstring &name,
   if (function != nullptr) {
     return call_user_function(function, in, outputs, out);
   }
+  const std::wstring missing =
+      L"No Scilab function or linked routine is named \"" + name + L"\".\n";
   types::InternalType *visible = symbol::Context::getInstance()->get(symbol::Symbol(name));
   if (visible != nullptr && visible->isCallable()) {
-    // Only a function of the library's own is visible under that name.
-    throw ast::InternalError(L"No Scilab function or linked routine named \"" + name +
-                             L"\" is visible outside the mvt_ functions.\n");
+    // Only a local function of the library's own has that name: not run.
+    throw ast::InternalError(missing);
   }
-  // Nothing of that name: Scilab says so in its own words.
+  if (!name.empty()) {
+    sciprint("%ls", missing.c_str());
+  }
+  // Scilab says it in its own words too.
   return Overload::call(name, in, outputs, out) != types::Callable::Error;
 }
 

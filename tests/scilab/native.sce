@@ -130,7 +130,8 @@ try
   assert_checktrue(linked);
   ulink(library);
   assert_checkfalse(c_link("tmc_f"));
-  tm_expect_error(J_call, tm_internal_error("mvt_J_sc"), 999, "define function tmc_f for overloading");
+  tm_expect_error(J_call, tm_internal_error("mvt_J_sc"), 999, ..
+                  "No Scilab function or linked routine is named ""tmc_f"".");
   assert_checkequal(mvt_model_sc("tmc_f"), "");
   tm_register(tm_names);
   [FI, grd] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);

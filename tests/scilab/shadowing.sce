@@ -76,6 +76,20 @@ try
     assert_checkequal(sh_with_locals(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha), ..
                       sh_with_locals(bd_names(), sh_x0, sh_lo, sh_hi, sh_alpha));
   end
+
+  // A name that only a function of mvt_solve_sc's own holds (its local
+  // Tfun) is not run: the solve fails, naming it.
+  clear Tfun
+  sh_names = bd_names();
+  sh_names(4) = "Tfun";
+  sh_file = TMPDIR + "/sh_console.txt";
+  sh_diary = diary(sh_file);
+  [sh_u2, sh_x2, sh_J2, sh_status2, sh_hist2, sh_info2] = mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, ..
+                                                                       sh_alpha, sh_u0, sh_opts);
+  diary(sh_diary, "close");
+  assert_checkequal(sh_status2, "failed");
+  assert_checktrue(strindex(strcat(mgetl(sh_file), " "), ..
+                            "No Scilab function or linked routine is named ""Tfun"".") <> []);
 catch
   mprintf("FAILED: %s\n", strcat(lasterror(), ascii(10)));
   exit(1);
