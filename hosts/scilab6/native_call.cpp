@@ -44,7 +44,19 @@ int role_of_entry(const char *name) {
 // The library's own Scilab functions all start so; their local variables
 // are theirs, not the user's.
 bool is_library_function(types::Callable *function) {
-  return function != nullptr && function->getName().compare(0, 4, L"mvt_") == 0;
+  if (function == nullptr) {
+    return false;
+  }
+  // Compared a character at a time: the library's wide compare reads whole
+  // blocks past the end of a short name, which valgrind reports.
+  const std::wstring &name = function->getName();
+  const wchar_t prefix[] = L"mvt_";
+  for (std::size_t i = 0; i + 1 < sizeof prefix / sizeof prefix[0]; ++i) {
+    if (i >= name.size() || name[i] != prefix[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The scope level whose variables are the user's: that of the caller of the
