@@ -145,9 +145,10 @@ struct Function {
 };
 
 const Function functions[] = {
-    {L"mvt_J_sc", name_J, gateway<1>},         {L"mvt_T_sc", name_T, gateway<2>},
-    {L"mvt_setf_sc", name_setf, gateway<3>},   {L"mvt_washup_sc", name_washup, gateway<4>},
-    {L"mvt_model_sc", nullptr, model_gateway},
+    {L"mvt_J_sc", name_J, gateway<1>},
+    {L"mvt_T_sc", name_T, gateway<2>},
+    {L"mvt_setf_sc", name_setf, gateway<3>},
+    {L"mvt_washup_sc", name_washup, gateway<4>},
 };
 
 template <int Index>
@@ -179,6 +180,10 @@ extern "C" int mirvast_scilab6(wchar_t *name) {
       addCFunction(function.scilab_name, function.entry, L"mirvast");
       return 1;
     }
+  }
+  if (std::wcscmp(name, L"mvt_model_sc") == 0) {  // the host's own, beside the four
+    addCFunction(L"mvt_model_sc", model_gateway, L"mirvast");
+    return 1;
   }
   sciprint(
       "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc, "
