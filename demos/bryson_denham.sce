@@ -46,6 +46,9 @@ demo_dir = get_absolute_file_path("bryson_denham.sce");
 root = fullpath(demo_dir + "..");
 evaluation = getenv("MVT_DEMO_EVALUATION", "library");
 out_dir = getenv("MVT_DEMO_OUT", root + "/demos/out");
+if getenv("MVT_DEMO_MODEL", "scilab") == "c" & evaluation == "reference" then
+    bd_demo_fail("MVT_DEMO_MODEL=c needs the library''s evaluation: the pure-Scilab one cannot call C routines.");
+end
 
 try
     exec(root + "/demos/bryson_denham_model.sci", -1);
