@@ -1,3 +1,5 @@
+// Model names resolved for a request (see native_call.h), and the call of a
+// linked routine on the bridge's variables in the value store.
 #include "native_call.h"
 
 #include <algorithm>
@@ -47,8 +49,8 @@ bool is_library_function(types::Callable *function) {
   if (function == nullptr) {
     return false;
   }
-  // Compared a character at a time: the library's wide compare reads whole
-  // blocks past the end of a short name, which valgrind reports.
+  // Compared a character at a time: std::wstring::compare (wmemcmp) reads
+  // whole blocks past the end of a short name, which valgrind reports.
   const std::wstring &name = function->getName();
   const wchar_t prefix[] = L"mvt_";
   for (std::size_t i = 0; i + 1 < sizeof prefix / sizeof prefix[0]; ++i) {
