@@ -136,8 +136,11 @@ double *copy_of(std::vector<double> &copy, const double *values, int count) {
   if (copy.size() < static_cast<std::size_t>(count) + 1) {
     copy.resize(static_cast<std::size_t>(count) + 1);
   }
-  std::memcpy(copy.data(), values, static_cast<std::size_t>(count) * sizeof(double));
-  return copy.data();
+  double *to = copy.data();
+  for (int i = 0; i < count; ++i) {  // a few values: a loop beats a call of memcpy
+    to[i] = values[i];
+  }
+  return to;
 }
 
 double *store_at(long first) { return C2F(stack).Stk + first; }
@@ -244,25 +247,6 @@ bool call_model_function(const ModelTarget *target, const std::wstring &name,
   }
   // Scilab says it in its own words too.
   return Overload::call(name, in, outputs, out) != types::Callable::Error;
-}
-
-OutputShape output_shape(Role role, int n_cmd, int n_etat) {
-  switch (role) {
-    case Role::f:
-    case Role::L_x:
-    case Role::phi_x:
-      return {n_etat, 1};
-    case Role::f_u:
-      return {n_etat, n_cmd};
-    case Role::f_x:
-      return {n_etat, n_etat};
-    case Role::L_u:
-      return {n_cmd, 1};
-    case Role::L:
-    case Role::phi:
-    default:
-      return {1, 1};
-  }
 }
 
 int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const double *u,

@@ -80,7 +80,24 @@ struct OutputShape {
   int rows;
   int cols;
 };
-OutputShape output_shape(Role role, int n_cmd, int n_etat);
+inline OutputShape output_shape(Role role, int n_cmd, int n_etat) {
+  switch (role) {
+    case Role::f:
+    case Role::L_x:
+    case Role::phi_x:
+      return {n_etat, 1};
+    case Role::f_u:
+      return {n_etat, n_cmd};
+    case Role::f_x:
+      return {n_etat, n_etat};
+    case Role::L_u:
+      return {n_cmd, 1};
+    case Role::L:
+    case Role::phi:
+    default:
+      return {1, 1};
+  }
+}
 
 // Calls routine in role on copies of (u, x, k), out filled with NaN
 // first, and returns the ierr it set (0 when it succeeded).  u is not read
