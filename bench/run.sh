@@ -5,7 +5,7 @@
 #
 #   bash bench/run.sh                 # everything
 #   bash bench/run.sh native          # the native benchmark only
-#   bash bench/run.sh scilab          # the Scilab benchmark only
+#   bash bench/run.sh scilab          # the Scilab benchmarks only
 #
 # Environment:
 #   MVT_BENCH_BUILD_DIR     build folder (default build-bench/)
@@ -13,6 +13,8 @@
 #                           --benchmark_filter=BM_Core
 #   MVT_BENCH_STEPS, MVT_BENCH_REPS, MVT_BENCH_REPS_D, MVT_BENCH_MIN_TIME
 #                           see bench/scilab/bench_mvt.sce
+#   MVT_BENCH_SOLVE_STEPS   see bench/scilab/bench_native.sce (which needs gcc
+#                           and make: it builds C models with ilib_for_link)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MVT_BENCH_BUILD_DIR:-$root/build-bench}
@@ -35,4 +37,7 @@ if [ "$what" = all ] || [ "$what" = scilab ]; then
   HOME=$home LANG=C.UTF-8 LC_ALL=C.UTF-8 MVT_SCILAB_LOADER=$build/loader.sce \
     scilab-cli -nb -nouserstartup -l en -scihome "$home/scihome" \
     -f "$root/bench/scilab/bench_mvt.sce" -quit
+  HOME=$home LANG=C.UTF-8 LC_ALL=C.UTF-8 MVT_SCILAB_LOADER=$build/loader.sce \
+    scilab-cli -nb -nouserstartup -l en -scihome "$home/scihome" \
+    -f "$root/bench/scilab/bench_native.sce" -quit
 fi

@@ -17,26 +17,28 @@ const Slot *Positions::held(int position) const {
 }
 
 long long Positions::start_for(int position) const {
-  long long start = base_;
-  for (int k = 1; k < position && k <= highest_; ++k) {
-    if (slots_[k].type != 0 && slots_[k].end > start) {
-      start = slots_[k].end;
-    }
-  }
-  return start;
+  return end_below_[position <= highest_ + 1 ? position : highest_ + 1];
 }
 
 Slot *Positions::reserve(int position, long long doubles, long long *free) {
+  if (!valid(position)) {
+    *free = vsiz - (start_for(max_position + 1) - 1);
+    return nullptr;
+  }
   const long long start = start_for(position);
   *free = vsiz - (start - 1);
-  if (!valid(position) || doubles < 0 || doubles > *free) {
+  if (doubles < 0 || doubles > *free) {
     return nullptr;
+  }
+  for (int k = highest_ + 2; k <= position; ++k) {
+    end_below_[k] = start;  // the empty positions skipped
   }
   clear_from(position);
   Slot &slot = slots_[position];
   slot.first = start;
   slot.end = start + doubles;
   highest_ = position;
+  end_below_[position + 1] = slot.end;
   return &slot;
 }
 

@@ -15,6 +15,7 @@
 #include <exception>
 #include <string>
 
+#include "native_call.h"
 #include "request.h"
 #include "stack-c.h"
 #include "store.h"
@@ -270,9 +271,13 @@ extern "C" int mirvast_scilab6(wchar_t *name) {
       return 1;
     }
   }
+  if (std::wcscmp(name, L"mvt_model_sc") == 0) {  // the host's own, beside the four
+    addCFunction(L"mvt_model_sc", model_gateway, L"mirvast");
+    return 1;
+  }
   sciprint(
-      "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc or "
-      "mvt_washup_sc expected.\n",
+      "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc, "
+      "mvt_washup_sc or mvt_model_sc expected.\n",
       name);
   return 0;
 }

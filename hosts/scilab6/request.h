@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "native_call.h"
 #include "store.h"
 
 namespace types {
@@ -39,6 +40,7 @@ struct Request {
   types::InternalType **in;
   Positions positions;
   ModelArguments arguments;
+  ModelTargets targets;    // the model names resolved so far
   char refusal[160] = {};  // the store's latest refusal, if any
   // Scilab's abort or exit, raised by a model function: the library is let
   // go of the request first, then the gateway raises it again.
