@@ -7,8 +7,8 @@
 
 namespace {
 
-using mvt::hosts::Positions;
 using mvt::hosts::max_position;
+using mvt::hosts::Positions;
 using mvt::hosts::Slot;
 
 // Reserves doubles at position and gives it a type, as every caller does.
