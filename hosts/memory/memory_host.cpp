@@ -293,7 +293,8 @@ int create_variable(int position, char type, int rows, int cols, int *l) {
     if (slot == nullptr) {
       report_stack_exceeded();
     } else {
-      *slot = Slot{'d', rows, cols, static_cast<int>(slot->first), slot->first, slot->end, 0};
+      const long long first = slot->first;
+      *slot = Slot{'d', rows, cols, mvt::hosts::data_position('d', first), first, slot->end, 0};
       mirror(frame());
       std::fill_n(store() + (slot->first - 1), count, h.fill_value);
       request.granted = true;
