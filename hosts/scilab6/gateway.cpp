@@ -4,6 +4,8 @@
 #include <cstring>
 #include <exception>
 
+#include "lbfgsb.h"
+#include "model_failure.h"
 #include "request.h"
 #include "services.h"
 #include "stack-c.h"
@@ -180,9 +182,13 @@ extern "C" int mirvast_scilab6(wchar_t *name) {
       return 1;
     }
   }
+  // The host's own functions, for the Scilab functions shipped with it.
+  if (add_lbfgsb_function(name) || add_failure_function(name)) {
+    return 1;
+  }
   sciprint(
-      "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc or "
-      "mvt_washup_sc expected.\n",
+      "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc, "
+      "mvt_washup_sc, mvt_lbfgsb_sc or mvt_failure_sc expected.\n",
       name);
   return 0;
 }
