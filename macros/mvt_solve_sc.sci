@@ -97,7 +97,7 @@ function opts = mvt_solve_defaults()
     opts.update = "step";      // "step", "shared" or "none"
     opts.stall = 3;            // raised-c iterations without progress
     opts.inner = "lbfgsb";     // "lbfgsb" or "optim"
-    opts.memory = 100;         // L-BFGS-B curvature pairs (at most C*T used)
+    opts.memory = 100;         // L-BFGS-B curvature pairs 
     opts.warm = %t;            // keep them from one inner solve to the next
     opts.functions = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"];
 endfunction
@@ -304,8 +304,7 @@ function [u, FI, iters, evals, stationary, state] = mvt_solve_lbfgsb(cost, u, op
         return
     end
     if state == [] | ~opts.warm then
-        [x, task, state] = mvt_lbfgsb_sc(u, FI, g, opts.umin, opts.umax, "START", ..
-            [min(opts.memory, size(u, "*")); 0; 0]);
+        [x, task, state] = mvt_lbfgsb_sc(u, FI, g, opts.umin, opts.umax, "START", [opts.memory; 0; 0]);
     end
     x = u;
     f = FI;
