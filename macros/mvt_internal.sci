@@ -94,13 +94,14 @@ function message = mvt_release(washup)
     end
 endfunction
 
-// Why the library's evaluation just failed, in the words of the model
-// function that failed: "name (role) raised an error at step k: its
-// message", or "" when no model function failed (the host keeps the
-// record: mvt_failure_sc).
-function text = mvt_model_failure(names)
+// Why the library's evaluation that failed with the message reason
+// failed, in the words of the model function: "name (role) raised an
+// error at step k: its message", or "" when reason is not the library's
+// internal error or no model function failed (the host keeps the record
+// of the request: mvt_failure_sc).
+function text = mvt_model_failure(names, reason)
     text = "";
-    if ~isdef("mvt_failure_sc") then
+    if ~isdef("mvt_failure_sc") | strindex(reason, ": Internal error") == [] then
         return
     end
     [message, name, step] = mvt_failure_sc();

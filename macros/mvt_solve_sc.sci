@@ -23,7 +23,8 @@
 //            violation, 5 largest multiplier shift of a satisfied bound,
 //            6 penalty coefficient c of the inner solve, 7 inner
 //            iterations (%nan when optim does not report them: with
-//            control bounds), 8 evaluations of the cost and gradient
+//            control bounds), 8 evaluations of the cost and gradient,
+//            9 estimated relative cost gap
 // info       struct: message, FI (penalised cost), violation, shift, gap
 //            (estimated relative cost gap), c, p, mu_sup, mu_inf
 //            (per-step multipliers after the last update), outer,
@@ -377,7 +378,7 @@ endfunction
 
 // Scaled rounding level of the bound values of the trajectory x.
 function level = mvt_solve_rounding(x, etatinf, etatsup, alpha)
-    finite = [abs(x(:)); abs(etatinf(abs(etatinf) < %inf)); abs(etatsup(abs(etatsup) < %inf))];
+    finite = [abs(x(abs(x) < %inf)); abs(etatinf(abs(etatinf) < %inf)); abs(etatsup(abs(etatsup) < %inf))];
     level = 100 * %eps * max([1; finite]) / min(alpha);
 endfunction
 
@@ -429,7 +430,6 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     execstr("Jfun = " + opts.functions(2) + ";");
     execstr("Tfun = " + opts.functions(3) + ";");
     execstr("washup = " + opts.functions(4) + ";");
-    library = opts.functions(2) == "mvt_J_sc";
 
     alpha = alpha(:);
     a = alpha * ones(1, T + 1);
@@ -452,7 +452,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     x = [];
     J = %nan;
     FI = %nan;
-    hist = zeros(0, 8);
+    hist = zeros(0, 9);
     status = "outer-limit";
     message = "";
     viol = %inf;
@@ -516,25 +516,24 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             [viol, shift] = mvt_solve_measure(g, mu, c);
             J = Jfun(u, init_etat, loose_inf, loose_sup, alpha, 1, zeros(2 * N, 1));
 
-            // The multipliers of u: the first-order update, also after the
-            // last inner solve, so that they are those of the result.
+            // The multipliers of u, max(0, mu + c g) step by step: the
+            // first-order update, made after the last inner solve too, so
+            // that they are those of the result.
+            mu = max(0, mu + c * g);
             select opts.update
             case "step" then
-                mu_sup = max(0, mu_sup + c * g(1:N, :));
-                mu_inf = max(0, mu_inf + c * g(N+1:2*N, :));
-                mu = [mu_sup; mu_inf];
+                mu_sup = mu(1:N, :);
+                mu_inf = mu(N+1:2*N, :);
             case "shared" then
                 p = max(0, p + c * max(g, "c"));
-                mu = p * ones(1, T + 1);
-            else
-                mu = max(0, c * g);
             end
-            gap = abs(sum(mu(~isnan(g)) .* g(~isnan(g)))) / max(1, abs(J));
-            if isnan(gap) | or(isnan(g)) then
+            known = ~isnan(g);
+            gap = abs(sum(mu(known) .* g(known))) / max(1, abs(J));
+            if isnan(gap) | ~and(known) then
                 gap = %inf;
             end
 
-            hist = [hist; outer, J, FI, viol, shift, c, iters, evals];
+            hist = [hist; outer, J, FI, viol, shift, c, iters, evals, gap];
             if ~opts.quiet then
                 shown = "-";
                 if ~isnan(iters) then
@@ -586,7 +585,9 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
 
             measure = max(viol, shift);
             c_before = c;
-            if opts.update == "none" | opts.decrease == 0 | measure > opts.decrease * measure_before then
+            // Inf <= decrease * Inf holds: an infinite measure is no progress.
+            kept = measure < %inf & measure <= opts.decrease * measure_before;
+            if opts.update == "none" | ~kept then
                 c = min(c * opts.growth, max(opts.c_max, c));
             end
             raised = c > c_before;
@@ -603,11 +604,9 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     catch
         reason = mvt_last_error();
         status = "failed";
-        if library then
-            model = mvt_model_failure(names);
-            if model <> "" then
-                reason = reason + "; " + model;
-            end
+        model = mvt_model_failure(names, reason);
+        if model <> "" then
+            reason = reason + "; " + model;
         end
         message = msprintf("%s: Evaluation failed: %s", fname, reason);
     end

@@ -47,13 +47,22 @@ try
         ts_check(abs(J - 4) < abs(J_opt - 4) + bound, what + ": gap to 4 larger than the discretisation allows");
 
         // History: one row per outer iteration; the last row is the result.
-        ts_check(size(hist, 1) == info.outer & size(hist, 2) == 8, what + ": shape of hist");
+        ts_check(size(hist, 1) == info.outer & size(hist, 2) == 9, what + ": shape of hist");
         ts_check(and(hist(:, 1)' == 1:info.outer), what + ": iteration numbers");
         ts_check(abs(hist($, 2) - J) < 1e-12 & hist($, 4) == info.violation, what + ": last row of hist");
-        ts_check(hist($, 4) <= tol & and(hist(1:$-1, 4) > tol | hist(1:$-1, 5) > tol), ..
-            (what + ": stopped at the first iteration within the tolerance"));
-        // c starts at c0 and is raised by growth at every outer iteration.
-        ts_check(max(abs(hist(:, 6)' ./ (100 * 10 .^ (0:info.outer - 1)) - 1)) < 1e-12, what + ": c sequence");
+        defaults = mvt_solve_defaults();
+        rtol = defaults.rtol;
+        ts_check(hist($, 4) <= tol & hist($, 5) <= tol & hist($, 9) <= rtol, what + ": last row within the tolerances");
+        ts_check(abs(hist($, 9) - info.gap) < 1e-15, what + ": info.gap is the last estimate");
+        ts_check(and(hist(1:$-1, 4) > tol | hist(1:$-1, 5) > tol | hist(1:$-1, 9) > rtol), ..
+            (what + ": stopped at the first iteration within the tolerances"));
+        // c starts at c0 = 1000 and is raised by growth = 100 after an outer
+        // iteration unless the larger of violation and shift fell below a
+        // quarter of its previous value (decrease); "none" raises it always.
+        measure = max(hist(:, 4), hist(:, 5));
+        raised = [%f; measure(2:$-1) > 0.25 * measure(1:$-2)] | update == "none";
+        expected_c = 1000 * cumprod([1; 1 + 99 * bool2s(raised(1:info.outer - 1))]);
+        ts_check(max(abs(hist(:, 6) ./ expected_c - 1)) < 1e-12, what + ": c sequence " + strcat(string(hist(:, 6)'), " "));
         ts_check(and(hist(:, 8) >= 1) & sum(hist(:, 8)) == info.evaluations, what + ": evaluation counts");
     end
 
@@ -80,16 +89,23 @@ try
     [J_box, m_box] = ts_discrete_optimum(T, l, -5, 1e6);
     ts_check(J_box > J_opt + 0.01, "the lower control bound should bind");
     bounds = list(list(-5, %inf), list(-5 * ones(1, T), 100), list(-5 * ones(1, T), 100 * ones(1, T)));
-    for i = 1:length(bounds)
-        b = bounds(i);
-        opts = struct("tol", 1e-6, "quiet", %t, "umin", b(1), "umax", b(2));
-        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
-        ts_check(status == "converged", msprintf("control bounds %d: status %s: %s", i, status, info.message));
-        ts_check(min(u) >= -5, msprintf("control bounds %d: u = %.6g below -5", i, min(u)));
-        ts_check(abs(min(u) + 5) < 1e-9, msprintf("control bounds %d: u >= -5 does not bind", i));
-        ts_check(abs(J - J_box) <= m_box.norm1 * 1e-6 + 1e-7, msprintf("control bounds %d: cost %.10g, optimum %.10g", ..
-            i, J, J_box));
-        ts_check(and(isnan(hist(:, 7))), "optim reports no iteration count with bounds");
+    for inner = ["lbfgsb", "optim"]
+        for i = 1:length(bounds)
+            b = bounds(i);
+            what = msprintf("control bounds %d, %s", i, inner);
+            opts = struct("tol", 1e-6, "quiet", %t, "umin", b(1), "umax", b(2), "inner", inner);
+            [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+            ts_check(status == "converged", msprintf("%s: status %s: %s", what, status, info.message));
+            ts_check(min(u) >= -5, msprintf("%s: u = %.6g below -5", what, min(u)));
+            ts_check(abs(min(u) + 5) < 1e-9, msprintf("%s: u >= -5 does not bind", what));
+            ts_check(abs(J - J_box) <= m_box.norm1 * 1e-6 + 1e-7, msprintf("%s: cost %.10g, optimum %.10g", ..
+                what, J, J_box));
+            if inner == "optim" then
+                ts_check(and(isnan(hist(:, 7))), "optim reports no iteration count with bounds");
+            else
+                ts_check(and(hist(:, 7) >= 0 & hist(:, 7) == round(hist(:, 7))), what + ": iteration counts");
+            end
+        end
     end
 
     // The outer-iteration limit stops the solve and says so.
@@ -100,7 +116,8 @@ try
         ts_check(size(hist, 1) == limit & info.outer == limit, msprintf("limit %d: rows of hist", limit));
         ts_check(info.violation > 1e-8, msprintf("limit %d: stopped although within the tolerance", limit));
         ts_check(info.message == msprintf("mvt_solve_sc: Stopped at the limit of %d outer iterations: " + ..
-            "largest violation %.3g, tolerance %.3g.", limit, info.violation, 1e-8), "limit message: " + info.message);
+            "largest violation %.3g, estimated relative cost gap %.3g, c %.3g.", limit, info.violation, info.gap, ..
+            info.c), "limit message: " + info.message);
         [xs, vs] = ts_simulate(u);
         ts_check(max(abs(x - [xs; vs])) < 1e-12, "x is the trajectory of u at the limit too");
     end
