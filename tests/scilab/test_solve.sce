@@ -66,8 +66,28 @@ try
         ts_check(and(hist(:, 8) >= 1) & sum(hist(:, 8)) == info.evaluations, what + ": evaluation counts");
     end
 
-    // The per-step multipliers converge to those of the discrete problem:
-    // the end conditions and the two junctions where x meets and leaves l.
+    // At the default options: relative cost gap to the discrete optimum
+    // and violation both at most 1e-6, with and without control bounds.
+    for T_case = [50, 100]
+        for umin = [-1e6, -5]
+            [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T_case, l);
+            J_ref = ts_discrete_optimum(T_case, l, umin, 1e6);
+            opts = struct("quiet", %t);
+            if umin > -1e6 then
+                opts.umin = umin;
+            end
+            [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+            what = msprintf("defaults, T = %d, umin = %g", T_case, umin);
+            ts_check(status == "converged", what + ": " + info.message);
+            ts_check(abs(J - J_ref) / J_ref <= 1e-6, msprintf("%s: relative gap %.3g", what, abs(J - J_ref) / J_ref));
+            ts_check(ts_violation(u, l, alpha) <= 1e-6, msprintf("%s: violation %.3g", what, ts_violation(u, l, alpha)));
+            ts_check(info.gap <= 2e-7 & info.violation <= 1e-6, what + ": the stop rule");
+        end
+    end
+    [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+
+    // The per-step multipliers returned are those of the discrete problem
+    // (qld's): the end conditions and the path bound, step by step.
     [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
     for a = [1, 0.5]
         alpha = [a; 1];
@@ -77,8 +97,13 @@ try
         mu_v = info.mu_sup(2, :) - info.mu_inf(2, :);
         got = [mu_x(T + 1), mu_v(T + 1), sum(mu_x(2:T/2)), sum(mu_x(T/2 + 1:T))];
         expected = [m.end_x, m.end_v, m.path_first, m.path_second];
-        ts_check(max(abs(got ./ expected - 1)) < 0.01, msprintf("alpha(1) = %g: multipliers [%s], expected [%s]", ..
+        ts_check(max(abs(got ./ expected - 1)) < 1e-3, msprintf("alpha(1) = %g: multipliers [%s], expected [%s]", ..
             a, strcat(string(got), " "), strcat(string(expected), " ")));
+        // Step by step, after the last update: the end conditions to 1e-4,
+        // the path multipliers of x_k <= l to half a percent of their sum.
+        ts_check(max(abs(got(1:2) ./ expected(1:2) - 1)) < 1e-4, msprintf("alpha(1) = %g: end multipliers", a));
+        path_error = sum(abs(mu_x(2:T) - m.path)) / sum(abs(m.path));
+        ts_check(path_error < 5e-3, msprintf("alpha(1) = %g: path multipliers off by %.3g of their sum", a, path_error));
         ts_check(and(info.mu_sup(:, 1) == 0) & and(info.mu_inf(:, 1) == 0), "multipliers at step 0");
         ts_check(and(info.p == 0), "the shared multipliers stay 0 with per-step multipliers");
     end
