@@ -72,32 +72,35 @@ struct BrysonDenham : Model {
     umin = -HUGE_VAL;
     umax = HUGE_VAL;
   }
-  void f(const double *u, const double *x, int, double *y) const override {
+  void f(const double *u, const double *x, int /*k*/, double *y) const override {
     y[0] = x[0] + h * x[1];
     y[1] = x[1] + h * u[0];
   }
-  void f_u(const double *, const double *, int, double *J) const override {
+  void f_u(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
     J[0] = 0;
     J[1] = h;
   }
-  void f_x(const double *, const double *, int, double *J) const override {
+  void f_x(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
     J[0] = 1;
     J[1] = h;
     J[2] = 0;
     J[3] = 1;
   }
-  double L(const double *u, const double *, int) const override { return h * u[0] * u[0] / 2; }
-  void L_grad(const double *u, const double *, int, double *gu, double *gx) const override {
+  double L(const double *u, const double * /*x*/, int /*k*/) const override {
+    return h * u[0] * u[0] / 2;
+  }
+  void L_grad(const double *u, const double * /*x*/, int /*k*/, double *gu,
+              double *gx) const override {
     gu[0] = h * u[0];
     gx[0] = gx[1] = 0;
   }
-  double phi(const double *) const override { return 0; }
-  void phi_x(const double *, double *g) const override { g[0] = g[1] = 0; }
-  void hess(const double *, const double *, int, double sigma, const double *,
-            double *H) const override {
+  double phi(const double * /*x*/) const override { return 0; }
+  void phi_x(const double * /*x*/, double *g) const override { g[0] = g[1] = 0; }
+  void hess(const double * /*u*/, const double * /*x*/, int /*k*/, double sigma,
+            const double * /*lambda*/, double *H) const override {
     H[0] += sigma * h;
   }
-  void hess_phi(const double *, double, double *) const override {}
+  void hess_phi(const double * /*x*/, double /*sigma*/, double * /*H*/) const override {}
 };
 
 // The README's pendulum: T = 40 steps of 0.1 s, speed <= 0.8.
@@ -112,22 +115,25 @@ struct Pendulum : Model {
     umin = -HUGE_VAL;
     umax = HUGE_VAL;
   }
-  void f(const double *u, const double *x, int, double *y) const override {
+  void f(const double *u, const double *x, int /*k*/, double *y) const override {
     y[0] = x[0] + 0.1 * x[1];
     y[1] = x[1] + 0.1 * (u[0] - std::sin(x[0]));
   }
-  void f_u(const double *, const double *, int, double *J) const override {
+  void f_u(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
     J[0] = 0;
     J[1] = 0.1;
   }
-  void f_x(const double *, const double *x, int, double *J) const override {
+  void f_x(const double * /*u*/, const double *x, int /*k*/, double *J) const override {
     J[0] = 1;
     J[1] = 0.1;
     J[2] = -0.1 * std::cos(x[0]);
     J[3] = 1;
   }
-  double L(const double *u, const double *, int) const override { return 0.05 * u[0] * u[0]; }
-  void L_grad(const double *u, const double *, int, double *gu, double *gx) const override {
+  double L(const double *u, const double * /*x*/, int /*k*/) const override {
+    return 0.05 * u[0] * u[0];
+  }
+  void L_grad(const double *u, const double * /*x*/, int /*k*/, double *gu,
+              double *gx) const override {
     gu[0] = 0.1 * u[0];
     gx[0] = gx[1] = 0;
   }
@@ -139,13 +145,13 @@ struct Pendulum : Model {
     g[0] = 20 * (x[0] - M_PI / 2);
     g[1] = 20 * x[1];
   }
-  void hess(const double *, const double *x, int, double sigma, const double *lambda,
+  void hess(const double * /*u*/, const double *x, int /*k*/, double sigma, const double *lambda,
             double *H) const override {
     // (u, x1, x2): d2 L/du2 = 0.1; d2 f2/dx1^2 = 0.1 sin x1.
     H[0] += sigma * 0.1;
     H[1 * 3 + 1] += lambda[1] * 0.1 * std::sin(x[0]);
   }
-  void hess_phi(const double *, double sigma, double *H) const override {
+  void hess_phi(const double * /*x*/, double sigma, double *H) const override {
     H[0] += 20 * sigma;
     H[3] += 20 * sigma;
   }
@@ -164,31 +170,31 @@ struct VanDerPol : Model {
     umin = -0.5;
     umax = 1;
   }
-  void f(const double *u, const double *x, int, double *y) const override {
+  void f(const double *u, const double *x, int /*k*/, double *y) const override {
     y[0] = x[0] + h * x[1];
     y[1] = x[1] + h * ((1 - x[0] * x[0]) * x[1] - x[0] + u[0]);
   }
-  void f_u(const double *, const double *, int, double *J) const override {
+  void f_u(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
     J[0] = 0;
     J[1] = h;
   }
-  void f_x(const double *, const double *x, int, double *J) const override {
+  void f_x(const double * /*u*/, const double *x, int /*k*/, double *J) const override {
     J[0] = 1;
     J[1] = h;
     J[2] = h * (-2 * x[0] * x[1] - 1);
     J[3] = 1 + h * (1 - x[0] * x[0]);
   }
-  double L(const double *u, const double *x, int) const override {
+  double L(const double *u, const double *x, int /*k*/) const override {
     return h * (x[0] * x[0] + x[1] * x[1] + u[0] * u[0]) / 2;
   }
-  void L_grad(const double *u, const double *x, int, double *gu, double *gx) const override {
+  void L_grad(const double *u, const double *x, int /*k*/, double *gu, double *gx) const override {
     gu[0] = h * u[0];
     gx[0] = h * x[0];
     gx[1] = h * x[1];
   }
-  double phi(const double *) const override { return 0; }
-  void phi_x(const double *, double *g) const override { g[0] = g[1] = 0; }
-  void hess(const double *, const double *x, int, double sigma, const double *lambda,
+  double phi(const double * /*x*/) const override { return 0; }
+  void phi_x(const double * /*x*/, double *g) const override { g[0] = g[1] = 0; }
+  void hess(const double * /*u*/, const double *x, int /*k*/, double sigma, const double *lambda,
             double *H) const override {
     // (u, x1, x2)
     H[0] += sigma * h;
@@ -197,7 +203,7 @@ struct VanDerPol : Model {
     H[2 * 3 + 1] += lambda[1] * h * (-2 * x[0]);
     H[1 * 3 + 2] += lambda[1] * h * (-2 * x[0]);
   }
-  void hess_phi(const double *, double, double *) const override {}
+  void hess_phi(const double * /*x*/, double /*sigma*/, double * /*H*/) const override {}
 };
 
 // ---------------------------------------------------------------------------
@@ -227,7 +233,7 @@ struct Problem {
 
 Problem *as_problem(UserDataPtr data) { return static_cast<Problem *>(data); }
 
-Bool eval_f(Index, Number *z, Bool, Number *obj, UserDataPtr data) {
+Bool eval_f(Index /*n*/, Number *z, Bool /*new_x*/, Number *obj, UserDataPtr data) {
   Problem &p = *as_problem(data);
   ++p.counts.f;
   double sum = 0;
@@ -238,7 +244,7 @@ Bool eval_f(Index, Number *z, Bool, Number *obj, UserDataPtr data) {
   return TRUE;
 }
 
-Bool eval_grad_f(Index n, Number *z, Bool, Number *grad, UserDataPtr data) {
+Bool eval_grad_f(Index n, Number *z, Bool /*new_x*/, Number *grad, UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
   std::fill(grad, grad + n, 0.0);
@@ -258,7 +264,7 @@ Bool eval_grad_f(Index n, Number *z, Bool, Number *grad, UserDataPtr data) {
   return TRUE;
 }
 
-Bool eval_g(Index, Number *z, Bool, Index, Number *g, UserDataPtr data) {
+Bool eval_g(Index /*n*/, Number *z, Bool /*new_x*/, Index /*m*/, Number *g, UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
   std::vector<double> y(m.N);
@@ -273,11 +279,12 @@ Bool eval_g(Index, Number *z, Bool, Index, Number *g, UserDataPtr data) {
 }
 
 // Rows k N + i: x_{k+1,i} (1), u_k (-f_u row i), x_k (-f_x row i, k >= 1).
-Bool eval_jac_g(Index, Number *z, Bool, Index, Index, Index *rows, Index *cols, Number *values,
-                UserDataPtr data) {
+Bool eval_jac_g(Index /*n*/, Number *z, Bool /*new_x*/, Index /*m*/, Index /*nele_jac*/,
+                Index *rows, Index *cols, Number *values, UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
-  std::vector<double> Ju(m.N * m.C), Jx(m.N * m.N);
+  std::vector<double> Ju(m.N * m.C);
+  std::vector<double> Jx(m.N * m.N);
   int at = 0;
   for (int k = 0; k < m.T; ++k) {
     if (values != nullptr) {
@@ -323,12 +330,14 @@ int hessian_size(const Problem &p) {
   return size + p.model->N * (p.model->N + 1) / 2;
 }
 
-Bool eval_h(Index, Number *z, Bool, Number sigma, Index, Number *lambda, Bool, Index,
-            Index *rows, Index *cols, Number *values, UserDataPtr data) {
+Bool eval_h(Index /*n*/, Number *z, Bool /*new_x*/, Number sigma, Index /*m*/, Number *lambda,
+            Bool /*new_lambda*/, Index /*nele_hess*/, Index *rows, Index *cols, Number *values,
+            UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
   int at = 0;
-  std::vector<double> H, lam(m.N);
+  std::vector<double> H;
+  std::vector<double> lam(m.N);
   auto emit = [&](int size, auto index_of) {
     for (int a = 0; a < size; ++a) {
       for (int b = 0; b <= a; ++b) {
@@ -383,8 +392,10 @@ struct Outcome {
 };
 
 int iteration_count = 0;
-Bool count_iterations(Index, Index iter, Number, Number, Number, Number, Number, Number, Number,
-                      Number, Index, UserDataPtr) {
+Bool count_iterations(Index /*alg_mod*/, Index iter, Number /*obj*/, Number /*inf_pr*/,
+                      Number /*inf_du*/, Number /*mu*/, Number /*d_norm*/, Number /*reg*/,
+                      Number /*alpha_du*/, Number /*alpha_pr*/, Index /*ls_trials*/,
+                      UserDataPtr /*data*/) {
   iteration_count = iter;
   return TRUE;
 }
@@ -393,7 +404,11 @@ Outcome solve(const Model &model, bool exact, double tol) {
   Problem p{&model, {}};
   const int n = p.n();
   const int m = p.m();
-  std::vector<double> zlo(n), zhi(n), glo(m, 0.0), ghi(m, 0.0), z(n, 0.0);
+  std::vector<double> zlo(n);
+  std::vector<double> zhi(n);
+  std::vector<double> glo(m, 0.0);
+  std::vector<double> ghi(m, 0.0);
+  std::vector<double> z(n, 0.0);
   for (int k = 0; k < model.T; ++k) {
     for (int j = 0; j < model.C; ++j) {
       zlo[k * model.C + j] = model.umin > -HUGE_VAL ? model.umin : -1e20;
@@ -401,7 +416,9 @@ Outcome solve(const Model &model, bool exact, double tol) {
     }
   }
   // The states start on the trajectory of u = 0, as mvt_solve_sc does.
-  std::vector<double> x(model.x0), y(model.N), zero(model.C, 0.0);
+  std::vector<double> x(model.x0);
+  std::vector<double> y(model.N);
+  std::vector<double> zero(model.C, 0.0);
   for (int k = 1; k <= model.T; ++k) {
     model.f(zero.data(), x.data(), k - 1, y.data());
     x = y;
@@ -412,9 +429,8 @@ Outcome solve(const Model &model, bool exact, double tol) {
     }
   }
   IpoptProblem problem =
-      CreateIpoptProblem(n, zlo.data(), zhi.data(), m, glo.data(), ghi.data(),
-                         jacobian_size(p), hessian_size(p), 0, eval_f, eval_g, eval_grad_f,
-                         eval_jac_g, eval_h);
+      CreateIpoptProblem(n, zlo.data(), zhi.data(), m, glo.data(), ghi.data(), jacobian_size(p),
+                         hessian_size(p), 0, eval_f, eval_g, eval_grad_f, eval_jac_g, eval_h);
   AddIpoptIntOption(problem, const_cast<char *>("print_level"), 0);
   AddIpoptStrOption(problem, const_cast<char *>("sb"), const_cast<char *>("yes"));
   AddIpoptNumOption(problem, const_cast<char *>("tol"), tol);
@@ -422,7 +438,9 @@ Outcome solve(const Model &model, bool exact, double tol) {
   AddIpoptStrOption(problem, const_cast<char *>("hessian_approximation"),
                     const_cast<char *>(exact ? "exact" : "limited-memory"));
   SetIntermediateCallback(problem, count_iterations);
-  std::vector<double> mult_g(m), mult_lo(n), mult_hi(n);
+  std::vector<double> mult_g(m);
+  std::vector<double> mult_lo(n);
+  std::vector<double> mult_hi(n);
   double cost = 0;
   iteration_count = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -450,9 +468,9 @@ int main(int argc, char **argv) {
   for (const Model *model : models) {
     // The reference optimum: exact Hessian, tight tolerance.
     const Outcome reference = solve(*model, true, 1e-12);
-    std::printf("%-14s %4d %-15s %18.12f %6d %6d %10.5f %6d\n", model->name, model->T,
-                "reference", reference.cost, reference.evaluations, reference.iterations,
-                reference.seconds, reference.status);
+    std::printf("%-14s %4d %-15s %18.12f %6d %6d %10.5f %6d\n", model->name, model->T, "reference",
+                reference.cost, reference.evaluations, reference.iterations, reference.seconds,
+                reference.status);
     for (bool exact : {true, false}) {
       std::vector<double> times;
       Outcome outcome;

@@ -90,13 +90,14 @@ int error_out(const std::string &message) {
 }
 
 std::string argument_text(int position, const char *what) {
-  return "Wrong type for input argument #" + std::to_string(position) + ": " + what +
-         " expected.";
+  return "Wrong type for input argument #" + std::to_string(position) + ": " + what + " expected.";
 }
 
+// Fortran text: blank-padded, no terminator.
 void set_text(char *to, const std::string &text) {
-  std::memset(to, ' ', text_size);
-  std::memcpy(to, text.data(), std::min<std::size_t>(text.size(), text_size));
+  const std::size_t size = std::min<std::size_t>(text.size(), text_size);
+  std::fill(to, to + text_size, ' ');
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size), to);
 }
 
 std::string get_text(const char *from) {
@@ -171,8 +172,9 @@ types::Double *pack(const Solver &solver) {
 bool start(const double *s, std::size_t count, int n, Solver &solver, std::string &problem) {
   if (count != 3 || !(s[0] >= 1 && s[0] <= max_memory && s[0] == std::floor(s[0])) ||
       !(s[1] >= 0 && s[1] < HUGE_VAL) || !(s[2] >= 0 && s[2] < HUGE_VAL)) {
-    problem = "Wrong value for input argument #7: [m; factr; pgtol] expected, with m an integer "
-              "from 1 to 100 and factr, pgtol finite and non-negative.";
+    problem =
+        "Wrong value for input argument #7: [m; factr; pgtol] expected, with m an integer "
+        "from 1 to 100 and factr, pgtol finite and non-negative.";
     return false;
   }
   solver.n = n;
@@ -231,7 +233,7 @@ int step(int nin, types::InternalType **in, int nout, types::InternalType **out)
   const std::wstring wide_task = task_in->get(0);
   std::string task;
   task.resize(utf8_size(wide_task.c_str()) + 1);
-  write_utf8(wide_task.c_str(), &task[0]);
+  write_utf8(wide_task.c_str(), task.data());
   task.resize(task.size() - 1);
 
   Solver solver;

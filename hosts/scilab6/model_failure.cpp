@@ -48,8 +48,8 @@ std::wstring one_line(const std::wstring &text) {
   return line.substr(first, line.find_last_not_of(L' ') - first + 1);
 }
 
-int gateway(scilabEnv /*env*/, int nin, scilabVar * /*in*/, int nopt, scilabOpt /*opt*/,
-            int nout, scilabVar *out) {
+int gateway(scilabEnv /*env*/, int nin, scilabVar * /*in*/, int nopt, scilabOpt /*opt*/, int nout,
+            scilabVar *out) {
   if (nin != 0 || nopt > 0) {
     Scierror(999, "%s: Wrong number of input argument(s): %d expected.\n", "mvt_failure_sc", 0);
     return STATUS_ERROR;
