@@ -64,7 +64,6 @@ try
   [x3, task3, state3] = mvt_lbfgsb_sc(x, 0, zeros(x), lo, hi, "START", [5; 0; 1e-12]);
   [x3, task3, state3, evals_cold] = tl_solve(A, b2, x3, lo, hi, task3, state3);
   assert_checkalmostequal(x3(:), x2_ref, 1e-8, 1e-10);
-  mprintf("warm start: %d evaluations, cold: %d\n", evals_warm, evals_cold);
 
   // A start outside the bounds is moved inside.
   [x, task] = mvt_lbfgsb_sc(10 * ones(n, 1), 0, zeros(n, 1), lo, hi, "START", [3; 1e7; 0]);
