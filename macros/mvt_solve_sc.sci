@@ -578,7 +578,8 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                     gap <= max(opts.rtol, 1e-13) then
                 status = "precision-limit";
                 message = msprintf("%s: Stopped at the precision limit: the largest violation %.3g is at " + ..
-                    "the rounding level of the states; tolerance %.3g.", fname, viol, opts.tol);
+                    "the rounding level of the states (estimated relative cost gap %.3g); tolerances %.3g " + ..
+                    "and %.3g.", fname, viol, gap, opts.tol, opts.rtol);
                 break
             end
             previous = viol;
