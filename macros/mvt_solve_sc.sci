@@ -44,8 +44,13 @@
 //     the augmented Lagrangian the updated mu are the exact multipliers of
 //     u, and by duality J - J* <= -sum(mu .* g) to first order, so this is
 //     the first-order distance of J to the optimal cost J*;
-//   - and the inner solve ended on its own stationarity test: the largest
-//     projected gradient component at most opts.inner_tol * max(1, |FI|).
+//   - and the inner solve ended on its own stationarity test, the largest
+//     projected-gradient component at most a threshold times max(1, |J|)
+//     (J of the previous outer iteration), with a threshold of at most
+//     10 * opts.inner_tol.  The threshold is max(opts.inner_tol, min(1e-3,
+//     1e-2 * the previous violation)), loose while the violation is large;
+//     when the other tests pass after a loose solve, the next outer
+//     iteration solves again with opts.inner_tol and the same c.
 //
 // The inner solver is L-BFGS-B 3.0 (mvt_lbfgsb_sc of the Scilab 6 host, in
 // reverse communication: every evaluation is a call of mvt_J_sc from
@@ -467,6 +472,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     previous = %inf;
     measure_before = %inf;
     state = [];
+    force_tight = %f;
     started = clock();
 
     if ~opts.quiet then
@@ -492,12 +498,17 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             cost = list(Jfun, init_etat, inf_s, sup_s, alpha, c, p, scale);
             if opts.inner == "lbfgsb" then
                 // Loose inner solves while the violation is large, down to
-                // opts.inner_tol as it vanishes.
+                // opts.inner_tol as it vanishes or once the rest of the
+                // stop rule holds.
                 inner_tol = max(opts.inner_tol, min(1e-3, 1e-2 * previous));
+                if force_tight then
+                    inner_tol = opts.inner_tol;
+                end
                 [u, FI, iters, evals, stationary, state] = mvt_solve_lbfgsb(cost, u, opts, state, inner_tol);
                 mvt_solve_evaluations = mvt_solve_evaluations + evals;
             else
                 [u, FI, iters, evals, stationary] = mvt_solve_optim(cost, u, opts, inside_min, inside_max, bounded);
+                inner_tol = opts.inner_tol;
             end
             if ~stationary then
                 inner_limited = inner_limited + 1;
@@ -543,7 +554,17 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                     shown, evals);
             end
 
-            if viol <= opts.tol & shift <= opts.tol & gap <= opts.rtol & stationary then
+            // Within the tolerances after a loose inner solve: once more,
+            // tight, before anything else changes.
+            within = viol <= opts.tol & shift <= opts.tol & gap <= opts.rtol & stationary;
+            tight = inner_tol <= 10 * opts.inner_tol;
+            if within & ~tight then
+                force_tight = %t;
+                previous = viol;
+                measure_before = max(viol, shift);
+                continue
+            end
+            if within then
                 status = "converged";
                 message = msprintf("%s: Converged in %d outer iterations: largest violation %.3g, " + ..
                     "estimated relative cost gap %.3g.", fname, outer, viol, gap);

@@ -54,13 +54,17 @@ try
         rtol = defaults.rtol;
         ts_check(hist($, 4) <= tol & hist($, 5) <= tol & hist($, 9) <= rtol, what + ": last row within the tolerances");
         ts_check(abs(hist($, 9) - info.gap) < 1e-15, what + ": info.gap is the last estimate");
-        ts_check(and(hist(1:$-1, 4) > tol | hist(1:$-1, 5) > tol | hist(1:$-1, 9) > rtol), ..
-            (what + ": stopped at the first iteration within the tolerances"));
+        // An earlier row within the tolerances came from a loose inner
+        // solve: the next one solves again, tight, with the same c.
+        early = find(hist(1:$-1, 4) <= tol & hist(1:$-1, 5) <= tol & hist(1:$-1, 9) <= rtol);
+        ts_check(size(early, "*") <= 1, what + ": more than one loose row within the tolerances");
+        ts_check(and(hist(early + 1, 6) == hist(early, 6)), what + ": c changed before the tight solve");
         // c starts at c0 = 1000 and is raised by growth = 100 after an outer
         // iteration unless the larger of violation and shift fell below a
         // quarter of its previous value (decrease); "none" raises it always.
         measure = max(hist(:, 4), hist(:, 5));
         raised = [%f; measure(2:$-1) > 0.25 * measure(1:$-2)] | update == "none";
+        raised(early) = %f;
         expected_c = 1000 * cumprod([1; 1 + 99 * bool2s(raised(1:info.outer - 1))]);
         ts_check(max(abs(hist(:, 6) ./ expected_c - 1)) < 1e-12, what + ": c sequence " + strcat(string(hist(:, 6)'), " "));
         ts_check(and(hist(:, 8) >= 1) & sum(hist(:, 8)) == info.evaluations, what + ": evaluation counts");
@@ -85,6 +89,25 @@ try
         end
     end
     [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+
+    // No bound active (the README's pendulum with its speed bound lifted):
+    // violation and gap estimate are 0 from the first, loose, inner solve
+    // on; the cost must still be the optimum, which optim finds here with a
+    // gradient threshold of 1e-14.
+    exec(ts_root + "/bench/solve/solve_models.sci", -1);
+    [names_p, x0_p, lo_p, hi_p, alpha_p, u0_p] = sm_problem("pendulum");
+    hi_p(2, :) = 10;
+    [u, x, J, status] = mvt_solve_sc(names_p, x0_p, lo_p, hi_p, alpha_p, u0_p, struct("quiet", %t));
+    function [f, g, ind] = ts_free_cost(v, ind, x0, lo, hi)
+        [f, g] = mvt_J_sc(matrix(v, 1, -1), x0, lo, hi, [1; 1], 1, zeros(4, 1));
+        g = g(:);
+    endfunction
+    n_p = names_p;
+    mvt_setf_sc(n_p(1), n_p(2), n_p(3), n_p(4), n_p(5), n_p(6), n_p(7), n_p(8));
+    J_free = optim(list(ts_free_cost, x0_p, lo_p, hi_p), zeros(40, 1), "qn", "ar", 2000, 2000, 1e-14);
+    mvt_washup_sc();
+    ts_check(status == "converged", "no bound active: status " + status);
+    ts_check(abs(J - J_free) / abs(J_free) <= 1e-6, msprintf("no bound active: cost %.12g, optimum %.12g", J, J_free));
 
     // The per-step multipliers returned are those of the discrete problem
     // (qld's): the end conditions and the path bound, step by step.
