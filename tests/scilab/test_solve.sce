@@ -59,13 +59,13 @@ try
         early = find(hist(1:$-1, 4) <= tol & hist(1:$-1, 5) <= tol & hist(1:$-1, 9) <= rtol);
         ts_check(size(early, "*") <= 1, what + ": more than one loose row within the tolerances");
         ts_check(and(hist(early + 1, 6) == hist(early, 6)), what + ": c changed before the tight solve");
-        // c starts at c0 = 1000 and is raised by growth = 100 after an outer
+        // c starts at c0 = 300 and is raised by growth = 100 after an outer
         // iteration unless the larger of violation and shift fell below a
         // quarter of its previous value (decrease); "none" raises it always.
         measure = max(hist(:, 4), hist(:, 5));
         raised = [%f; measure(2:$-1) > 0.25 * measure(1:$-2)] | update == "none";
         raised(early) = %f;
-        expected_c = 1000 * cumprod([1; 1 + 99 * bool2s(raised(1:info.outer - 1))]);
+        expected_c = 300 * cumprod([1; 1 + 99 * bool2s(raised(1:info.outer - 1))]);
         ts_check(max(abs(hist(:, 6) ./ expected_c - 1)) < 1e-12, what + ": c sequence " + strcat(string(hist(:, 6)'), " "));
         ts_check(and(hist(:, 8) >= 1) & sum(hist(:, 8)) == info.evaluations, what + ": evaluation counts");
     end

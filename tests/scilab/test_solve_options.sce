@@ -123,7 +123,7 @@ try
     // mvt_solve_defaults gives every field that mvt_solve_sc accepts.
     d = mvt_solve_defaults();
     ts_check(and(gsort(fieldnames(d)) == gsort(fieldnames(good))), "defaults and accepted fields differ");
-    ts_check(d.tol == 1e-6 & d.rtol == 2e-7 & d.c0 == 1000 & d.growth == 100 & d.decrease == 0.25 & ..
+    ts_check(d.tol == 1e-6 & d.rtol == 2e-7 & d.c0 == 300 & d.growth == 100 & d.decrease == 0.25 & ..
         d.inner == "lbfgsb" & d.memory == 100 & d.warm & d.update == "step" & ~d.quiet, "documented defaults");
 catch
     mprintf("FAILED: %s\n", strcat(lasterror(), ascii(10)));
