@@ -1,6 +1,9 @@
 // mvt_solve_sc against IPOPT, side by side in one run, on the discrete
 // Bryson-Denham problem (T = 50, 100, 200) and two nonlinear problems
-// (solve_models.sci): the relative gap of each cost to the reference
+// (solve_models.sci), with Scilab model functions and, when the host runs
+// linked C routines as model functions, with the same models in C
+// (solve_models.c, demos/bryson_denham_model.c; built with ilib_for_link,
+// which needs gcc and make): the relative gap of each cost to the reference
 // optimum (IPOPT, exact Hessian, tol 1e-12), the largest scaled violation,
 // the evaluations of the cost and gradient (IPOPT: of the objective) and
 // the wall time, with the ratios to IPOPT's limited-memory mode.
@@ -44,6 +47,30 @@ function [keys, values] = bs_ipopt(program, reps)
     end
 endfunction
 
+// Builds the C models (with ilib_for_link, in TMPDIR) and links them:
+// the model functions as routines, when the host runs linked routines.
+function native = bs_link_native(bench_dir)
+    native = isdef("mvt_model_sc");
+    if ~native then
+        return
+    end
+    ilib_verbose(0);
+    here = pwd();
+    roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
+    sources = list(list(bench_dir + "solve_models.c", ["sm_c_pend_" + roles, "sm_c_vdp_" + roles]), ..
+        list(bench_dir + "../../demos/bryson_denham_model.c", ["bd_c_set_steps", "bd_c_" + roles]));
+    for i = 1:length(sources)
+        folder = TMPDIR + msprintf("/bench_solve_c%d", i);
+        mkdir(folder);
+        copyfile(sources(i)(1), folder);
+        cd(folder);
+        [dir_name, file_name, extension] = fileparts(sources(i)(1));
+        ilib_for_link(sources(i)(2), file_name + extension, [], "c");
+        exec(folder + "/loader.sce", -1);
+    end
+    cd(here);
+endfunction
+
 function row = bs_lookup(keys, values, key)
     at = find(keys == key);
     if at == [] then
@@ -58,17 +85,27 @@ try
     exec(bench_dir + "../../demos/bryson_denham_model.sci", -1);
 
     [keys, values] = bs_ipopt(ipopt, reps);
+    native = bs_link_native(bench_dir);
+    roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
 
     problems = list();
     for T = [50, 100, 200]
         [x0, lo, hi, alpha, u0] = bd_problem(T, 1 / 9);
-        problems($ + 1) = list("bryson-denham", T, bd_names(), x0, lo, hi, alpha, u0, -%inf, %inf);
+        problems($ + 1) = list("bryson-denham", T, bd_names(), x0, lo, hi, alpha, u0, -%inf, %inf, "bd_c_" + roles);
     end
     for name = ["pendulum", "vanderpol"]
         [names, x0, lo, hi, alpha, u0, umin, umax] = sm_problem(name);
-        problems($ + 1) = list(name, size(u0, 2), names, x0, lo, hi, alpha, u0, umin, umax);
+        prefix = "sm_c_pend_";
+        if name == "vanderpol" then
+            prefix = "sm_c_vdp_";
+        end
+        problems($ + 1) = list(name, size(u0, 2), names, x0, lo, hi, alpha, u0, umin, umax, prefix + roles);
     end
-    solvers = list(list("mvt_solve_sc", struct()), list("mvt_solve_sc optim", struct("inner", "optim")));
+    // solver, options, native model
+    solvers = list(list("mvt_solve_sc", struct(), %f), list("mvt_solve_sc optim", struct("inner", "optim"), %f));
+    if native then
+        solvers($ + 1) = list("mvt_solve_sc native", struct(), %t);
+    end
 
     mprintf("%-14s %4s %-19s %16s %9s %9s %6s %8s %7s %7s\n", "problem", "T", "solver", "cost", "gap", ..
         "violation", "evals", "seconds", "evals/", "time/");
@@ -82,6 +119,9 @@ try
         J_ref = reference(1);
         if pb(1) == "bryson-denham" then
             bd_problem(pb(2), 1 / 9);      // the model reads its step from bd_h
+            if native then
+                call("bd_c_set_steps", pb(2), 1, "i", "out", [1, 1], 2, "d");   // and the C one from h
+            end
         end
         for s = 1:length(solvers)
             sv = solvers(s);
@@ -92,7 +132,11 @@ try
             times = [];
             for r = 1:reps
                 tic();
-                [u, x, J, status, hist, info] = mvt_solve_sc(pb(3), pb(4), pb(5), pb(6), pb(7), pb(8), opts);
+                names = pb(3);
+                if sv(3) then
+                    names = pb(11);
+                end
+                [u, x, J, status, hist, info] = mvt_solve_sc(names, pb(4), pb(5), pb(6), pb(7), pb(8), opts);
                 times = [times, toc()];
             end
             elapsed = median(times);
