@@ -47,7 +47,7 @@
 //   - and the inner solve ended on its own stationarity test, the largest
 //     projected-gradient component at most a threshold times max(1, |J|)
 //     (J of the previous outer iteration), with a threshold of at most
-//     10 * opts.inner_tol.  The threshold is max(opts.inner_tol, min(1e-3,
+//     1000 * opts.inner_tol.  The threshold is max(opts.inner_tol, min(1e-3,
 //     1e-2 * the previous violation)), loose while the violation is large;
 //     when the other tests pass after a loose solve, the next outer
 //     iteration solves again with opts.inner_tol and the same c.
@@ -297,20 +297,23 @@ endfunction
 // penalised cost, the iterations and evaluations it took and whether it
 // ended on its own stationarity test.  state carries the curvature pairs
 // from one solve to the next ([] for none).
-function [u, FI, iters, evals, stationary, state] = mvt_solve_lbfgsb(cost, u, opts, state, tol)
+function [u, FI, iters, evals, stationary, state, limited] = mvt_solve_lbfgsb(cost, u, opts, state, tol)
     Jfun = cost(1);
+    limited = %f;
+    restarted = %f;
     limit = tol * cost(8);
     max_evals = 4 * opts.max_inner;
     evals = 0;
     iters = 0;
     [FI, g] = Jfun(u, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
     evals = 1;
+    g_accepted = g;
     stationary = mvt_solve_projected(u, g, opts.umin, opts.umax) <= limit;
     if stationary then
         return
     end
     if state == [] | ~opts.warm then
-        [x, task, state] = mvt_lbfgsb_sc(u, FI, g, opts.umin, opts.umax, "START", [opts.memory; 0; 0]);
+        [x, task, state] = mvt_lbfgsb_sc(u, FI, g, opts.umin, opts.umax, "START", [opts.memory; 10; 0]);
     end
     x = u;
     f = FI;
@@ -320,6 +323,7 @@ function [u, FI, iters, evals, stationary, state] = mvt_solve_lbfgsb(cost, u, op
         head = part(task, 1:2);
         if head == "FG" then
             if evals >= max_evals then
+                limited = %t;
                 break
             end
             [f, g] = Jfun(x, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
@@ -328,22 +332,34 @@ function [u, FI, iters, evals, stationary, state] = mvt_solve_lbfgsb(cost, u, op
             iters = iters + 1;
             u = x;
             FI = f;
+            g_accepted = g;
             if mvt_solve_projected(x, g, opts.umin, opts.umax) <= limit then
                 stationary = %t;
                 break
             end
             if iters >= opts.max_inner then
+                limited = %t;
                 break
             end
         else
-            // setulb's own tests, or its line search stopped at the
-            // rounding level: u, the last accepted point, is as stationary
-            // as the arithmetic allows.
+            // setulb's own tests, or its line search stopped: u is the last
+            // accepted point.  Away from stationarity, the curvature pairs
+            // (of earlier inner solves, or of a far part of this one) may
+            // be what stops it: once, start again from u without them.
+            // A second such stop is the rounding level of the cost.
             if part(task, 1:5) == "ERROR" then
                 error(msprintf("%s: L-BFGS-B refused the problem: %s", "mvt_solve_sc", task));
             end
-            stationary = %t;
-            break
+            if restarted | ~(mvt_solve_projected(u, g_accepted, opts.umin, opts.umax) > limit) then
+                stationary = %t;
+                break
+            end
+            restarted = %t;
+            [x, task, state] = mvt_lbfgsb_sc(u, FI, g_accepted, opts.umin, opts.umax, "START", [opts.memory; 10; 0]);
+            x = u;
+            f = FI;
+            g = g_accepted;
+            task = "FG_START";
         end
     end
 endfunction
@@ -504,13 +520,14 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                 if force_tight then
                     inner_tol = opts.inner_tol;
                 end
-                [u, FI, iters, evals, stationary, state] = mvt_solve_lbfgsb(cost, u, opts, state, inner_tol);
+                [u, FI, iters, evals, stationary, state, limited] = mvt_solve_lbfgsb(cost, u, opts, state, inner_tol);
                 mvt_solve_evaluations = mvt_solve_evaluations + evals;
             else
                 [u, FI, iters, evals, stationary] = mvt_solve_optim(cost, u, opts, inside_min, inside_max, bounded);
                 inner_tol = opts.inner_tol;
+                limited = ~stationary;
             end
-            if ~stationary then
+            if limited then
                 inner_limited = inner_limited + 1;
             end
 
@@ -557,7 +574,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             // Within the tolerances after a loose inner solve: once more,
             // tight, before anything else changes.
             within = viol <= opts.tol & shift <= opts.tol & gap <= opts.rtol & stationary;
-            tight = inner_tol <= 10 * opts.inner_tol;
+            tight = inner_tol <= 1e3 * opts.inner_tol;
             if within & ~tight then
                 force_tight = %t;
                 previous = viol;
