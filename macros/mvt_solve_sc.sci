@@ -56,8 +56,11 @@
 // reverse communication: every evaluation is a call of mvt_J_sc from
 // here), with control bounds handled by its projections.  Each inner solve
 // starts from the controls of the previous one and, with opts.warm, keeps
-// its curvature pairs.  opts.inner = "optim" uses Scilab's optim
-// (quasi-Newton "qn", with its "b" bounds) instead.
+// its curvature pairs.  When L-BFGS-B stops on its own tests (no decrease)
+// or on a failed line search away from the threshold, it starts again
+// once from the same point without them; a second such stop counts as
+// stationary, the cost being at its rounding level.  opts.inner = "optim"
+// uses Scilab's optim (quasi-Newton "qn", with its "b" bounds) instead.
 //
 // The library's 2N multipliers p are shared by all steps, while the
 // multiplier of a path constraint lives on a few steps only.  The default
