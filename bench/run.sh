@@ -6,6 +6,7 @@
 #   bash bench/run.sh                 # everything
 #   bash bench/run.sh native          # the native benchmark only
 #   bash bench/run.sh scilab          # the Scilab benchmarks only
+#   bash bench/run.sh solve           # mvt_solve_sc against IPOPT only
 #
 # Environment:
 #   MVT_BENCH_BUILD_DIR     build folder (default build-bench/)
@@ -29,15 +30,19 @@ if [ "$what" = all ] || [ "$what" = native ]; then
   # shellcheck disable=SC2086  # the extra arguments are words
   "$build/bench/native/mvt_bench_native" ${MVT_BENCH_NATIVE_ARGS:-}
 fi
+# scilab-cli needs a home of its own to write its history.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/scihome"
+run_scilab() {
+  HOME=$home LANG=C.UTF-8 LC_ALL=C.UTF-8 MVT_SCILAB_LOADER=$build/loader.sce \
+    MVT_IPOPT_BENCH=$build/bench/solve/mvt_ipopt_bench \
+    scilab-cli -nb -nouserstartup -l en -scihome "$home/scihome" -f "$1" -quit
+}
 if [ "$what" = all ] || [ "$what" = scilab ]; then
-  # scilab-cli needs a home of its own to write its history.
-  home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
-  mkdir -p "$home/scihome"
-  HOME=$home LANG=C.UTF-8 LC_ALL=C.UTF-8 MVT_SCILAB_LOADER=$build/loader.sce \
-    scilab-cli -nb -nouserstartup -l en -scihome "$home/scihome" \
-    -f "$root/bench/scilab/bench_mvt.sce" -quit
-  HOME=$home LANG=C.UTF-8 LC_ALL=C.UTF-8 MVT_SCILAB_LOADER=$build/loader.sce \
-    scilab-cli -nb -nouserstartup -l en -scihome "$home/scihome" \
-    -f "$root/bench/scilab/bench_native.sce" -quit
+  run_scilab "$root/bench/scilab/bench_mvt.sce"
+  run_scilab "$root/bench/scilab/bench_native.sce"
+fi
+if [ "$what" = all ] || [ "$what" = solve ]; then
+  run_scilab "$root/bench/solve/bench_solve.sce"
 fi

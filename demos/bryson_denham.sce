@@ -68,7 +68,7 @@ try
     end
 
     l = 1 / 9;
-    opts = struct("tol", 1e-5, "quiet", %t, "functions", functions);
+    opts = struct("quiet", %t, "functions", functions);     // the default tolerances
     mprintf("Bryson-Denham, l = 1/9, exact optimum 4/(9l) = %g, evaluation by the %s\n", bd_exact_cost(l), evaluation);
     mprintf("%5s %13s %12s %11s %6s %6s %8s\n", "T", "cost", "gap", "violation", "outer", "evals", "time (s)");
     [T_list, rows, solutions] = bd_demo_table(l, opts, bd_names());
@@ -98,7 +98,7 @@ try
     end
 
     if getenv("MVT_DEMO_COMPARE", "0") == "1" then
-        mprintf("\nMultiplier updates (tolerance %g):\n", opts.tol);
+        mprintf("\nMultiplier updates (default tolerances):\n");
         mprintf("%5s %-7s %6s %6s %12s %10s %8s\n", "T", "update", "outer", "evals", "gap", "final c", "time (s)");
         for T = T_list
             [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);

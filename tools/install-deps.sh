@@ -8,7 +8,8 @@ packages=(
   cmake g++ make libgtest-dev libbenchmark-dev
   gcc                 # the Scilab tests and the demo build C models with ilib_for_link
   clang-format clang-tidy
-  scilab-cli scilab-include
+  scilab-cli scilab-include liblbfgsb-dev
+  coinor-libipopt-dev
   gnuplot-nox
   g++-mingw-w64-x86-64-posix wine64
   clang libclang-rt-14-dev valgrind

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "model_failure.h"
 #include "native_call.h"
 #include "request.h"
 #include "stack-c.h"
@@ -150,6 +151,7 @@ void release_call_values(ModelArguments &arguments) {
 // The call.
 
 void show(const std::wstring &message) {
+  note_failure_message(message);
   if (message.empty()) {
     return;
   }
@@ -274,8 +276,11 @@ bool run_model_function(Request &request, int first, const char *name, std::size
     }
     arguments.in.push_back(value);
   }
+  forget_model_failure();
   bool placed = run(target, wide_name(name, size), arguments, outputs);
-  if (placed) {
+  if (!placed) {
+    note_failed_call(name, size, arguments.in);
+  } else {
     resetError();  // whatever the function caught itself is over
     types::InternalType *output = arguments.out.empty() ? nullptr : arguments.out[0];
     placed = place_output(request, first, output, name);

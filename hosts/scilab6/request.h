@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "model_failure.h"
 #include "native_call.h"
 #include "store.h"
 
@@ -33,7 +34,9 @@ struct ModelArguments {
 
 struct Request {
   Request(const char *name, int count, types::InternalType **values, long long base)
-      : fname(name), nin(count), in(values), positions(base) {}
+      : fname(name), nin(count), in(values), positions(base) {
+    forget_model_failure();  // a failure of an earlier request is not this one's
+  }
 
   const char *fname;  // the library's name of the function
   int nin;            // the inputs as Scilab gave them
