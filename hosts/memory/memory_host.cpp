@@ -191,23 +191,6 @@ int data_position(const Slot &slot) {
   return static_cast<int>(slot.first);
 }
 
-// Describes the frame's variables in intersci_, as the interpreter does.
-void mirror(const Frame &f) {
-  INTERSCI_struct &d = C2F(intersci);
-  d.nbvars = 0;
-  for (int k = 1; k <= max_position; ++k) {
-    const Slot &slot = f.slots[k];
-    const int at = k - 1;
-    d.ntypes[at] = slot.present ? slot.type : 0;
-    d.nbrows[at] = slot.present ? slot.rows : 0;
-    d.nbcols[at] = slot.present ? slot.cols : 0;
-    d.lad[at] = slot.present ? data_position(slot) : 0;
-    if (slot.present) {
-      d.nbvars = k;
-    }
-  }
-}
-
 void forget_from(Frame &f, int position) {
   for (int j = position; j <= max_position; ++j) {
     f.slots[j] = Slot{};
@@ -234,7 +217,6 @@ bool make_room(Frame &f, int position, const Slot &wanted) {
   forget_from(f, position);
   f.slots[position] = wanted;
   f.slots[position].present = true;
-  mirror(f);
   return true;
 }
 
