@@ -29,6 +29,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library_loader.h"
@@ -73,9 +74,18 @@ std::string trail;  // the operations of the current input, for the report
   __builtin_trap();
 }
 
-void require(bool condition, const std::string &invariant) {
+void require(bool condition, const char *invariant) {
   if (!condition) {
     broken(invariant);
+  }
+}
+
+// The same, the message built only when the invariant is broken: most
+// requests pass, and building it every time costs more than the checks.
+template <class Message, class = decltype(std::declval<const Message &>()())>
+void require(bool condition, const Message &message) {
+  if (!condition) {
+    broken(message());
   }
 }
 
@@ -242,13 +252,13 @@ void check_shapes(int index, const std::vector<Value> &inputs, int lhs, const Ca
     return;
   }
   require(index == fz::index_J || index == fz::index_T,
-          "a function index outside 1..4 succeeded: " + std::to_string(index));
+          [&] { return "a function index outside 1..4 succeeded: " + std::to_string(index); });
   const long long c = inputs[0].rows;
   const long long t = inputs[0].cols;
   const long long n = inputs[1].rows;
   const bool j = index == fz::index_J;
   require(r.outputs.size() == outputs_handed_back(j ? 3 : 2, lhs),
-          "wrong number of outputs: " + std::to_string(r.outputs.size()));
+          [&] { return "wrong number of outputs: " + std::to_string(r.outputs.size()); });
   const std::size_t at_etat = j ? 2 : 1;
   if (j) {
     require(real_of_shape(r.outputs[0], 1, 1), "FI is not 1 x 1");
@@ -260,7 +270,7 @@ void check_shapes(int index, const std::vector<Value> &inputs, int lhs, const Ca
           "etat is not N x (T+1)");
   // The bridge's first position: above the entry function's ten or seven.
   require(*library().begin_var == (j ? 11 : 8),
-          "BeginVar is " + std::to_string(*library().begin_var));
+          [] { return "BeginVar is " + std::to_string(*library().begin_var); });
 }
 
 void check_registry(const RegistryBytes &before, int index, const std::vector<Value> &inputs,
@@ -281,17 +291,21 @@ void check_registry(const RegistryBytes &before, int index, const std::vector<Va
   require(now == registry_of(names), "the registry does not hold the names given");
 }
 
+// call() describes the request.
+template <class Describe>
 void check_against_oracle(const Prediction &p, const CallResult &r, bool succeeded,
-                          const std::string &call) {
-  require(p.succeeds == succeeded, std::string("the oracle expected ") +
-                                       (p.succeeds ? "success" : "failure") + ", got " +
-                                       describe(r) + "\n" + call);
+                          const Describe &call) {
+  require(p.succeeds == succeeded, [&] {
+    return std::string("the oracle expected ") + (p.succeeds ? "success" : "failure") + ", got " +
+           describe(r) + "\n" + call();
+  });
   require(!succeeded || same_values(p.outputs, r.outputs, false),
-          "results differ from the oracle's\n" + call);
-  require(p.allocations == r.allocations,
-          "allocations differ from the growth of the work arrays: " +
-              std::to_string(r.allocations.size()) + " made, " +
-              std::to_string(p.allocations.size()) + " expected\n" + call);
+          [&] { return "results differ from the oracle's\n" + call(); });
+  require(p.allocations == r.allocations, [&] {
+    return "allocations differ from the growth of the work arrays: " +
+           std::to_string(r.allocations.size()) + " made, " +
+           std::to_string(p.allocations.size()) + " expected\n" + call();
+  });
 }
 
 // The same request again, with another value in fresh variables and
@@ -304,8 +318,9 @@ void check_replay(int index, const std::vector<Value> &inputs, int input_count, 
   const CallResult again = host::call_with_input_count(index, inputs, input_count, lhs);
   fz::allow_nested_calls(true);
   host::set_fill_value(s.fill);
-  require(same_errors(first, again) && same_values(first.outputs, again.outputs, true),
-          "the same request gave another result: " + describe(first) + " / " + describe(again));
+  require(same_errors(first, again) && same_values(first.outputs, again.outputs, true), [&] {
+    return "the same request gave another result: " + describe(first) + " / " + describe(again);
+  });
 }
 
 // Requests run and how they ended, by function index (0 for any other),
@@ -335,8 +350,10 @@ void print_tally() {
   }
 }
 
-// Runs one request and checks everything about it.
-CallResult request(int index, const std::vector<Value> &inputs, int input_count, int lhs) {
+// Runs one request and checks everything about it; an evaluation that
+// allocates nothing is run again (check_replay) unless replay is false.
+CallResult request(int index, const std::vector<Value> &inputs, int input_count, int lhs,
+                   bool replay = true) {
   Session &s = session();
   const RegistryBytes before = registry_bytes();
   require(before == registry_of(s.expected.registry), "the registry is not what was set");
@@ -354,10 +371,11 @@ CallResult request(int index, const std::vector<Value> &inputs, int input_count,
     check_shapes(index, inputs, lhs, r);
   }
   check_registry(before, index, inputs, succeeded);
-  check_against_oracle(p, r, succeeded, describe(index, inputs, input_count, lhs));
+  check_against_oracle(p, r, succeeded,
+                       [&] { return describe(index, inputs, input_count, lhs); });
   s.expected = p.after;
 
-  if ((index == fz::index_J || index == fz::index_T) && r.allocations.empty()) {
+  if (replay && (index == fz::index_J || index == fz::index_T) && r.allocations.empty()) {
     check_replay(index, inputs, input_count, lhs, r);
   }
   return r;
@@ -746,7 +764,7 @@ void run_nested_call(const NestedCall &n) {
   const RegistryBytes before = registry_bytes();
   const CallResult inner = host::call(n.index, nested_inputs(n.input_set), n.outputs);
   require(inner.error.has_value() && inner.outputs.empty(),
-          "a nested call was not refused: " + describe(inner));
+          [&] { return "a nested call was not refused: " + describe(inner); });
   require(inner.allocations.empty() && inner.runs.empty(), "a nested call reached the core");
   require(registry_bytes() == before, "a nested call changed the registry");
 }
@@ -796,11 +814,11 @@ Canonical &canonical() {
   return results;
 }
 
-CallResult canonical_request(int index) {
+CallResult canonical_request(int index, bool replay) {
   const bool j = index == fz::index_J;
   const std::vector<Value> inputs = j ? canonical_j_inputs() : canonical_t_inputs();
-  CallResult r = request(index, inputs, static_cast<int>(inputs.size()), j ? 3 : 2);
-  require(succeeds(r), "the canonical request failed: " + describe(r));
+  CallResult r = request(index, inputs, static_cast<int>(inputs.size()), j ? 3 : 2, replay);
+  require(succeeds(r), [&] { return "the canonical request failed: " + describe(r); });
   return r;
 }
 
@@ -831,9 +849,10 @@ void end_input() {
   session().fill = nan_value;
   host::set_fill_value(nan_value);
   register_canonical_names();
-  const CallResult j = canonical_request(fz::index_J);
+  // No replay: the bits must be those of start-up, which covers it.
+  const CallResult j = canonical_request(fz::index_J, false);
   require(same_values(j.outputs, canonical().j, true), "the canonical mvt_J_sc changed");
-  const CallResult t = canonical_request(fz::index_T);
+  const CallResult t = canonical_request(fz::index_T, false);
   require(same_values(t.outputs, canonical().t, true), "the canonical mvt_T_sc changed");
 }
 
@@ -895,7 +914,8 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
                                                   "phi_name", "phi_etat_name"};
   for (int e = 0; e < role_count; ++e) {
     lib.registry[e] = static_cast<const char *>(lib.shared->symbol(buffers[e]));
-    require(lib.registry[e] != nullptr, std::string("no registry buffer ") + buffers[e]);
+    require(lib.registry[e] != nullptr,
+            [&] { return std::string("no registry buffer ") + buffers[e]; });
   }
   lib.begin_var = static_cast<const int *>(lib.shared->symbol("BeginVar"));
   require(lib.begin_var != nullptr, "no BeginVar");
@@ -906,8 +926,8 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   session().expected = LibraryState{};
   start_input();
   register_canonical_names();
-  canonical().j = canonical_request(fz::index_J).outputs;
-  canonical().t = canonical_request(fz::index_T).outputs;
+  canonical().j = canonical_request(fz::index_J, true).outputs;
+  canonical().t = canonical_request(fz::index_T, true).outputs;
   std::atexit(release_at_exit);
   return 0;
 }

@@ -55,6 +55,7 @@ class Request {
   std::vector<double> bridge(const std::string &name, const std::vector<double> *u,
                              const std::vector<double> &x, int k, long long count) {
     std::vector<Value> inputs;
+    inputs.reserve(3);
     if (u != nullptr) {
       create_variable();
       inputs.push_back(Value::real(static_cast<int>(u->size()), 1, *u));

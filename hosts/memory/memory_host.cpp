@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "interf/stack1.h"
 #include "stack-def.h"
@@ -61,6 +62,7 @@ struct Slot {
 struct Frame {
   long long base = 1;  // first double this frame may use
   std::array<Slot, max_position + 1> slots{};
+  int top = 0;  // no position above holds a variable
   std::string fname;  // the function sci_gateway is running
 };
 
@@ -106,7 +108,9 @@ struct Counters {
 
 struct Host {
   Gateway gateway = nullptr;
-  std::map<std::string, Function> functions;
+  // Shared, so that a function redefined while it runs lives on until it
+  // returns, without a copy at every run.
+  std::map<std::string, std::shared_ptr<const Function>> functions;
   Faults faults;
   CallState current;
   int depth = 0;
@@ -155,7 +159,7 @@ long long end_of(const Slot &slot) { return slot.first + slot.size; }
 // Data go after the data of the positions below.
 long long free_from(const Frame &f, int position) {
   long long from = f.base;
-  for (int j = 1; j < position && j <= max_position; ++j) {
+  for (int j = 1; j < position && j <= f.top; ++j) {
     if (f.slots[j].present) {
       from = std::max(from, end_of(f.slots[j]));
     }
@@ -192,9 +196,10 @@ int data_position(const Slot &slot) {
 }
 
 void forget_from(Frame &f, int position) {
-  for (int j = position; j <= max_position; ++j) {
+  for (int j = position; j <= f.top; ++j) {
     f.slots[j] = Slot{};
   }
+  f.top = std::min(f.top, position - 1);
 }
 
 void write_value(long long first, const Value &value) {
@@ -217,6 +222,7 @@ bool make_room(Frame &f, int position, const Slot &wanted) {
   forget_from(f, position);
   f.slots[position] = wanted;
   f.slots[position].present = true;
+  f.top = position;
   return true;
 }
 
@@ -351,8 +357,8 @@ Outcome invoke(const std::string &name, const std::vector<Value> &inputs) {
   if (failure != h.faults.failures.end() && run_selected(failure->second.nth_run, nth)) {
     return Outcome::failure(failure->second.message);
   }
-  const Function function = found->second;  // may be redefined while it runs
-  Outcome outcome = function(inputs);
+  const std::shared_ptr<const Function> function = found->second;
+  Outcome outcome = (*function)(inputs);
   const auto change = h.faults.changes.find(name);
   if (!outcome.error && !outcome.outputs.empty() && change != h.faults.changes.end() &&
       run_selected(change->second.nth_run, nth)) {
@@ -366,6 +372,7 @@ bool collect_inputs(int first, int count, std::vector<Value> &inputs) {
     report(gateway_error, "Negative input count " + std::to_string(count) + ".\n");
     return false;
   }
+  inputs.reserve(static_cast<std::size_t>(std::min(count, max_position)));
   for (int i = 0; i < count; ++i) {
     const Slot *slot = slot_at(first + i);
     if (slot == nullptr) {
@@ -394,16 +401,23 @@ int run_function(int first, const std::string &name, int outputs, int inputs_cou
   Host &h = host();
   std::vector<Value> inputs;
   const bool have_inputs = collect_inputs(first, inputs_count, inputs);
-  // Recorded before it runs, so that nested runs come after it.
+  // Recorded before it runs, so that nested runs come after it; its inputs
+  // are moved in once it has run.
   const std::size_t at = h.log.runs.size();
   if (h.recording) {
     h.log.runs.push_back(FunctionRun{name, static_cast<unsigned long>(name.size()), first,
-                                     inputs_count, outputs, inputs, false});
+                                     inputs_count, outputs, {}, false});
   }
   if (!have_inputs) {
+    if (h.recording) {
+      h.log.runs[at].inputs = std::move(inputs);
+    }
     return 0;
   }
   const Outcome outcome = invoke(name, inputs);
+  if (h.recording) {
+    h.log.runs[at].inputs = std::move(inputs);
+  }
   if (outcome.error) {
     report(h.functions.count(name) != 0 ? user_error : undefined_error, *outcome.error);
     return 0;
@@ -453,8 +467,15 @@ LogMarks marks_of(const Log &log) {
                   log.allocations.size()};
 }
 
+// The records from mark on; an outermost call takes them all, as nothing
+// reads them afterwards.
 template <class T>
-std::vector<T> since(const std::vector<T> &records, std::size_t mark) {
+std::vector<T> since(std::vector<T> &records, std::size_t mark, bool outermost) {
+  if (outermost) {
+    std::vector<T> all;
+    all.swap(records);
+    return all;
+  }
   return std::vector<T>(records.begin() + static_cast<std::ptrdiff_t>(mark), records.end());
 }
 
@@ -515,7 +536,7 @@ void run_gateway() {
   --h.depth;
 }
 
-CallResult result_of_call(const LogMarks &marks) {
+CallResult result_of_call(const LogMarks &marks, bool outermost) {
   Host &h = host();
   CallResult result;
   result.outputs = std::move(h.current.outputs);
@@ -523,10 +544,10 @@ CallResult result_of_call(const LogMarks &marks) {
   if (!result.errors.empty()) {
     result.error = result.errors.back();
   }
-  result.count_checks = since(h.log.count_checks, marks.count_checks);
-  result.variables = since(h.log.variables, marks.variables);
-  result.runs = since(h.log.runs, marks.runs);
-  result.allocations = since(h.log.allocations, marks.allocations);
+  result.count_checks = since(h.log.count_checks, marks.count_checks, outermost);
+  result.variables = since(h.log.variables, marks.variables, outermost);
+  result.runs = since(h.log.runs, marks.runs, outermost);
+  result.allocations = since(h.log.allocations, marks.allocations, outermost);
   h.current.outputs.clear();
   h.current.errors.clear();
   return result;
@@ -648,7 +669,7 @@ namespace mvt::memory_host {
 void set_gateway(Gateway gateway) { host().gateway = gateway; }
 
 void define_function(const std::string &name, Function function) {
-  host().functions[name] = std::move(function);
+  host().functions[name] = std::make_shared<const Function>(std::move(function));
 }
 
 void forget_function(const std::string &name) { host().functions.erase(name); }
@@ -678,7 +699,7 @@ CallResult call_with_input_count(int index, const std::vector<Value> &inputs, in
   if (place_inputs(inputs)) {
     run_gateway();
   }
-  CallResult result = result_of_call(marks);
+  CallResult result = result_of_call(marks, outermost);
   if (!outermost) {
     end_nested_call(std::move(caller));
   }

@@ -69,7 +69,11 @@ struct Outcome {
   std::vector<Value> outputs;
   std::optional<std::string> error;
 
-  static Outcome of(Value output) { return Outcome{{std::move(output)}, std::nullopt}; }
+  static Outcome of(Value output) {
+    Outcome outcome;  // not from a list, which would copy the value
+    outcome.outputs.push_back(std::move(output));
+    return outcome;
+  }
   static Outcome failure(std::string message) { return Outcome{{}, std::move(message)}; }
   static Outcome nothing() { return Outcome{}; }
 };
