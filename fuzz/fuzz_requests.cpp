@@ -773,11 +773,13 @@ void run_nested_call(const NestedCall &n) {
 // The canonical request, whose results at start-up every later one must
 // reproduce.
 
+// Three steps, the fewest for which the adjoint recursion starts from a
+// step it computed itself; it runs after every input, so it is kept small.
 std::vector<Value> canonical_j_inputs() {
-  return {Value::real(2, 5, {0.1, -0.2, 0.3, 0.05, -0.4, 0.2, 0.0, 0.7, -0.1, 0.25}),
+  return {Value::real(2, 3, {0.1, -0.2, 0.3, 0.05, -0.4, 0.2}),
           Value::column({0.3, -0.6, 0.9}),
-          Value::real(3, 6, std::vector<double>(18, -0.5)),
-          Value::real(3, 6, std::vector<double>(18, 0.5)),
+          Value::real(3, 4, std::vector<double>(12, -0.5)),
+          Value::real(3, 4, std::vector<double>(12, 0.5)),
           Value::column({1.0, 2.0, 0.5}),
           Value::scalar(4.0),
           Value::column({0.1, 0.0, 0.2, 0.0, 0.3, 0.05})};

@@ -64,9 +64,10 @@ class Request {
     inputs.push_back(Value::real(static_cast<int>(x.size()), 1, x));
     create_variable();
     inputs.push_back(Value::scalar(static_cast<double>(k)));
-    const Value out = run(name, inputs);
+    Value out = run(name, inputs);
     need(placeable(out) && out.type == 'd' && elements(out) >= count);
-    return std::vector<double>(out.values.begin(), out.values.begin() + count);
+    out.values.resize(static_cast<std::size_t>(count));
+    return std::move(out.values);
   }
 
   std::vector<AllocationRequest> asked;
@@ -79,14 +80,14 @@ class Request {
     const auto failure = faults_.failures.find(name);
     need(failure == faults_.failures.end() || !selected(failure->second, nth));
     allow_nested_calls(false);
-    const Outcome outcome = function->second(inputs);
+    Outcome outcome = function->second(inputs);
     allow_nested_calls(true);
     need(!outcome.error && !outcome.outputs.empty());
     const auto change = faults_.changes.find(name);
     if (change != faults_.changes.end() && selected(change->second.nth_run, nth)) {
       return change->second.change(outcome.outputs[0]);
     }
-    return outcome.outputs[0];
+    return std::move(outcome.outputs[0]);
   }
 
   const Faults &faults_;

@@ -156,15 +156,16 @@ bool valid_position(int position) { return position >= 1 && position <= max_posi
 
 long long end_of(const Slot &slot) { return slot.first + slot.size; }
 
-// Data go after the data of the positions below.
+// Data go after the data of the positions below.  Each variable's data go
+// after those of the positions below it, and placing one forgets those
+// above, so the nearest variable below ends last.
 long long free_from(const Frame &f, int position) {
-  long long from = f.base;
-  for (int j = 1; j < position && j <= f.top; ++j) {
+  for (int j = std::min(position - 1, f.top); j >= 1; --j) {
     if (f.slots[j].present) {
-      from = std::max(from, end_of(f.slots[j]));
+      return std::max(f.base, end_of(f.slots[j]));
     }
   }
-  return from;
+  return f.base;
 }
 
 long long frame_end(const Frame &f) { return free_from(f, max_position + 1); }
