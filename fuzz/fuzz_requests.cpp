@@ -107,6 +107,7 @@ using RegistryBytes = std::vector<char>;
 
 RegistryBytes registry_bytes() {
   RegistryBytes bytes;
+  bytes.reserve(static_cast<std::size_t>(role_count) * registry_entry_size);
   for (const char *entry : library().registry) {
     bytes.insert(bytes.end(), entry, entry + registry_entry_size);
   }
@@ -923,6 +924,7 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   require(lib.begin_var != nullptr, "no BeginVar");
   host::set_gateway(lib.shared->gateway());
   host::set_allocation_limit(allocation_limit);
+  host::set_run_inputs_recorded(false);
   fz::set_nested_caller(run_nested_call);
   // The library as loaded: empty registry, nothing held.
   session().expected = LibraryState{};

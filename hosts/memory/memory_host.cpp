@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <map>
@@ -119,6 +120,8 @@ struct Host {
   std::size_t allocations_since_load = 0;
   std::size_t allocation_limit = 0;  // bytes; 0: none
   bool recording = true;
+  bool recording_run_inputs = true;
+  std::deque<std::vector<Value>> input_buffers;  // by depth, see input_buffer()
   double fill_value = std::numeric_limits<double>::quiet_NaN();
 };
 
@@ -236,16 +239,32 @@ bool place(Frame &f, int position, const Value &value, long long first) {
   return true;
 }
 
-Value read_value(const Slot &slot) {
+// The variable as a value, into v, whose storage is reused.
+void read_into(const Slot &slot, Value &v) {
+  v.type = slot.type;
   if (slot.type == 'c') {
     const char *from = store_bytes() + (slot.first - 1) * static_cast<long long>(sizeof(double));
-    return Value::string(std::string(from, std::strlen(from)));
+    v.text.assign(from, std::strlen(from));
+    v.rows = static_cast<int>(v.text.size());
+    v.cols = 1;
+    v.values.clear();
+    return;
   }
+  v.rows = slot.rows;
+  v.cols = slot.cols;
+  v.text.clear();
   if (slot.type != 'd') {
-    return Value::other(slot.type, slot.rows, slot.cols);
+    v.values.clear();
+    return;
   }
   const double *from = store() + (slot.first - 1);
-  return Value::real(slot.rows, slot.cols, std::vector<double>(from, from + slot.size));
+  v.values.assign(from, from + slot.size);
+}
+
+Value read_value(const Slot &slot) {
+  Value v;
+  read_into(slot, v);
+  return v;
 }
 
 const Slot *slot_at(int position) {
@@ -373,17 +392,32 @@ bool collect_inputs(int first, int count, std::vector<Value> &inputs) {
     report(gateway_error, "Negative input count " + std::to_string(count) + ".\n");
     return false;
   }
-  inputs.reserve(static_cast<std::size_t>(std::min(count, max_position)));
+  std::size_t read = 0;
   for (int i = 0; i < count; ++i) {
     const Slot *slot = slot_at(first + i);
     if (slot == nullptr) {
       report(gateway_error,
              prefixed("No variable at position " + std::to_string(first + i) + ".\n"));
+      inputs.resize(read);
       return false;
     }
-    inputs.push_back(read_value(*slot));
+    if (read == inputs.size()) {
+      inputs.emplace_back();
+    }
+    read_into(*slot, inputs[read++]);
   }
+  inputs.resize(read);
   return true;
+}
+
+// The inputs of a run at this depth of nesting, when no record keeps them:
+// their storage serves again at the next run.
+std::vector<Value> &input_buffer(int depth) {
+  std::deque<std::vector<Value>> &buffers = host().input_buffers;
+  while (buffers.size() <= static_cast<std::size_t>(depth)) {
+    buffers.emplace_back();  // a deque keeps the others where they are
+  }
+  return buffers[static_cast<std::size_t>(depth)];
 }
 
 // Output 1 goes to position first, its values from the data position the
@@ -400,7 +434,9 @@ bool place_output(int position, const Value &output) {
 
 int run_function(int first, const std::string &name, int outputs, int inputs_count) {
   Host &h = host();
-  std::vector<Value> inputs;
+  const bool keep_inputs = h.recording && h.recording_run_inputs;
+  std::vector<Value> fresh;
+  std::vector<Value> &inputs = keep_inputs ? fresh : input_buffer(h.depth);
   const bool have_inputs = collect_inputs(first, inputs_count, inputs);
   // Recorded before it runs, so that nested runs come after it; its inputs
   // are moved in once it has run.
@@ -410,13 +446,13 @@ int run_function(int first, const std::string &name, int outputs, int inputs_cou
                                      inputs_count, outputs, {}, false});
   }
   if (!have_inputs) {
-    if (h.recording) {
+    if (keep_inputs) {
       h.log.runs[at].inputs = std::move(inputs);
     }
     return 0;
   }
   const Outcome outcome = invoke(name, inputs);
-  if (h.recording) {
+  if (keep_inputs) {
     h.log.runs[at].inputs = std::move(inputs);
   }
   if (outcome.error) {
@@ -718,6 +754,8 @@ std::optional<Value> variable_at(int position) {
 void set_fill_value(double value) { host().fill_value = value; }
 
 void set_recording(bool on) { host().recording = on; }
+
+void set_run_inputs_recorded(bool on) { host().recording_run_inputs = on; }
 
 void refuse_variable(int nth) { host().faults.refused_variable = nth; }
 

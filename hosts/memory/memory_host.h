@@ -189,6 +189,11 @@ MVT_HOST_API void clear_faults();
 // allocations); on unless switched off, e.g. for a benchmark.
 MVT_HOST_API void set_recording(bool on);
 
+// Whether the records of function runs keep their inputs
+// (FunctionRun::inputs); on unless switched off, e.g. for a fuzzer, which
+// does not read them: off, the host reuses their storage from run to run.
+MVT_HOST_API void set_run_inputs_recorded(bool on);
+
 // Allocations announced since the host was loaded.
 MVT_HOST_API std::size_t allocation_count();
 
