@@ -153,19 +153,33 @@ void define_fuzz_function(int role) {
 const std::string longest_name = "fz_f_name_of_24_chars_ab";
 static_assert(sizeof("fz_f_name_of_24_chars_ab") == 25, "24 characters");
 
-void define_all_functions() {
+// Once: no operation changes or forgets these.
+void define_fixed_functions() {
   for (int role = 0; role < role_count; ++role) {
-    session().behaviours[role] = Behaviour{};
-    define_fuzz_function(role);
     define(fz::canonical_names()[role], fz::model_function(static_cast<Role>(role), Behaviour{}));
   }
   define(longest_name, fz::model_function(Role::f, Behaviour{}));
 }
 
+// Before every input: the fuzzer's model functions defined and behaving.
+void reset_fuzz_functions() {
+  for (int role = 0; role < role_count; ++role) {
+    session().behaviours[role] = Behaviour{};
+    define_fuzz_function(role);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Comparing results.
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+std::uint64_t bits_of(double a) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &a, sizeof bits);
+  return bits;
+}
+
+// Not through memcmp, which libFuzzer intercepts and traces.
+bool same_bits(double a, double b) { return bits_of(a) == bits_of(b); }
 
 // Bit for bit, except that any NaN equals any NaN: the payload a NaN
 // carries depends on the order of the operands, which the oracle need not
@@ -838,7 +852,7 @@ void start_input() {
   clear_faults();
   session().fill = nan_value;
   host::set_fill_value(nan_value);
-  define_all_functions();
+  reset_fuzz_functions();
   require(succeeds(request(fz::index_washup, {}, 0, 1)), "the release failed");
   const std::vector<Value> names = name_values(fz::fuzz_names());
   require(succeeds(request(fz::index_setf, names, role_count, 1)),
@@ -928,6 +942,7 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   fz::set_nested_caller(run_nested_call);
   // The library as loaded: empty registry, nothing held.
   session().expected = LibraryState{};
+  define_fixed_functions();
   start_input();
   register_canonical_names();
   canonical().j = canonical_request(fz::index_J, true).outputs;

@@ -54,17 +54,19 @@ class Request {
   // first output.
   std::vector<double> bridge(const std::string &name, const std::vector<double> *u,
                              const std::vector<double> &x, int k, long long count) {
-    std::vector<Value> inputs;
-    inputs.reserve(3);
+    // The inputs' storage serves again at the next step.
+    inputs_.resize(u != nullptr ? 3 : 2);
+    std::size_t at = 0;
     if (u != nullptr) {
       create_variable();
-      inputs.push_back(Value::real(static_cast<int>(u->size()), 1, *u));
+      set_column(inputs_[at++], u->data(), u->size());
     }
     create_variable();
-    inputs.push_back(Value::real(static_cast<int>(x.size()), 1, x));
+    set_column(inputs_[at++], x.data(), x.size());
     create_variable();
-    inputs.push_back(Value::scalar(static_cast<double>(k)));
-    Value out = run(name, inputs);
+    const double step = static_cast<double>(k);
+    set_column(inputs_[at], &step, 1);
+    Value out = run(name, inputs_);
     need(placeable(out) && out.type == 'd' && elements(out) >= count);
     out.values.resize(static_cast<std::size_t>(count));
     return std::move(out.values);
@@ -90,8 +92,18 @@ class Request {
     return std::move(outcome.outputs[0]);
   }
 
+  // v = a column of count values.
+  static void set_column(Value &v, const double *from, std::size_t count) {
+    v.type = 'd';
+    v.rows = static_cast<int>(count);
+    v.cols = 1;
+    v.values.assign(from, from + count);
+    v.text.clear();
+  }
+
   const Faults &faults_;
   const Functions &functions_;
+  std::vector<Value> inputs_;  // of the bridge
   int created_ = 0;
   int allocations_ = 0;
   std::map<std::string, int> runs_;
