@@ -318,8 +318,8 @@ void check_against_oracle(const Prediction &p, const CallResult &r, bool succeed
           [&] { return "results differ from the oracle's\n" + call(); });
   require(p.allocations == r.allocations, [&] {
     return "allocations differ from the growth of the work arrays: " +
-           std::to_string(r.allocations.size()) + " made, " +
-           std::to_string(p.allocations.size()) + " expected\n" + call();
+           std::to_string(r.allocations.size()) + " made, " + std::to_string(p.allocations.size()) +
+           " expected\n" + call();
   });
 }
 
@@ -386,8 +386,7 @@ CallResult request(int index, const std::vector<Value> &inputs, int input_count,
     check_shapes(index, inputs, lhs, r);
   }
   check_registry(before, index, inputs, succeeded);
-  check_against_oracle(p, r, succeeded,
-                       [&] { return describe(index, inputs, input_count, lhs); });
+  check_against_oracle(p, r, succeeded, [&] { return describe(index, inputs, input_count, lhs); });
   s.expected = p.after;
 
   if (replay && (index == fz::index_J || index == fz::index_T) && r.allocations.empty()) {

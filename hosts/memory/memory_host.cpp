@@ -63,7 +63,7 @@ struct Slot {
 struct Frame {
   long long base = 1;  // first double this frame may use
   std::array<Slot, max_position + 1> slots{};
-  int top = 0;  // no position above holds a variable
+  int top = 0;        // no position above holds a variable
   std::string fname;  // the function sci_gateway is running
 };
 
@@ -442,8 +442,8 @@ int run_function(int first, const std::string &name, int outputs, int inputs_cou
   // are moved in once it has run.
   const std::size_t at = h.log.runs.size();
   if (h.recording) {
-    h.log.runs.push_back(FunctionRun{name, static_cast<unsigned long>(name.size()), first,
-                                     inputs_count, outputs, {}, false});
+    h.log.runs.push_back(FunctionRun{
+        name, static_cast<unsigned long>(name.size()), first, inputs_count, outputs, {}, false});
   }
   if (!have_inputs) {
     if (keep_inputs) {
