@@ -564,9 +564,31 @@ int output_count(FuzzedDataProvider &in, int most) {
                                               : in.ConsumeIntegralInRange(0, most);
 }
 
+void replace_values(Value &v, const std::function<double(double)> &by) {
+  for (double &e : v.values) {
+    e = by(e);
+  }
+}
+
+// Values the entry functions accept: positive finite scales, a
+// non-negative finite coefficient, no NaN in the bounds (an infinite bound
+// is none) or the multipliers.  Without it most evaluations are refused.
+void make_meaningful(std::vector<Value> &v) {
+  replace_values(v[2], [](double e) { return std::isnan(e) ? -inf_value : e; });
+  replace_values(v[3], [](double e) { return std::isnan(e) ? inf_value : e; });
+  replace_values(v[4], [](double e) { return std::isfinite(e) && e != 0 ? std::fabs(e) : 1.0; });
+  if (v.size() == 7) {
+    replace_values(v[5], [](double e) { return std::isfinite(e) ? std::fabs(e) : 1.0; });
+    replace_values(v[6], [](double e) { return std::isnan(e) ? 0.0 : e; });
+  }
+}
+
 void problem_request(FuzzedDataProvider &in, int index) {
   const bool j = index == fz::index_J;
   std::vector<Value> inputs = problem_inputs(in, j);
+  if (in.ConsumeIntegralInRange(0, 3) > 0) {
+    make_meaningful(inputs);
+  }
   const int changes = in.ConsumeIntegralInRange(0, 7) < 5 ? 0 : in.ConsumeIntegralInRange(1, 3);
   for (int k = 0; k < changes; ++k) {
     change_input(in, inputs);
