@@ -284,8 +284,9 @@ void check_shapes(int index, const std::vector<Value> &inputs, int lhs, const Ca
   require(r.outputs.size() <= at_etat || real_of_shape(r.outputs[at_etat], n, t + 1),
           "etat is not N x (T+1)");
   // The bridge's first position: above the entry function's ten or seven.
-  require(*library().begin_var == (j ? 11 : 8),
-          [] { return "BeginVar is " + std::to_string(*library().begin_var); });
+  const int begin_var = *library().begin_var;
+  require(begin_var == (j ? 11 : 8),
+          [begin_var] { return "BeginVar is " + std::to_string(begin_var); });
 }
 
 void check_registry(const RegistryBytes &before, int index, const std::vector<Value> &inputs,
