@@ -29,6 +29,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library_loader.h"
@@ -73,9 +74,18 @@ std::string trail;  // the operations of the current input, for the report
   __builtin_trap();
 }
 
-void require(bool condition, const std::string &invariant) {
+void require(bool condition, const char *invariant) {
   if (!condition) {
     broken(invariant);
+  }
+}
+
+// The same, the message built only when the invariant is broken: most
+// requests pass, and building it every time costs more than the checks.
+template <class Message, class = decltype(std::declval<const Message &>()())>
+void require(bool condition, const Message &message) {
+  if (!condition) {
+    broken(message());
   }
 }
 
@@ -97,6 +107,7 @@ using RegistryBytes = std::vector<char>;
 
 RegistryBytes registry_bytes() {
   RegistryBytes bytes;
+  bytes.reserve(static_cast<std::size_t>(role_count) * registry_entry_size);
   for (const char *entry : library().registry) {
     bytes.insert(bytes.end(), entry, entry + registry_entry_size);
   }
@@ -142,19 +153,33 @@ void define_fuzz_function(int role) {
 const std::string longest_name = "fz_f_name_of_24_chars_ab";
 static_assert(sizeof("fz_f_name_of_24_chars_ab") == 25, "24 characters");
 
-void define_all_functions() {
+// Once: no operation changes or forgets these.
+void define_fixed_functions() {
   for (int role = 0; role < role_count; ++role) {
-    session().behaviours[role] = Behaviour{};
-    define_fuzz_function(role);
     define(fz::canonical_names()[role], fz::model_function(static_cast<Role>(role), Behaviour{}));
   }
   define(longest_name, fz::model_function(Role::f, Behaviour{}));
 }
 
+// Before every input: the fuzzer's model functions defined and behaving.
+void reset_fuzz_functions() {
+  for (int role = 0; role < role_count; ++role) {
+    session().behaviours[role] = Behaviour{};
+    define_fuzz_function(role);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Comparing results.
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+std::uint64_t bits_of(double a) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &a, sizeof bits);
+  return bits;
+}
+
+// Not through memcmp, which libFuzzer intercepts and traces.
+bool same_bits(double a, double b) { return bits_of(a) == bits_of(b); }
 
 // Bit for bit, except that any NaN equals any NaN: the payload a NaN
 // carries depends on the order of the operands, which the oracle need not
@@ -242,13 +267,13 @@ void check_shapes(int index, const std::vector<Value> &inputs, int lhs, const Ca
     return;
   }
   require(index == fz::index_J || index == fz::index_T,
-          "a function index outside 1..4 succeeded: " + std::to_string(index));
+          [&] { return "a function index outside 1..4 succeeded: " + std::to_string(index); });
   const long long c = inputs[0].rows;
   const long long t = inputs[0].cols;
   const long long n = inputs[1].rows;
   const bool j = index == fz::index_J;
   require(r.outputs.size() == outputs_handed_back(j ? 3 : 2, lhs),
-          "wrong number of outputs: " + std::to_string(r.outputs.size()));
+          [&] { return "wrong number of outputs: " + std::to_string(r.outputs.size()); });
   const std::size_t at_etat = j ? 2 : 1;
   if (j) {
     require(real_of_shape(r.outputs[0], 1, 1), "FI is not 1 x 1");
@@ -259,8 +284,9 @@ void check_shapes(int index, const std::vector<Value> &inputs, int lhs, const Ca
   require(r.outputs.size() <= at_etat || real_of_shape(r.outputs[at_etat], n, t + 1),
           "etat is not N x (T+1)");
   // The bridge's first position: above the entry function's ten or seven.
-  require(*library().begin_var == (j ? 11 : 8),
-          "BeginVar is " + std::to_string(*library().begin_var));
+  const int begin_var = *library().begin_var;
+  require(begin_var == (j ? 11 : 8),
+          [begin_var] { return "BeginVar is " + std::to_string(begin_var); });
 }
 
 void check_registry(const RegistryBytes &before, int index, const std::vector<Value> &inputs,
@@ -281,17 +307,21 @@ void check_registry(const RegistryBytes &before, int index, const std::vector<Va
   require(now == registry_of(names), "the registry does not hold the names given");
 }
 
+// call() describes the request.
+template <class Describe>
 void check_against_oracle(const Prediction &p, const CallResult &r, bool succeeded,
-                          const std::string &call) {
-  require(p.succeeds == succeeded, std::string("the oracle expected ") +
-                                       (p.succeeds ? "success" : "failure") + ", got " +
-                                       describe(r) + "\n" + call);
+                          const Describe &call) {
+  require(p.succeeds == succeeded, [&] {
+    return std::string("the oracle expected ") + (p.succeeds ? "success" : "failure") + ", got " +
+           describe(r) + "\n" + call();
+  });
   require(!succeeded || same_values(p.outputs, r.outputs, false),
-          "results differ from the oracle's\n" + call);
-  require(p.allocations == r.allocations,
-          "allocations differ from the growth of the work arrays: " +
-              std::to_string(r.allocations.size()) + " made, " +
-              std::to_string(p.allocations.size()) + " expected\n" + call);
+          [&] { return "results differ from the oracle's\n" + call(); });
+  require(p.allocations == r.allocations, [&] {
+    return "allocations differ from the growth of the work arrays: " +
+           std::to_string(r.allocations.size()) + " made, " + std::to_string(p.allocations.size()) +
+           " expected\n" + call();
+  });
 }
 
 // The same request again, with another value in fresh variables and
@@ -304,8 +334,9 @@ void check_replay(int index, const std::vector<Value> &inputs, int input_count, 
   const CallResult again = host::call_with_input_count(index, inputs, input_count, lhs);
   fz::allow_nested_calls(true);
   host::set_fill_value(s.fill);
-  require(same_errors(first, again) && same_values(first.outputs, again.outputs, true),
-          "the same request gave another result: " + describe(first) + " / " + describe(again));
+  require(same_errors(first, again) && same_values(first.outputs, again.outputs, true), [&] {
+    return "the same request gave another result: " + describe(first) + " / " + describe(again);
+  });
 }
 
 // Requests run and how they ended, by function index (0 for any other),
@@ -335,8 +366,10 @@ void print_tally() {
   }
 }
 
-// Runs one request and checks everything about it.
-CallResult request(int index, const std::vector<Value> &inputs, int input_count, int lhs) {
+// Runs one request and checks everything about it; an evaluation that
+// allocates nothing is run again (check_replay) unless replay is false.
+CallResult request(int index, const std::vector<Value> &inputs, int input_count, int lhs,
+                   bool replay = true) {
   Session &s = session();
   const RegistryBytes before = registry_bytes();
   require(before == registry_of(s.expected.registry), "the registry is not what was set");
@@ -354,10 +387,10 @@ CallResult request(int index, const std::vector<Value> &inputs, int input_count,
     check_shapes(index, inputs, lhs, r);
   }
   check_registry(before, index, inputs, succeeded);
-  check_against_oracle(p, r, succeeded, describe(index, inputs, input_count, lhs));
+  check_against_oracle(p, r, succeeded, [&] { return describe(index, inputs, input_count, lhs); });
   s.expected = p.after;
 
-  if ((index == fz::index_J || index == fz::index_T) && r.allocations.empty()) {
+  if (replay && (index == fz::index_J || index == fz::index_T) && r.allocations.empty()) {
     check_replay(index, inputs, input_count, lhs, r);
   }
   return r;
@@ -532,9 +565,31 @@ int output_count(FuzzedDataProvider &in, int most) {
                                               : in.ConsumeIntegralInRange(0, most);
 }
 
+void replace_values(Value &v, const std::function<double(double)> &by) {
+  for (double &e : v.values) {
+    e = by(e);
+  }
+}
+
+// Values the entry functions accept: positive finite scales, a
+// non-negative finite coefficient, no NaN in the bounds (an infinite bound
+// is none) or the multipliers.  Without it most evaluations are refused.
+void make_meaningful(std::vector<Value> &v) {
+  replace_values(v[2], [](double e) { return std::isnan(e) ? -inf_value : e; });
+  replace_values(v[3], [](double e) { return std::isnan(e) ? inf_value : e; });
+  replace_values(v[4], [](double e) { return std::isfinite(e) && e != 0 ? std::fabs(e) : 1.0; });
+  if (v.size() == 7) {
+    replace_values(v[5], [](double e) { return std::isfinite(e) ? std::fabs(e) : 1.0; });
+    replace_values(v[6], [](double e) { return std::isnan(e) ? 0.0 : e; });
+  }
+}
+
 void problem_request(FuzzedDataProvider &in, int index) {
   const bool j = index == fz::index_J;
   std::vector<Value> inputs = problem_inputs(in, j);
+  if (in.ConsumeIntegralInRange(0, 3) > 0) {
+    make_meaningful(inputs);
+  }
   const int changes = in.ConsumeIntegralInRange(0, 7) < 5 ? 0 : in.ConsumeIntegralInRange(1, 3);
   for (int k = 0; k < changes; ++k) {
     change_input(in, inputs);
@@ -746,7 +801,7 @@ void run_nested_call(const NestedCall &n) {
   const RegistryBytes before = registry_bytes();
   const CallResult inner = host::call(n.index, nested_inputs(n.input_set), n.outputs);
   require(inner.error.has_value() && inner.outputs.empty(),
-          "a nested call was not refused: " + describe(inner));
+          [&] { return "a nested call was not refused: " + describe(inner); });
   require(inner.allocations.empty() && inner.runs.empty(), "a nested call reached the core");
   require(registry_bytes() == before, "a nested call changed the registry");
 }
@@ -755,11 +810,13 @@ void run_nested_call(const NestedCall &n) {
 // The canonical request, whose results at start-up every later one must
 // reproduce.
 
+// Three steps, the fewest for which the adjoint recursion starts from a
+// step it computed itself; it runs after every input, so it is kept small.
 std::vector<Value> canonical_j_inputs() {
-  return {Value::real(2, 5, {0.1, -0.2, 0.3, 0.05, -0.4, 0.2, 0.0, 0.7, -0.1, 0.25}),
+  return {Value::real(2, 3, {0.1, -0.2, 0.3, 0.05, -0.4, 0.2}),
           Value::column({0.3, -0.6, 0.9}),
-          Value::real(3, 6, std::vector<double>(18, -0.5)),
-          Value::real(3, 6, std::vector<double>(18, 0.5)),
+          Value::real(3, 4, std::vector<double>(12, -0.5)),
+          Value::real(3, 4, std::vector<double>(12, 0.5)),
           Value::column({1.0, 2.0, 0.5}),
           Value::scalar(4.0),
           Value::column({0.1, 0.0, 0.2, 0.0, 0.3, 0.05})};
@@ -796,11 +853,11 @@ Canonical &canonical() {
   return results;
 }
 
-CallResult canonical_request(int index) {
+CallResult canonical_request(int index, bool replay) {
   const bool j = index == fz::index_J;
   const std::vector<Value> inputs = j ? canonical_j_inputs() : canonical_t_inputs();
-  CallResult r = request(index, inputs, static_cast<int>(inputs.size()), j ? 3 : 2);
-  require(succeeds(r), "the canonical request failed: " + describe(r));
+  CallResult r = request(index, inputs, static_cast<int>(inputs.size()), j ? 3 : 2, replay);
+  require(succeeds(r), [&] { return "the canonical request failed: " + describe(r); });
   return r;
 }
 
@@ -817,7 +874,7 @@ void start_input() {
   clear_faults();
   session().fill = nan_value;
   host::set_fill_value(nan_value);
-  define_all_functions();
+  reset_fuzz_functions();
   require(succeeds(request(fz::index_washup, {}, 0, 1)), "the release failed");
   const std::vector<Value> names = name_values(fz::fuzz_names());
   require(succeeds(request(fz::index_setf, names, role_count, 1)),
@@ -831,9 +888,10 @@ void end_input() {
   session().fill = nan_value;
   host::set_fill_value(nan_value);
   register_canonical_names();
-  const CallResult j = canonical_request(fz::index_J);
+  // No replay: the bits must be those of start-up, which covers it.
+  const CallResult j = canonical_request(fz::index_J, false);
   require(same_values(j.outputs, canonical().j, true), "the canonical mvt_J_sc changed");
-  const CallResult t = canonical_request(fz::index_T);
+  const CallResult t = canonical_request(fz::index_T, false);
   require(same_values(t.outputs, canonical().t, true), "the canonical mvt_T_sc changed");
 }
 
@@ -895,19 +953,22 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
                                                   "phi_name", "phi_etat_name"};
   for (int e = 0; e < role_count; ++e) {
     lib.registry[e] = static_cast<const char *>(lib.shared->symbol(buffers[e]));
-    require(lib.registry[e] != nullptr, std::string("no registry buffer ") + buffers[e]);
+    require(lib.registry[e] != nullptr,
+            [&] { return std::string("no registry buffer ") + buffers[e]; });
   }
   lib.begin_var = static_cast<const int *>(lib.shared->symbol("BeginVar"));
   require(lib.begin_var != nullptr, "no BeginVar");
   host::set_gateway(lib.shared->gateway());
   host::set_allocation_limit(allocation_limit);
+  host::set_run_inputs_recorded(false);
   fz::set_nested_caller(run_nested_call);
   // The library as loaded: empty registry, nothing held.
   session().expected = LibraryState{};
+  define_fixed_functions();
   start_input();
   register_canonical_names();
-  canonical().j = canonical_request(fz::index_J).outputs;
-  canonical().t = canonical_request(fz::index_T).outputs;
+  canonical().j = canonical_request(fz::index_J, true).outputs;
+  canonical().t = canonical_request(fz::index_T, true).outputs;
   std::atexit(release_at_exit);
   return 0;
 }

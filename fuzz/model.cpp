@@ -14,11 +14,14 @@ namespace {
 NestedCaller nested_caller;
 bool nested_allowed = true;
 
+// Views of the inputs, which outlive the run.
 struct StepInputs {
-  std::vector<double> u;
-  std::vector<double> x;
+  const std::vector<double> *u = nullptr;
+  const std::vector<double> *x = nullptr;
   int k = 0;
 };
+
+const std::vector<double> no_control;
 
 int step_index(double value) {
   if (!(value >= INT_MIN && value <= INT_MAX)) {
@@ -42,10 +45,8 @@ std::optional<StepInputs> unpack(const std::vector<Value> &inputs) {
     return std::nullopt;
   }
   StepInputs s;
-  s.x = inputs[inputs.size() - 2].values;
-  if (inputs.size() >= 3) {
-    s.u = inputs[inputs.size() - 3].values;
-  }
+  s.x = &inputs[inputs.size() - 2].values;
+  s.u = inputs.size() >= 3 ? &inputs[inputs.size() - 3].values : &no_control;
   s.k = step_index(k.values[0]);
   return s;
 }
@@ -174,7 +175,7 @@ Function model_function(Role role, const Behaviour &behaviour) {
     if (b.kind == Misbehaviour::nested_call && nested_allowed && nested_caller) {
       nested_caller(b.nested);
     }
-    return Outcome::of(misbehave(b, model_output(role, s->u, s->x, s->k, b.gain)));
+    return Outcome::of(misbehave(b, model_output(role, *s->u, *s->x, s->k, b.gain)));
   };
 }
 

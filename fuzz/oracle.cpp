@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -54,18 +55,22 @@ class Request {
   // first output.
   std::vector<double> bridge(const std::string &name, const std::vector<double> *u,
                              const std::vector<double> &x, int k, long long count) {
-    std::vector<Value> inputs;
+    // The inputs' storage serves again at the next step.
+    inputs_.resize(u != nullptr ? 3 : 2);
+    std::size_t at = 0;
     if (u != nullptr) {
       create_variable();
-      inputs.push_back(Value::real(static_cast<int>(u->size()), 1, *u));
+      set_column(inputs_[at++], u->data(), u->size());
     }
     create_variable();
-    inputs.push_back(Value::real(static_cast<int>(x.size()), 1, x));
+    set_column(inputs_[at++], x.data(), x.size());
     create_variable();
-    inputs.push_back(Value::scalar(static_cast<double>(k)));
-    const Value out = run(name, inputs);
+    const double step = static_cast<double>(k);
+    set_column(inputs_[at], &step, 1);
+    Value out = run(name, inputs_);
     need(placeable(out) && out.type == 'd' && elements(out) >= count);
-    return std::vector<double>(out.values.begin(), out.values.begin() + count);
+    out.values.resize(static_cast<std::size_t>(count));
+    return std::move(out.values);
   }
 
   std::vector<AllocationRequest> asked;
@@ -78,18 +83,28 @@ class Request {
     const auto failure = faults_.failures.find(name);
     need(failure == faults_.failures.end() || !selected(failure->second, nth));
     allow_nested_calls(false);
-    const Outcome outcome = function->second(inputs);
+    Outcome outcome = function->second(inputs);
     allow_nested_calls(true);
     need(!outcome.error && !outcome.outputs.empty());
     const auto change = faults_.changes.find(name);
     if (change != faults_.changes.end() && selected(change->second.nth_run, nth)) {
       return change->second.change(outcome.outputs[0]);
     }
-    return outcome.outputs[0];
+    return std::move(outcome.outputs[0]);
+  }
+
+  // v = a column of count values.
+  static void set_column(Value &v, const double *from, std::size_t count) {
+    v.type = 'd';
+    v.rows = static_cast<int>(count);
+    v.cols = 1;
+    v.values.assign(from, from + count);
+    v.text.clear();
   }
 
   const Faults &faults_;
   const Functions &functions_;
+  std::vector<Value> inputs_;  // of the bridge
   int created_ = 0;
   int allocations_ = 0;
   std::map<std::string, int> runs_;
@@ -264,7 +279,23 @@ struct Call {
   }
 };
 
-// The counts, types and sizes mvt_J_sc (with_penalty) or mvt_T_sc accept.
+// Bounds are a vector, or a matrix of N rows, one column per step.
+bool bounds_shaped(const Value &v, long long n) {
+  return v.rows <= 1 || v.cols <= 1 || v.rows == n;
+}
+
+bool any_nan(const std::vector<double> &values, long long count) {
+  return std::any_of(values.begin(), values.begin() + count,
+                     [](double v) { return std::isnan(v); });
+}
+
+bool model_registered(const LibraryState &s) {
+  return std::none_of(s.registry.begin(), s.registry.end(),
+                      [](const std::string &name) { return name.empty(); });
+}
+
+// The counts, types, sizes and values mvt_J_sc (with_penalty) or mvt_T_sc
+// accept.
 std::optional<Problem> accepted_problem(const Call &call, bool with_penalty) {
   const int inputs = with_penalty ? 7 : 5;
   const int most_outputs = with_penalty ? 3 : 2;
@@ -291,6 +322,19 @@ std::optional<Problem> accepted_problem(const Call &call, bool with_penalty) {
   if (with_penalty && (elements(in[5]) < 1 || elements(in[6]) < 2 * n)) {
     return std::nullopt;
   }
+  // Values that cannot mean anything: bounds read from the wrong entries,
+  // NaN bounds, scales not positive and finite, a negative or infinite
+  // coefficient, NaN multipliers.
+  if (!bounds_shaped(in[2], n) || !bounds_shaped(in[3], n) || any_nan(in[2].values, trajectory) ||
+      any_nan(in[3].values, trajectory) ||
+      !std::all_of(in[4].values.begin(), in[4].values.begin() + n,
+                   [](double a) { return std::isfinite(a) && a > 0; })) {
+    return std::nullopt;
+  }
+  if (with_penalty &&
+      (!(std::isfinite(in[5].values[0]) && in[5].values[0] >= 0) || any_nan(in[6].values, 2 * n))) {
+    return std::nullopt;
+  }
   Problem pb;
   pb.n = static_cast<int>(n);
   pb.c = static_cast<int>(c);
@@ -314,7 +358,7 @@ std::vector<Value> handed_back(std::vector<Value> designated, int lhs) {
 
 void predict_evaluation(Prediction &out, const Call &call, Request &r) {
   const std::optional<Problem> pb = accepted_problem(call, true);
-  if (!pb) {
+  if (!pb || !model_registered(out.after)) {
     return;
   }
   const long long n = pb->n;
@@ -329,7 +373,7 @@ void predict_evaluation(Prediction &out, const Call &call, Request &r) {
 
 void predict_bound_values(Prediction &out, const Call &call, Request &r) {
   const std::optional<Problem> pb = accepted_problem(call, false);
-  if (!pb) {
+  if (!pb || !model_registered(out.after)) {
     return;
   }
   r.create_variable();  // Th, etat
@@ -346,7 +390,7 @@ void predict_names(Prediction &out, const Call &call) {
   for (int k = 0; k < role_count; ++k) {
     const std::string &text = call.inputs[k].text;
     names[k] = text.substr(0, text.find('\0'));  // the string as the library reads it
-    if (names[k].size() > max_name_length) {
+    if (names[k].empty() || names[k].size() > max_name_length) {
       return;
     }
   }

@@ -1,5 +1,7 @@
 #include "positions.h"
 
+#include <algorithm>
+
 namespace mvt::hosts {
 
 int data_position(char type, long long first) {
@@ -16,14 +18,15 @@ const Slot *Positions::held(int position) const {
   return &slots_[position];
 }
 
+// Every variable lies above those of the positions below it, and placing
+// one empties those above: the nearest variable below ends last.
 long long Positions::start_for(int position) const {
-  long long start = base_;
-  for (int k = 1; k < position && k <= highest_; ++k) {
-    if (slots_[k].type != 0 && slots_[k].end > start) {
-      start = slots_[k].end;
+  for (int k = std::min(position - 1, highest_); k >= 1; --k) {
+    if (slots_[k].type != 0) {
+      return std::max(base_, slots_[k].end);
     }
   }
-  return start;
+  return base_;
 }
 
 Slot *Positions::reserve(int position, long long doubles, long long *free) {

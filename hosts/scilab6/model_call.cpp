@@ -188,6 +188,8 @@ bool run(const std::wstring &name, ModelArguments &arguments, int outputs) {
     }
     const wchar_t *message = getLastErrorMessage();
     show(message == nullptr ? std::wstring() : std::wstring(message));
+  } catch (const ast::InternalAbort &) {
+    throw;  // abort or exit: not a failure of the function, the end of the script
   } catch (const ast::ScilabException &error) {
     show(error.GetErrorMessage());
   } catch (const std::exception &error) {
@@ -293,12 +295,14 @@ using namespace mvt_scilab6;
 
 extern "C" int C2F(scistring)(int *ifirst, char *name, int *mlhs, int *mrhs,
                               unsigned long name_len) {
-  Request *request = current_request();
+  Request *request = request_under_way("scistring_");
   if (request == nullptr) {
     return 0;
   }
   try {
     return run_model_function(*request, *ifirst, name, name_len, *mlhs, *mrhs) ? 1 : 0;
+  } catch (const ast::InternalAbort &) {
+    request->interruption = std::current_exception();  // raised again past the library
   } catch (const std::exception &error) {
     sciprint("%s: %s\n", request->fname, error.what());
   } catch (...) {

@@ -3,6 +3,7 @@
 #ifndef MIRVAST_SCILAB6_REQUEST_H
 #define MIRVAST_SCILAB6_REQUEST_H
 
+#include <exception>
 #include <vector>
 
 #include "store.h"
@@ -39,11 +40,18 @@ struct Request {
   Positions positions;
   ModelArguments arguments;
   char refusal[160] = {};  // the store's latest refusal, if any
+  // Scilab's abort or exit, raised by a model function: the library is let
+  // go of the request first, then the gateway raises it again.
+  std::exception_ptr interruption;
 };
 
 // The request under way (the innermost when one is nested in another), or
 // null outside the gateway.
 Request *current_request();
+
+// The request under way; outside the gateway (a library bound to another
+// host, say) null, with an error raised that names the service.
+Request *request_under_way(const char *service);
 
 }  // namespace mvt_scilab6
 

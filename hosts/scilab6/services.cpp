@@ -118,6 +118,9 @@ void describe(const Slot &slot, int *m, int *n, int *l) {
 using namespace mvt_scilab6;
 
 extern "C" int C2F(checkrhs)(char *fname, int *imin, int *imax, unsigned long /*fname_len*/) {
+  if (request_under_way("checkrhs_") == nullptr) {
+    return 0;
+  }
   if (count_in(C2F(com).rhs, imin, imax)) {
     return 1;
   }
@@ -126,6 +129,9 @@ extern "C" int C2F(checkrhs)(char *fname, int *imin, int *imax, unsigned long /*
 }
 
 extern "C" int C2F(checklhs)(char *fname, int *imin, int *imax, unsigned long /*fname_len*/) {
+  if (request_under_way("checklhs_") == nullptr) {
+    return 0;
+  }
   if (count_in(C2F(com).lhs, imin, imax)) {
     return 1;
   }
@@ -135,7 +141,7 @@ extern "C" int C2F(checklhs)(char *fname, int *imin, int *imax, unsigned long /*
 
 extern "C" int C2F(getrhsvar)(int *number, char *type, int *m, int *n, int *lr,
                               unsigned long /*type_len*/) {
-  Request *request = current_request();
+  Request *request = request_under_way("getrhsvar_");
   if (request == nullptr) {
     return 0;
   }
@@ -162,7 +168,7 @@ extern "C" int C2F(getrhsvar)(int *number, char *type, int *m, int *n, int *lr,
 
 extern "C" int C2F(createvar)(int *number, char *type, int *m, int *n, int *lr,
                               unsigned long /*type_len*/) {
-  Request *request = current_request();
+  Request *request = request_under_way("createvar_");
   if (request == nullptr) {
     return 0;
   }
@@ -185,7 +191,7 @@ extern "C" int C2F(createvar)(int *number, char *type, int *m, int *n, int *lr,
 }
 
 extern "C" int C2F(mvt_varinfo)(int *position, char *type, int *m, int *n) {
-  Request *request = current_request();
+  Request *request = request_under_way("mvt_varinfo_");
   if (request == nullptr || !Positions::valid(*position)) {
     return 0;
   }

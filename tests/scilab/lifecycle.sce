@@ -11,12 +11,11 @@ try
   T = 20;
   [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
 
-  // No model registered yet: the library asks for a function with an
-  // empty name, which Scilab cannot find.
-  tm_expect_error("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", tm_internal_error("mvt_J_sc"), 999, ..
-                  "define function  for overloading");
-  tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", tm_internal_error("mvt_T_sc"), 999, ..
-                  "define function  for overloading");
+  // No model registered yet.
+  tm_expect_error("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", ..
+                  "mvt_J_sc: No model registered: call mvt_setf_sc first.", 999, "");
+  tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", ..
+                  "mvt_T_sc: No model registered: call mvt_setf_sc first.", 999, "");
 
   tm_register(tm_names);
   [FI_ref, etat_ref] = tm_reference(u, x0, lo, hi, alpha, c, p);

@@ -33,7 +33,7 @@ try
             "returned a value of type string", T, "a real matrix of at least 3 values expected."), ..
             [%t, %t, %t, %t, %f]), ..
         list(8, "tc_tm_phi_x_long_name_25c", ..
-            "mvt_setf_sc: Wrong size for input argument #8: A name of at most 24 characters expected.", ..
+            "mvt_setf_sc: Wrong size for input argument #8: A name of 1 to 24 bytes expected.", ..
             [%t, %t, %t, %t, %t]));
     for i = 1:length(cases)
         cs = cases(i);

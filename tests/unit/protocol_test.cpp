@@ -3,6 +3,7 @@
 // values, under which names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,26 +199,27 @@ struct EmptyRegistryCase {
 MVT_CASE_PRINTS_ITS_NAME(EmptyRegistryCase)
 
 const EmptyRegistryCase empty_registry_cases[] = {
-    {"mvt_J_sc", index_J, "mvt_J_sc: Internal error \r\n"},
-    {"mvt_T_sc", index_T, "mvt_T_sc: Internal error \r\n"},
+    {"mvt_J_sc", index_J, "mvt_J_sc: No model registered: call mvt_setf_sc first.\n"},
+    {"mvt_T_sc", index_T, "mvt_T_sc: No model registered: call mvt_setf_sc first.\n"},
 };
 
 class EmptyRegistryTest : public LibraryTest,
                           public ::testing::WithParamInterface<EmptyRegistryCase> {};
 
-TEST_P(EmptyRegistryTest, UnregisteredFunctionIsTheEmptyNameAndAnInternalError) {
+TEST_P(EmptyRegistryTest, EvaluationBeforeAnyNamesIsRefusedBeforeAnythingRuns) {
   const FreshLibrary fresh;  // nothing registered yet
   const Problem pb = make_problem(model_, 2);
   const CallResult result = memory_host::call(
       GetParam().index, GetParam().index == index_J ? pb.j_inputs() : pb.t_inputs(), 1);
 
-  ASSERT_EQ(result.runs.size(), 1U);
-  EXPECT_EQ(result.runs[0].name, "");
-  EXPECT_EQ(result.runs[0].name_length, 0U);
   ASSERT_TRUE(result.error);
   EXPECT_EQ(result.error->number, 999);
   EXPECT_EQ(result.error->message, GetParam().message);
+  EXPECT_TRUE(result.runs.empty());
+  EXPECT_TRUE(result.allocations.empty());
   EXPECT_TRUE(result.outputs.empty());
+  EXPECT_TRUE(std::none_of(result.variables.begin(), result.variables.end(),
+                           [](const auto &v) { return v.service == Service::createvar; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, EmptyRegistryTest, ::testing::ValuesIn(empty_registry_cases),

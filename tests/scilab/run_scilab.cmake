@@ -1,0 +1,21 @@
+# Runs the command that follows this script on cmake's command line, with
+# the file MVT_INPUT (if given) as its standard input, and fails unless it
+# ends with the status MVT_EXIT_STATUS.
+set(command)
+set(after_script FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE 1 ${last})
+  if(after_script)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" MATCHES "run_scilab\\.cmake$")
+    set(after_script TRUE)
+  endif()
+endforeach()
+set(input)
+if(MVT_INPUT)
+  set(input INPUT_FILE ${MVT_INPUT})
+endif()
+execute_process(COMMAND ${command} ${input} RESULT_VARIABLE status)
+if(NOT "${status}" STREQUAL "${MVT_EXIT_STATUS}")
+  message(FATAL_ERROR "ended with status ${status}, ${MVT_EXIT_STATUS} expected")
+endif()
