@@ -1,5 +1,7 @@
 #include "positions.h"
 
+#include <algorithm>
+
 namespace mvt::hosts {
 
 int data_position(char type, long long first) {
@@ -16,29 +18,28 @@ const Slot *Positions::held(int position) const {
   return &slots_[position];
 }
 
+// Every variable lies above those of the positions below it, and placing
+// one empties those above: the nearest variable below ends last.
 long long Positions::start_for(int position) const {
-  return end_below_[position <= highest_ + 1 ? position : highest_ + 1];
+  for (int k = std::min(position - 1, highest_); k >= 1; --k) {
+    if (slots_[k].type != 0) {
+      return std::max(base_, slots_[k].end);
+    }
+  }
+  return base_;
 }
 
 Slot *Positions::reserve(int position, long long doubles, long long *free) {
-  if (!valid(position)) {
-    *free = vsiz - (start_for(max_position + 1) - 1);
-    return nullptr;
-  }
   const long long start = start_for(position);
   *free = vsiz - (start - 1);
-  if (doubles < 0 || doubles > *free) {
+  if (!valid(position) || doubles < 0 || doubles > *free) {
     return nullptr;
-  }
-  for (int k = highest_ + 2; k <= position; ++k) {
-    end_below_[k] = start;  // the empty positions skipped
   }
   clear_from(position);
   Slot &slot = slots_[position];
   slot.first = start;
   slot.end = start + doubles;
   highest_ = position;
-  end_below_[position + 1] = slot.end;
   return &slot;
 }
 

@@ -37,9 +37,9 @@ int data_position(char type, long long first);
 
 class Positions {
  public:
-  Positions() : Positions(1) {}
+  Positions() = default;
   // base: the first double this request may use.
-  explicit Positions(long long base) : base_(base) { end_below_[1] = base; }
+  explicit Positions(long long base) : base_(base) {}
 
   static bool valid(int position) { return position >= 1 && position <= max_position; }
 
@@ -52,7 +52,6 @@ class Positions {
   // Makes room for doubles values at position, above every lower position,
   // and empties position and everything above it.  Null, with nothing
   // changed, when the store lacks room; *free then tells how much it has.
-  // The caller gives the slot its type.
   Slot *reserve(int position, long long doubles, long long *free);
 
   // Empties position and every position above it.
@@ -67,10 +66,6 @@ class Positions {
   long long base_ = 1;
   int highest_ = 0;  // highest position that may hold something
   Slot slots_[max_position + 1];
-  // end_below_[k]: the first double above positions 1 .. k - 1, for k up to
-  // highest_ + 1, so that placing a variable does not scan the positions
-  // below it (the bridge places four per model function call).
-  long long end_below_[max_position + 2] = {};
 };
 
 }  // namespace mvt::hosts

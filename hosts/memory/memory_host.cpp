@@ -7,9 +7,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "interf/stack1.h"
 #include "positions.h"
@@ -98,7 +100,9 @@ struct Counters {
 
 struct Host {
   Gateway gateway = nullptr;
-  std::map<std::string, Function> functions;
+  // Shared, so that a function redefined while it runs lives on until it
+  // returns, without a copy at every run.
+  std::map<std::string, std::shared_ptr<const Function>> functions;
   Faults faults;
   CallState current;
   int depth = 0;
@@ -107,6 +111,8 @@ struct Host {
   std::size_t allocations_since_load = 0;
   std::size_t allocation_limit = 0;  // bytes; 0: none
   bool recording = true;
+  bool recording_run_inputs = true;
+  std::deque<std::vector<Value>> input_buffers;  // by depth, see input_buffer()
   double fill_value = std::numeric_limits<double>::quiet_NaN();
 };
 
@@ -155,23 +161,6 @@ long long doubles_for(const Value &value) {
   return count == static_cast<long long>(value.values.size()) ? count : -1;
 }
 
-// Describes the frame's variables in intersci_, as the interpreter does.
-void mirror(const Frame &f) {
-  INTERSCI_struct &d = C2F(intersci);
-  d.nbvars = 0;
-  for (int k = 1; k <= max_position; ++k) {
-    const Slot &slot = f.positions.at(k);
-    const int at = k - 1;
-    d.ntypes[at] = slot.type;
-    d.nbrows[at] = slot.rows;
-    d.nbcols[at] = slot.cols;
-    d.lad[at] = slot.data;
-    if (slot.type != 0) {
-      d.nbvars = k;
-    }
-  }
-}
-
 void write_value(long long first, const Value &value) {
   if (value.type == 'c') {
     char *to = store_bytes() + (first - 1) * static_cast<long long>(sizeof(double));
@@ -194,22 +183,36 @@ bool place(Frame &f, int position, const Value &value) {
   slot->rows = value.rows;
   slot->cols = value.cols;
   slot->data = mvt::hosts::data_position(value.type, slot->first);
-  mirror(f);
   write_value(slot->first, value);
   return true;
 }
 
-Value read_value(const Slot &slot) {
+// The variable as a value, into v, whose storage is reused.
+void read_into(const Slot &slot, Value &v) {
+  v.type = slot.type;
   if (slot.type == 'c') {
     const char *from = store_bytes() + (slot.first - 1) * static_cast<long long>(sizeof(double));
-    return Value::string(std::string(from, std::strlen(from)));
+    v.text.assign(from, std::strlen(from));
+    v.rows = static_cast<int>(v.text.size());
+    v.cols = 1;
+    v.values.clear();
+    return;
   }
+  v.rows = slot.rows;
+  v.cols = slot.cols;
+  v.text.clear();
   if (slot.type != 'd') {
-    return Value::other(slot.type, slot.rows, slot.cols);
+    v.values.clear();
+    return;
   }
   const double *from = store() + (slot.first - 1);
-  return Value::real(slot.rows, slot.cols,
-                     std::vector<double>(from, from + (slot.end - slot.first)));
+  v.values.assign(from, from + (slot.end - slot.first));
+}
+
+Value read_value(const Slot &slot) {
+  Value v;
+  read_into(slot, v);
+  return v;
 }
 
 const Slot *slot_at(int position) { return frame().positions.held(position); }
@@ -295,7 +298,6 @@ int create_variable(int position, char type, int rows, int cols, int *l) {
     } else {
       const long long first = slot->first;
       *slot = Slot{'d', rows, cols, mvt::hosts::data_position('d', first), first, slot->end, 0};
-      mirror(frame());
       std::fill_n(store() + (slot->first - 1), count, h.fill_value);
       request.granted = true;
       request.data = slot->data;
@@ -323,8 +325,8 @@ Outcome invoke(const std::string &name, const std::vector<Value> &inputs) {
   if (failure != h.faults.failures.end() && run_selected(failure->second.nth_run, nth)) {
     return Outcome::failure(failure->second.message);
   }
-  const Function function = found->second;  // may be redefined while it runs
-  Outcome outcome = function(inputs);
+  const std::shared_ptr<const Function> function = found->second;
+  Outcome outcome = (*function)(inputs);
   const auto change = h.faults.changes.find(name);
   if (!outcome.error && !outcome.outputs.empty() && change != h.faults.changes.end() &&
       run_selected(change->second.nth_run, nth)) {
@@ -338,16 +340,32 @@ bool collect_inputs(int first, int count, std::vector<Value> &inputs) {
     report(gateway_error, "Negative input count " + std::to_string(count) + ".\n");
     return false;
   }
+  std::size_t read = 0;
   for (int i = 0; i < count; ++i) {
     const Slot *slot = slot_at(first + i);
     if (slot == nullptr) {
       report(gateway_error,
              prefixed("No variable at position " + std::to_string(first + i) + ".\n"));
+      inputs.resize(read);
       return false;
     }
-    inputs.push_back(read_value(*slot));
+    if (read == inputs.size()) {
+      inputs.emplace_back();
+    }
+    read_into(*slot, inputs[read++]);
   }
+  inputs.resize(read);
   return true;
+}
+
+// The inputs of a run at this depth of nesting, when no record keeps them:
+// their storage serves again at the next run.
+std::vector<Value> &input_buffer(int depth) {
+  std::deque<std::vector<Value>> &buffers = host().input_buffers;
+  while (buffers.size() <= static_cast<std::size_t>(depth)) {
+    buffers.emplace_back();  // a deque keeps the others where they are
+  }
+  return buffers[static_cast<std::size_t>(depth)];
 }
 
 // Output 1 goes to position first, its values from the data position the
@@ -362,18 +380,27 @@ bool place_output(int position, const Value &output) {
 
 int run_function(int first, const std::string &name, int outputs, int inputs_count) {
   Host &h = host();
-  std::vector<Value> inputs;
+  const bool keep_inputs = h.recording && h.recording_run_inputs;
+  std::vector<Value> fresh;
+  std::vector<Value> &inputs = keep_inputs ? fresh : input_buffer(h.depth);
   const bool have_inputs = collect_inputs(first, inputs_count, inputs);
-  // Recorded before it runs, so that nested runs come after it.
+  // Recorded before it runs, so that nested runs come after it; its inputs
+  // are moved in once it has run.
   const std::size_t at = h.log.runs.size();
   if (h.recording) {
-    h.log.runs.push_back(FunctionRun{name, static_cast<unsigned long>(name.size()), first,
-                                     inputs_count, outputs, inputs, false});
+    h.log.runs.push_back(FunctionRun{
+        name, static_cast<unsigned long>(name.size()), first, inputs_count, outputs, {}, false});
   }
   if (!have_inputs) {
+    if (keep_inputs) {
+      h.log.runs[at].inputs = std::move(inputs);
+    }
     return 0;
   }
   const Outcome outcome = invoke(name, inputs);
+  if (keep_inputs) {
+    h.log.runs[at].inputs = std::move(inputs);
+  }
   if (outcome.error) {
     report(h.functions.count(name) != 0 ? user_error : undefined_error, *outcome.error);
     return 0;
@@ -423,8 +450,15 @@ LogMarks marks_of(const Log &log) {
                   log.allocations.size()};
 }
 
+// The records from mark on; an outermost call takes them all, as nothing
+// reads them afterwards.
 template <class T>
-std::vector<T> since(const std::vector<T> &records, std::size_t mark) {
+std::vector<T> since(std::vector<T> &records, std::size_t mark, bool outermost) {
+  if (outermost) {
+    std::vector<T> all;
+    all.swap(records);
+    return all;
+  }
   return std::vector<T>(records.begin() + static_cast<std::ptrdiff_t>(mark), records.end());
 }
 
@@ -491,7 +525,7 @@ void run_gateway() {
   }
 }
 
-CallResult result_of_call(const LogMarks &marks) {
+CallResult result_of_call(const LogMarks &marks, bool outermost) {
   Host &h = host();
   CallResult result;
   result.outputs = std::move(h.current.outputs);
@@ -499,10 +533,10 @@ CallResult result_of_call(const LogMarks &marks) {
   if (!result.errors.empty()) {
     result.error = result.errors.back();
   }
-  result.count_checks = since(h.log.count_checks, marks.count_checks);
-  result.variables = since(h.log.variables, marks.variables);
-  result.runs = since(h.log.runs, marks.runs);
-  result.allocations = since(h.log.allocations, marks.allocations);
+  result.count_checks = since(h.log.count_checks, marks.count_checks, outermost);
+  result.variables = since(h.log.variables, marks.variables, outermost);
+  result.runs = since(h.log.runs, marks.runs, outermost);
+  result.allocations = since(h.log.allocations, marks.allocations, outermost);
   h.current.outputs.clear();
   h.current.errors.clear();
   return result;
@@ -623,7 +657,7 @@ namespace mvt::memory_host {
 void set_gateway(Gateway gateway) { host().gateway = gateway; }
 
 void define_function(const std::string &name, Function function) {
-  host().functions[name] = std::move(function);
+  host().functions[name] = std::make_shared<const Function>(std::move(function));
 }
 
 void forget_function(const std::string &name) { host().functions.erase(name); }
@@ -653,7 +687,7 @@ CallResult call_with_input_count(int index, const std::vector<Value> &inputs, in
   if (place_inputs(inputs)) {
     run_gateway();
   }
-  CallResult result = result_of_call(marks);
+  CallResult result = result_of_call(marks, outermost);
   if (!outermost) {
     end_nested_call(std::move(caller));
   }
@@ -671,6 +705,8 @@ std::optional<Value> variable_at(int position) {
 void set_fill_value(double value) { host().fill_value = value; }
 
 void set_recording(bool on) { host().recording = on; }
+
+void set_run_inputs_recorded(bool on) { host().recording_run_inputs = on; }
 
 void refuse_variable(int nth) { host().faults.refused_variable = nth; }
 

@@ -69,7 +69,11 @@ struct Outcome {
   std::vector<Value> outputs;
   std::optional<std::string> error;
 
-  static Outcome of(Value output) { return Outcome{{std::move(output)}, std::nullopt}; }
+  static Outcome of(Value output) {
+    Outcome outcome;  // not from a list, which would copy the value
+    outcome.outputs.push_back(std::move(output));
+    return outcome;
+  }
   static Outcome failure(std::string message) { return Outcome{{}, std::move(message)}; }
   static Outcome nothing() { return Outcome{}; }
 };
@@ -185,6 +189,11 @@ MVT_HOST_API void clear_faults();
 // Whether calls keep their records (count checks, variables, runs,
 // allocations); on unless switched off, e.g. for a benchmark.
 MVT_HOST_API void set_recording(bool on);
+
+// Whether the records of function runs keep their inputs
+// (FunctionRun::inputs); on unless switched off, e.g. for a fuzzer, which
+// does not read them: off, the host reuses their storage from run to run.
+MVT_HOST_API void set_run_inputs_recorded(bool on);
 
 // Allocations announced since the host was loaded.
 MVT_HOST_API std::size_t allocation_count();

@@ -12,6 +12,8 @@ namespace {
 using memory_host::Outcome;
 using memory_host::Value;
 
+const std::vector<double> no_control;
+
 int step_index(double value) {
   if (!(value >= INT_MIN && value <= INT_MAX)) {
     return 0;
@@ -86,10 +88,8 @@ std::optional<StepInputs> step_inputs(const std::vector<Value> &inputs) {
     return std::nullopt;
   }
   StepInputs s;
-  s.x = inputs[inputs.size() - 2].values;
-  if (inputs.size() >= 3) {
-    s.u = inputs[inputs.size() - 3].values;
-  }
+  s.x = &inputs[inputs.size() - 2].values;
+  s.u = inputs.size() >= 3 ? &inputs[inputs.size() - 3].values : &no_control;
   s.k = step_index(k.values[0]);
   return s;
 }
@@ -125,7 +125,7 @@ memory_host::Function input_sized_function(Role role, double gain) {
     if (!s) {
       return Outcome::failure("model function failed\n");
     }
-    return Outcome::of(model_output(role, s->u, s->x, s->k, gain));
+    return Outcome::of(model_output(role, *s->u, *s->x, s->k, gain));
   };
 }
 

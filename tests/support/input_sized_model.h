@@ -12,10 +12,11 @@
 
 namespace mvt::test {
 
-// The inputs a model function is run on.
+// The inputs a model function is run on, as views of the values it was
+// given.
 struct StepInputs {
-  std::vector<double> u;  // empty for (x, k)
-  std::vector<double> x;
+  const std::vector<double> *u = nullptr;  // an empty one for (x, k)
+  const std::vector<double> *x = nullptr;
   int k = 0;
 };
 

@@ -22,6 +22,7 @@ const int *begin_var(const SharedLibrary &library) {
 
 RegistryBytes registry_bytes(const std::array<const char *, role_count> &entries) {
   RegistryBytes bytes;
+  bytes.reserve(static_cast<std::size_t>(role_count) * registry_entry_size);
   for (const char *entry : entries) {
     bytes.insert(bytes.end(), entry, entry + registry_entry_size);
   }
