@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make libgtest-dev libbenchmark-dev
   gcc                 # the Scilab tests and the demo build C models with ilib_for_link
+  gfortran            # and a Fortran model (scilab_native_fortran)
   clang-format clang-tidy
   scilab-cli scilab-include liblbfgsb-dev
   coinor-libipopt-dev

@@ -6,25 +6,16 @@
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   exec(getenv("MVT_SCILAB_TESTS") + "/support.sci", -1);
-  tm_link_model(tmc_routines);
+  tm_link_model(tmc_routines, "tm_model.c", "c", "tmc");
   T = 20;
   [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
   J_call = "[FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p)";
 
-  // The same results as the Scilab model, to 1e-13 relative, with bounds
-  // crossed at some steps (tm_problem).
-  tm_register(tm_names);
-  [FI_s, grd_s, etat_s] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
-  [Th_s, etat_Ts] = mvt_T_sc(u, x0, lo, hi, alpha);
-  assert_checktrue(or(Th_s > 0));
-  tm_register(tmc_names);
-  [FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
-  [Th, etat_T] = mvt_T_sc(u, x0, lo, hi, alpha);
-  assert_checkalmostequal(FI, FI_s, 1e-13);
-  assert_checkalmostequal(grd, grd_s, 1e-13);
-  assert_checkalmostequal(etat, etat_s, 1e-13);
-  assert_checkalmostequal(Th, Th_s, 1e-13);
-  assert_checkalmostequal(etat_T, etat_Ts, 1e-13);
+  // The same results as the Scilab model, with bounds crossed at some
+  // steps; ierr set at step 3 abandons the request with the library's
+  // error after a line naming the routine, the step and ierr.
+  [FI_s, grd_s, etat_s] = tm_check_routines(tmc_names, "tmc_f_ierr");
+
   // Mixed: Scilab functions and routines in one request.
   mixed = tmc_names;
   mixed([1, 5, 8]) = tm_names([1, 5, 8]);
@@ -36,19 +27,6 @@ try
   tm_register(tm_names_with(2, "tmc_L_u_scribbles"));
   [FI_w, grd_w, etat_w] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
   assert_checkalmostequal([FI_w; grd_w(:); etat_w(:)], [FI_s; grd_s(:); etat_s(:)], 1e-13);
-
-  // ierr set at step 3: the request is abandoned with the library's error
-  // after a line naming the routine, the step and ierr; the next works.
-  ierr_line = "mvt_J_sc: The routine ""tmc_f_ierr"" set ierr = 7 at step 3.";
-  tm_register(tm_names_with(4, "tmc_f_ierr"));
-  clear FI grd etat
-  tm_expect_error(J_call, tm_internal_error("mvt_J_sc"), 999, ierr_line);
-  assert_checkfalse(isdef("FI"));
-  tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", tm_internal_error("mvt_T_sc"), 999, ..
-                  "mvt_T_sc: The routine ""tmc_f_ierr"" set ierr = 7 at step 3.");
-  tm_register(tmc_names);
-  [FI, grd] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
-  assert_checkalmostequal([FI; grd(:)], [FI_s; grd_s(:)], 1e-13);
 
   // An output left unwritten is NaN: the state gradient of L enters the
   // adjoint, so the gradient; not the cost or the trajectory.
