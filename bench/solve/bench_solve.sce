@@ -120,7 +120,7 @@ try
         if pb(1) == "bryson-denham" then
             bd_problem(pb(2), 1 / 9);      // the model reads its step from bd_h
             if native then
-                call("bd_c_set_steps", pb(2), 1, "i", "out", [1, 1], 2, "d");   // and the C one from h
+                bd_c_steps(pb(2));   // and the C one from h
             end
         end
         for s = 1:length(solvers)
