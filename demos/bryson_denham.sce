@@ -11,6 +11,9 @@
 //   MVT_DEMO_EVALUATION  "library" (default) or "reference": the
 //                pure-Scilab evaluation of bench/scilab/mvt_reference.sci
 //   MVT_DEMO_COMPARE     "1" also compares the three multiplier updates
+//   MVT_DEMO_MODEL       "c" also solves with the model as C routines
+//                (bryson_denham_model.c, built with ilib_for_link; needs
+//                gcc and make) and prints both times
 // Exits with status 1 when a solve does not converge, the violation is not
 // below 1e-4 or the gap does not shrink as T grows.
 
@@ -19,14 +22,17 @@ function bd_demo_fail(message)
     exit(1);
 endfunction
 
-function [T_list, rows, solutions] = bd_demo_table(l, opts)
+function [T_list, rows, solutions] = bd_demo_table(l, opts, names)
     T_list = [50, 100, 200];
     rows = zeros(0, 7);
     solutions = list();
     for T = T_list
         [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+        if names(1) == bd_c_names()(1) then
+            bd_c_steps(T);
+        end
         tic();
-        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+        [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts);
         elapsed = toc();
         if status <> "converged" then
             bd_demo_fail(msprintf("T = %d: %s", T, info.message));
@@ -40,6 +46,9 @@ demo_dir = get_absolute_file_path("bryson_denham.sce");
 root = fullpath(demo_dir + "..");
 evaluation = getenv("MVT_DEMO_EVALUATION", "library");
 out_dir = getenv("MVT_DEMO_OUT", root + "/demos/out");
+if getenv("MVT_DEMO_MODEL", "scilab") == "c" & evaluation == "reference" then
+    bd_demo_fail("MVT_DEMO_MODEL=c needs the library''s evaluation: the pure-Scilab one cannot call C routines.");
+end
 
 try
     exec(root + "/demos/bryson_denham_model.sci", -1);
@@ -62,10 +71,24 @@ try
     opts = struct("quiet", %t, "functions", functions);     // the default tolerances
     mprintf("Bryson-Denham, l = 1/9, exact optimum 4/(9l) = %g, evaluation by the %s\n", bd_exact_cost(l), evaluation);
     mprintf("%5s %13s %12s %11s %6s %6s %8s\n", "T", "cost", "gap", "violation", "outer", "evals", "time (s)");
-    [T_list, rows, solutions] = bd_demo_table(l, opts);
+    [T_list, rows, solutions] = bd_demo_table(l, opts, bd_names());
     for i = 1:size(rows, 1)
         mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f\n", rows(i, 1), rows(i, 2), rows(i, 3), rows(i, 4), ..
             rows(i, 5), rows(i, 6), rows(i, 7));
+    end
+    if getenv("MVT_DEMO_MODEL", "scilab") == "c" then
+        bd_c_link(demo_dir);
+        [T_list, rows_c] = bd_demo_table(l, opts, bd_c_names());
+        mprintf("\nThe model as C routines (bryson_denham_model.c):\n");
+        mprintf("%5s %13s %12s %11s %6s %6s %8s %15s\n", "T", "cost", "gap", "violation", "outer", "evals", ..
+            "time (s)", "Scilab model (s)");
+        for i = 1:size(rows_c, 1)
+            mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f %15.2f\n", rows_c(i, 1), rows_c(i, 2), rows_c(i, 3), ..
+                rows_c(i, 4), rows_c(i, 5), rows_c(i, 6), rows_c(i, 7), rows(i, 7));
+        end
+        if or(abs(rows_c(:, 2) - rows(:, 2)) > 1e-8 * abs(rows(:, 2))) then
+            bd_demo_fail("the C model and the Scilab model give different costs.");
+        end
     end
     if or(rows(:, 4) >= 1e-4) then
         bd_demo_fail("a largest scaled violation is not below 1e-4.");

@@ -88,3 +88,33 @@ endfunction
 function J = bd_exact_cost(l)
     J = 4 / (9 * l);
 endfunction
+
+// ---------------------------------------------------------------------------
+// The same model as C routines (bryson_denham_model.c, beside this file).
+
+// The routines' names in the order of mvt_setf_sc.
+function names = bd_c_names()
+    names = ["bd_c_L", "bd_c_L_u", "bd_c_L_x", "bd_c_f", "bd_c_f_u", "bd_c_f_x", "bd_c_phi", "bd_c_phi_x"];
+endfunction
+
+// Builds bryson_denham_model.c, found in the folder demos, with
+// ilib_for_link in TMPDIR and links it; needs a C compiler and make.
+function bd_c_link(demos)
+    source = demos + "/bryson_denham_model.c";
+    folder = TMPDIR + "/bryson_denham_c";
+    mkdir(folder);
+    copyfile(source, folder);
+    here = pwd();
+    cd(folder);
+    verbosity = ilib_verbose();
+    ilib_verbose(0);
+    ilib_for_link(["bd_c_set_steps", bd_c_names()], "bryson_denham_model.c", [], "c");
+    exec(folder + "/loader.sce", -1);
+    ilib_verbose(verbosity);
+    cd(here);
+endfunction
+
+// Sets the step length of the C routines for T steps.
+function bd_c_steps(T)
+    h = call("bd_c_set_steps", T, 1, "i", "out", [1, 1], 2, "d");
+endfunction

@@ -168,7 +168,11 @@ endfunction
 function v = mvt_check_eval(model, m, u, x, k, count)
     fun = model.funs(m);
     try
-        if model.with_u(m) then
+        if model.routine(m) & model.with_u(m) then
+            v = mvt_model_sc(model.names(m), model.roles(m), u, x, k);
+        elseif model.routine(m) then
+            v = mvt_model_sc(model.names(m), model.roles(m), x, k);
+        elseif model.with_u(m) then
             v = fun(u, x, k);
         else
             v = fun(x, k);
@@ -225,16 +229,22 @@ function [e, row, col] = mvt_check_worst(A, D)
     [row, col] = ind2sub(size(E), at);
 endfunction
 
-// The model: names, function values and, for each of the eight roles,
-// what it is and whether it takes u.
+// The model: names, function values (found as mvt_J_sc finds them, so
+// that no local variable here hides them) or linked routines and, for each
+// of the eight roles, what it is and whether it takes u.
 function model = mvt_check_model(names)
     model = struct();
     model.names = matrix(names, 1, 8);
+    model.roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
     model.what = mvt_model_roles();
     model.with_u = [%t, %t, %t, %t, %t, %t, %f, %f];
+    model.routine = [%f, %f, %f, %f, %f, %f, %f, %f];
     funs = list();
     for m = 1:8
-        execstr("funs(m) = " + names(m) + ";");
+        [kind, fun] = mvt_model_sc(names(m));
+        model.routine(m) = kind == "routine";
+        funs(m) = fun;
+        clear fun
     end
     model.funs = funs;
 endfunction
@@ -444,15 +454,9 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
     end
     for m = 1:8
-        // A name, not an expression that would run something.
-        t = 0;
-        if regexp(names(m), "/^[A-Za-z_%#!$?][A-Za-z0-9_#!$?]*$/") == 1 then
-            if execstr("t = type(" + names(m) + ");", "errcatch") <> 0 then
-                t = 0;
-            end
-        end
-        if t <> 13 & t <> 130 then
-            error(msprintf("%s: Wrong value for input argument #%d: ""%s"" is not a defined function.", ..
+        // A Scilab function or a linked routine, as mvt_J_sc finds it.
+        if mvt_model_sc(names(m)) == "" then
+            error(msprintf("%s: Wrong value for input argument #%d: ""%s"" is neither a defined function nor a linked routine.", ..
                 fname, 1, names(m)));
         end
     end

@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make libgtest-dev libbenchmark-dev
+  gcc                 # the Scilab tests and the demo build C models with ilib_for_link
   clang-format clang-tidy
   scilab-cli scilab-include liblbfgsb-dev
   coinor-libipopt-dev

@@ -6,6 +6,7 @@
 
 #include "lbfgsb.h"
 #include "model_failure.h"
+#include "native_call.h"
 #include "request.h"
 #include "services.h"
 #include "stack-c.h"
@@ -182,13 +183,17 @@ extern "C" int mirvast_scilab6(wchar_t *name) {
       return 1;
     }
   }
-  // The host's own functions, for the Scilab functions shipped with it.
+  // The host's own functions, beside the four.
+  if (std::wcscmp(name, L"mvt_model_sc") == 0) {
+    addCFunction(L"mvt_model_sc", model_gateway, L"mirvast");
+    return 1;
+  }
   if (add_lbfgsb_function(name) || add_failure_function(name)) {
     return 1;
   }
   sciprint(
       "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc, "
-      "mvt_washup_sc, mvt_lbfgsb_sc or mvt_failure_sc expected.\n",
+      "mvt_washup_sc, mvt_model_sc, mvt_lbfgsb_sc or mvt_failure_sc expected.\n",
       name);
   return 0;
 }

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "model_failure.h"
+#include "native_call.h"
 #include "request.h"
 #include "stack-c.h"
 #include "text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
-#include "overload.hxx"
 #include "scilabexception.hxx"
 #include "values.h"
 extern "C" {
@@ -182,10 +182,11 @@ class HeldArguments {
 };
 
 // Runs the function; a failure shows the function's own message.
-bool run(const std::wstring &name, ModelArguments &arguments, int outputs) {
+bool run(const ModelTarget *target, const std::wstring &name, ModelArguments &arguments,
+         int outputs) {
   HeldArguments held(arguments.in);
   try {
-    if (Overload::call(name, arguments.in, outputs, arguments.out) != types::Function::Error) {
+    if (call_model_function(target, name, arguments.in, outputs, arguments.out)) {
       return true;
     }
     const wchar_t *message = getLastErrorMessage();
@@ -258,6 +259,10 @@ bool run_model_function(Request &request, int first, const char *name, std::size
   if (!Positions::valid(first) || inputs < 0 || first + inputs - 1 > max_position) {
     return false;
   }
+  const ModelTarget *target = request.targets.find(name, size);
+  if (target != nullptr && target->function == nullptr && target->routine != nullptr) {
+    return run_routine(request, first, name, request.targets.role(), target->routine, inputs);
+  }
   ModelArguments &arguments = request.arguments;
   arguments.in.clear();
   arguments.out.clear();
@@ -270,7 +275,7 @@ bool run_model_function(Request &request, int first, const char *name, std::size
     arguments.in.push_back(value);
   }
   forget_model_failure();
-  bool placed = run(wide_name(name, size), arguments, outputs);
+  bool placed = run(target, wide_name(name, size), arguments, outputs);
   if (!placed) {
     note_failed_call(name, size, arguments.in);
   } else {

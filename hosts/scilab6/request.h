@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model_failure.h"
+#include "native_call.h"
 #include "store.h"
 
 namespace types {
@@ -41,6 +42,7 @@ struct Request {
   types::InternalType **in;
   Positions positions;
   ModelArguments arguments;
+  ModelTargets targets;    // the model names resolved so far
   char refusal[160] = {};  // the store's latest refusal, if any
 };
 

@@ -3,13 +3,7 @@
 namespace mvt_scilab6 {
 
 long Positions::start_for(int position) const {
-  long start = base_;
-  for (int k = 1; k < position && k <= highest_; ++k) {
-    if (slots_[k].type != 0 && slots_[k].end > start) {
-      start = slots_[k].end;
-    }
-  }
-  return start;
+  return end_below_[position <= highest_ + 1 ? position : highest_ + 1];
 }
 
 Slot *Positions::reserve(int position, long doubles, long *free) {
@@ -18,11 +12,15 @@ Slot *Positions::reserve(int position, long doubles, long *free) {
   if (doubles < 0 || doubles > *free) {
     return nullptr;
   }
+  for (int k = highest_ + 2; k <= position; ++k) {
+    end_below_[k] = start;  // the empty positions skipped
+  }
   clear_from(position);
   Slot &slot = slots_[position];
   slot.first = start;
   slot.end = start + doubles;
   highest_ = position;
+  end_below_[position + 1] = slot.end;
   return &slot;
 }
 

@@ -28,7 +28,7 @@ struct Slot {
 
 class Positions {
  public:
-  explicit Positions(long base) : base_(base) {}
+  explicit Positions(long base) : base_(base) { end_below_[1] = base; }
 
   static bool valid(int position) { return position >= 1 && position <= max_position; }
 
@@ -38,6 +38,7 @@ class Positions {
   // Makes room for doubles values at position, above every lower position,
   // and empties position and everything above it.  Null, with nothing
   // changed, when the store lacks room; *free then tells how much it has.
+  // The caller gives the slot its type.
   Slot *reserve(int position, long doubles, long *free);
 
   // Empties position and every position above it.
@@ -52,6 +53,10 @@ class Positions {
   long base_;
   int highest_ = 0;  // highest position that may hold something
   Slot slots_[max_position + 1];
+  // end_below_[k]: the first double above positions 1 .. k - 1, for k up to
+  // highest_ + 1, so that placing a variable does not scan the positions
+  // below it (the bridge places four per model function call).
+  long end_below_[max_position + 2] = {};
 };
 
 }  // namespace mvt_scilab6

@@ -175,3 +175,26 @@ endfunction
 function m = tm_internal_error(fname)
   m = fname + ": Internal error " + ascii(13);
 endfunction
+
+// ---------------------------------------------------------------------------
+// The model as C routines (tm_model.c), built with ilib_for_link in TMPDIR
+// and linked; needs a C compiler and make.
+
+tmc_routines = ["tmc_L", "tmc_L_u", "tmc_L_x", "tmc_f", "tmc_f_u", "tmc_f_x", "tmc_phi", ..
+                "tmc_phi_x", "tmc_f_ierr", "tmc_L_x_unwritten", "tmc_f_x_transposed", ..
+                "tmc_L_u_scribbles"];
+tmc_names = tmc_routines(1:8);
+
+function tm_link_model(routines)
+  folder = TMPDIR + "/tm_model";
+  mkdir(folder);
+  copyfile(getenv("MVT_SCILAB_TESTS") + "/tm_model.c", folder);
+  here = pwd();
+  cd(folder);
+  verbosity = ilib_verbose();
+  ilib_verbose(0);
+  ilib_for_link(routines, "tm_model.c", [], "c", "", "loader.sce", "tmc");
+  exec(folder + "/loader.sce", -1);
+  ilib_verbose(verbosity);
+  cd(here);
+endfunction
