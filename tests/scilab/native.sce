@@ -44,6 +44,10 @@ try
   clear FI grd etat
   tm_expect_error(J_call, tm_internal_error("mvt_J_sc"), 999, ierr_line);
   assert_checkfalse(isdef("FI"));
+  // mvt_failure_sc keeps that line, the routine and the step.
+  [message, name, step] = mvt_failure_sc();
+  assert_checkequal([message, name], [ierr_line, "tmc_f_ierr"]);
+  assert_checkequal(step, 3);
   tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", tm_internal_error("mvt_T_sc"), 999, ..
                   "mvt_T_sc: The routine ""tmc_f_ierr"" set ierr = 7 at step 3.");
   tm_register(tmc_names);
