@@ -47,28 +47,14 @@ function [keys, values] = bs_ipopt(program, reps)
     end
 endfunction
 
-// Builds the C models (with ilib_for_link, in TMPDIR) and links them:
-// the model functions as routines, when the host runs linked routines.
+// Builds the C models (with ilib_for_link, in TMPDIR) and links them,
+// when the host runs linked routines as model functions.
 function native = bs_link_native(bench_dir)
     native = isdef("mvt_model_sc");
-    if ~native then
-        return
+    if native then
+        sm_c_link(bench_dir);
+        bd_c_link(bench_dir + "../../demos");
     end
-    ilib_verbose(0);
-    here = pwd();
-    roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
-    sources = list(list(bench_dir + "solve_models.c", ["sm_c_pend_" + roles, "sm_c_vdp_" + roles]), ..
-        list(bench_dir + "../../demos/bryson_denham_model.c", ["bd_c_set_steps", "bd_c_" + roles]));
-    for i = 1:length(sources)
-        folder = TMPDIR + msprintf("/bench_solve_c%d", i);
-        mkdir(folder);
-        copyfile(sources(i)(1), folder);
-        cd(folder);
-        [dir_name, file_name, extension] = fileparts(sources(i)(1));
-        ilib_for_link(sources(i)(2), file_name + extension, [], "c");
-        exec(folder + "/loader.sce", -1);
-    end
-    cd(here);
 endfunction
 
 function row = bs_lookup(keys, values, key)
@@ -86,20 +72,15 @@ try
 
     [keys, values] = bs_ipopt(ipopt, reps);
     native = bs_link_native(bench_dir);
-    roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
 
     problems = list();
     for T = [50, 100, 200]
         [x0, lo, hi, alpha, u0] = bd_problem(T, 1 / 9);
-        problems($ + 1) = list("bryson-denham", T, bd_names(), x0, lo, hi, alpha, u0, -%inf, %inf, "bd_c_" + roles);
+        problems($ + 1) = list("bryson-denham", T, bd_names(), x0, lo, hi, alpha, u0, -%inf, %inf, bd_c_names());
     end
     for name = ["pendulum", "vanderpol"]
         [names, x0, lo, hi, alpha, u0, umin, umax] = sm_problem(name);
-        prefix = "sm_c_pend_";
-        if name == "vanderpol" then
-            prefix = "sm_c_vdp_";
-        end
-        problems($ + 1) = list(name, size(u0, 2), names, x0, lo, hi, alpha, u0, umin, umax, prefix + roles);
+        problems($ + 1) = list(name, size(u0, 2), names, x0, lo, hi, alpha, u0, umin, umax, sm_c_names(name));
     end
     // solver, options, native model
     solvers = list(list("mvt_solve_sc", struct(), %f), list("mvt_solve_sc optim", struct("inner", "optim"), %f));
@@ -120,7 +101,7 @@ try
         if pb(1) == "bryson-denham" then
             bd_problem(pb(2), 1 / 9);      // the model reads its step from bd_h
             if native then
-                bd_c_steps(pb(2));   // and the C one from h
+                bd_c_steps(pb(2));          // and the C one from its own h
             end
         end
         for s = 1:length(solvers)

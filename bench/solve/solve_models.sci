@@ -89,3 +89,31 @@ function [names, init_etat, etatinf, etatsup, alpha, u0, umin, umax] = sm_proble
     alpha = [1; 1];
     u0 = zeros(1, T);
 endfunction
+
+// ---------------------------------------------------------------------------
+// The same models as C routines (solve_models.c, beside this file).
+
+// The routines of the problem called name, in the order of mvt_setf_sc.
+function names = sm_c_names(name)
+    prefix = "sm_c_pend_";
+    if name == "vanderpol" then
+        prefix = "sm_c_vdp_";
+    end
+    names = prefix + ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
+endfunction
+
+// Builds solve_models.c, found in the folder dir, with ilib_for_link in
+// TMPDIR and links it; needs a C compiler and make.
+function sm_c_link(dir)
+    folder = TMPDIR + "/solve_models_c";
+    mkdir(folder);
+    copyfile(dir + "/solve_models.c", folder);
+    here = pwd();
+    cd(folder);
+    verbosity = ilib_verbose();
+    ilib_verbose(0);
+    ilib_for_link([sm_c_names("pendulum"), sm_c_names("vanderpol")], "solve_models.c", [], "c");
+    exec(folder + "/loader.sce", -1);
+    ilib_verbose(verbosity);
+    cd(here);
+endfunction

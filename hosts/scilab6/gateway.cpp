@@ -273,7 +273,7 @@ extern "C" int mirvast_scilab6(wchar_t *name) {
       return 1;
     }
   }
-  // The host's own functions, for the Scilab functions shipped with it.
+  // The host's own functions, beside the four.
   if (std::wcscmp(name, L"mvt_model_sc") == 0) {
     addCFunction(L"mvt_model_sc", model_gateway, L"mirvast");
     return 1;

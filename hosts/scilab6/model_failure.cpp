@@ -7,6 +7,7 @@
 // step the step index it was given (%nan when unknown).
 #include "model_failure.h"
 
+#include <cstring>
 #include <cwchar>
 #include <limits>
 
@@ -90,10 +91,10 @@ void note_failed_call(const char *name, std::size_t size,
   }
 }
 
-void note_failed_routine(const char *name, std::size_t size, const std::wstring &message, int k) {
-  failure.message = one_line(message);
-  failure.name = from_utf8(name, size);
-  failure.step = k;
+void note_failed_routine(const char *name, int step, const std::string &message) {
+  failure.message = one_line(from_utf8(message.data(), message.size()));
+  failure.name = from_utf8(name, std::strlen(name));
+  failure.step = step;
 }
 
 bool add_failure_function(const wchar_t *name) {

@@ -25,8 +25,8 @@ void note_failure_message(const std::wstring &message);
 void note_failed_call(const char *name, std::size_t size,
                       const std::vector<types::InternalType *> &arguments);
 
-// A linked routine that set ierr at step k: message tells so.
-void note_failed_routine(const char *name, std::size_t size, const std::wstring &message, int k);
+// A linked routine that failed, with the host's line about it.
+void note_failed_routine(const char *name, int step, const std::string &message);
 
 // Registers mvt_failure_sc with Scilab when name is its name.
 bool add_failure_function(const wchar_t *name);

@@ -310,9 +310,9 @@ bool run_routine(Request &request, int first, const char *name, Role role, Linke
   slot->data = data_position('d', slot->first);
   const int ierr = call_routine(routine, role, n_cmd, n_etat, u, x, k, store_at(slot->first));
   if (ierr != 0) {
-    const std::string message = routine_failure(request.fname, name, ierr, k);
-    sciprint("%s", message.c_str());
-    note_failed_routine(name, std::strlen(name), from_utf8(message.data(), message.size()), k);
+    const std::string line = routine_failure(request.fname, name, ierr, k);
+    sciprint("%s", line.c_str());
+    note_failed_routine(name, k, line);
     return false;
   }
   return true;

@@ -236,6 +236,10 @@ function [FI_s, grd_s, etat_s] = tm_check_routines(names, f_ierr)
   J_call = "[FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p)";
   line = msprintf("The routine ""%s"" set ierr = 7 at step 3.", f_ierr);
   tm_expect_error(J_call, tm_internal_error("mvt_J_sc"), 999, "mvt_J_sc: " + line);
+  // mvt_failure_sc keeps that line, the routine and the step.
+  [message, name, step] = mvt_failure_sc();
+  assert_checkequal([message, name], ["mvt_J_sc: " + line, f_ierr]);
+  assert_checkequal(step, 3);
   tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", tm_internal_error("mvt_T_sc"), 999, ..
                   "mvt_T_sc: " + line);
   tm_register(names);
