@@ -1,8 +1,9 @@
 // mvt_lbfgsb_sc: one step of the reference L-BFGS-B 3.0 (setulb of
 // Debian's liblbfgsb) in reverse communication, for a driver written in
-// Scilab.  The whole state of the method lives in a real column that
-// Scilab holds and hands back, so the host keeps nothing between calls and
-// several solves may be under way at once.
+// Scilab.  The host keeps the work arrays of the 16 most recently used
+// solves; Scilab holds a small real column, the key of its solve, and
+// hands it back (copying 2 m n + 11 m^2 doubles in and out at every call
+// cost more than a native evaluation of the model).
 //
 //   [x, task, state] = mvt_lbfgsb_sc(x, f, g, lower, upper, task, state)
 //
@@ -50,26 +51,9 @@ constexpr int text_size = 60;  // setulb's task and csave
 constexpr int isave_size = 44;
 constexpr int dsave_size = 29;
 constexpr int lsave_size = 4;
-constexpr int head_size = 4;  // n, m, factr, pgtol
 constexpr int max_memory = 100;
 
-// The state column: a head, setulb's saved scalars and its work arrays,
-// integers and characters held exactly as doubles.
-struct Layout {
-  int n;
-  int m;
-  std::size_t wa;
-  std::size_t size() const {
-    return head_size + isave_size + dsave_size + lsave_size + text_size + 3 * iwa_size() + wa;
-  }
-  std::size_t iwa_size() const { return static_cast<std::size_t>(3) * n; }
-  static std::size_t wa_size(int n, int m) {
-    const auto nn = static_cast<std::size_t>(n);
-    const auto mm = static_cast<std::size_t>(m);
-    return 2 * mm * nn + 5 * nn + 11 * mm * mm + 8 * mm;
-  }
-};
-
+// One solve: setulb's settings, saved scalars and work arrays.
 struct Solver {
   int n = 0;
   int m = 0;
@@ -106,69 +90,13 @@ std::string get_text(const char *from) {
   return text;
 }
 
-// Reads the state column into solver; false when it is not one.
-bool unpack(const double *s, std::size_t count, int n, Solver &solver) {
-  if (count < head_size || s[0] != n || !(s[1] >= 1 && s[1] <= max_memory)) {
-    return false;
-  }
-  solver.n = n;
-  solver.m = static_cast<int>(s[1]);
-  solver.factr = s[2];
-  solver.pgtol = s[3];
-  const Layout layout{n, solver.m, Layout::wa_size(n, solver.m)};
-  if (count != layout.size()) {
-    return false;
-  }
-  std::size_t at = head_size;
-  for (int &v : solver.isave) {
-    v = static_cast<int>(s[at++]);
-  }
-  for (double &v : solver.dsave) {
-    v = s[at++];
-  }
-  for (int &v : solver.lsave) {
-    v = static_cast<int>(s[at++]);
-  }
-  for (char &v : solver.csave) {
-    v = static_cast<char>(s[at++]);
-  }
-  solver.iwa.resize(layout.iwa_size());
-  for (int &v : solver.iwa) {
-    v = static_cast<int>(s[at++]);
-  }
-  solver.wa.assign(s + at, s + at + layout.wa);
-  return true;
-}
-
-types::Double *pack(const Solver &solver) {
-  const Layout layout{solver.n, solver.m, solver.wa.size()};
-  auto *state = new types::Double(static_cast<int>(layout.size()), 1);
-  double *s = state->get();
-  std::size_t at = 0;
-  s[at++] = solver.n;
-  s[at++] = solver.m;
-  s[at++] = solver.factr;
-  s[at++] = solver.pgtol;
-  for (int v : solver.isave) {
-    s[at++] = v;
-  }
-  for (double v : solver.dsave) {
-    s[at++] = v;
-  }
-  for (int v : solver.lsave) {
-    s[at++] = v;
-  }
-  for (char v : solver.csave) {
-    s[at++] = static_cast<unsigned char>(v);
-  }
-  for (int v : solver.iwa) {
-    s[at++] = v;
-  }
-  std::copy(solver.wa.begin(), solver.wa.end(), s + at);
-  return state;
-}
-
 // A new solve: m, factr and pgtol from the three values of the state.
+std::size_t wa_size(int n, int m) {
+  const auto nn = static_cast<std::size_t>(n);
+  const auto mm = static_cast<std::size_t>(m);
+  return 2 * mm * nn + 5 * nn + 11 * mm * mm + 8 * mm;
+}
+
 bool start(const double *s, std::size_t count, int n, Solver &solver, std::string &problem) {
   if (count != 3 || !(s[0] >= 1 && s[0] <= max_memory && s[0] == std::floor(s[0])) ||
       !(s[1] >= 0 && s[1] < HUGE_VAL) || !(s[2] >= 0 && s[2] < HUGE_VAL)) {
@@ -182,8 +110,65 @@ bool start(const double *s, std::size_t count, int n, Solver &solver, std::strin
   solver.factr = s[1];
   solver.pgtol = s[2];
   solver.iwa.assign(static_cast<std::size_t>(3) * n, 0);
-  solver.wa.assign(Layout::wa_size(n, solver.m), 0.0);
+  solver.wa.assign(wa_size(n, solver.m), 0.0);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// The solves under way: setulb's work arrays stay here, and Scilab holds
+// only their key, so that no call copies them.  The least recently used
+// of pool_size solves gives its place to a new one.
+
+constexpr int pool_size = 16;
+constexpr double state_tag = 20110301;  // marks a state of mvt_lbfgsb_sc
+constexpr int state_size = 5;           // tag, place, generation, n, m
+
+struct Place {
+  Solver solver;
+  double generation = 0;
+  unsigned long used = 0;
+};
+
+Place pool[pool_size];
+double generations = 0;
+unsigned long clock_ticks = 0;
+
+Place &new_place() {
+  Place *oldest = &pool[0];
+  for (Place &place : pool) {
+    if (place.used < oldest->used) {
+      oldest = &place;
+    }
+  }
+  oldest->generation = ++generations;
+  oldest->used = ++clock_ticks;
+  return *oldest;
+}
+
+// The place the state column names, or null when it names none (or one
+// since given to another solve).
+Place *find_place(const double *s, std::size_t count, int n) {
+  if (count != state_size || s[0] != state_tag || !(s[1] >= 0 && s[1] < pool_size) ||
+      s[1] != std::floor(s[1])) {
+    return nullptr;
+  }
+  Place &place = pool[static_cast<int>(s[1])];
+  if (place.generation != s[2] || place.solver.n != n || s[3] != n) {
+    return nullptr;
+  }
+  place.used = ++clock_ticks;
+  return &place;
+}
+
+types::Double *state_of(const Place &place) {
+  auto *state = new types::Double(state_size, 1);
+  double *s = state->get();
+  s[0] = state_tag;
+  s[1] = static_cast<double>(&place - pool);
+  s[2] = place.generation;
+  s[3] = place.solver.n;
+  s[4] = place.solver.m;
+  return state;
 }
 
 // setulb's bound kinds: 0 none, 1 lower, 2 both, 3 upper.
@@ -236,17 +221,24 @@ int step(int nin, types::InternalType **in, int nout, types::InternalType **out)
   write_utf8(wide_task.c_str(), task.data());
   task.resize(task.size() - 1);
 
-  Solver solver;
   const auto count = static_cast<std::size_t>(state_in->getSize());
   std::string problem;
+  Place *place = nullptr;
   if (task == "START") {
-    if (!start(state_in->get(), count, n, solver, problem)) {
+    Solver fresh;
+    if (!start(state_in->get(), count, n, fresh, problem)) {
       return error_out(problem);
     }
-  } else if (!unpack(state_in->get(), count, n, solver)) {
-    return error_out("Wrong value for input argument #7: The state of a solve of " +
-                     std::to_string(n) + " unknowns expected.");
+    place = &new_place();
+    place->solver = std::move(fresh);
+  } else {
+    place = find_place(state_in->get(), count, n);
+    if (place == nullptr) {
+      return error_out("Wrong value for input argument #7: The state of a solve of " +
+                       std::to_string(n) + " unknowns under way expected.");
+    }
   }
+  Solver &solver = place->solver;
   set_text(solver.task, task);
 
   auto *x = matrices[0]->clone()->getAs<types::Double>();
@@ -266,7 +258,7 @@ int step(int nin, types::InternalType **in, int nout, types::InternalType **out)
     out[1] = new types::String(from_utf8(solver.task, get_text(solver.task).size()).c_str());
   }
   if (nout >= 3) {
-    out[2] = pack(solver);
+    out[2] = state_of(*place);
   }
   return STATUS_OK;
 }

@@ -1,6 +1,7 @@
 // The host's own functions: mvt_lbfgsb_sc solves bounded problems to the
 // optimum that qld gives, starts again warm from a finished state, keeps
-// the shape of x and refuses bad arguments with exact messages;
+// the shape of x, keeps the 16 latest solves and refuses bad arguments
+// with exact messages;
 // mvt_failure_sc gives the failing model function's own message, name
 // and step, and forgets it at the next request.
 try
@@ -72,7 +73,7 @@ try
   // Errors.
   s = state;
   z = zeros(n, 1);
-  wrong_state = "mvt_lbfgsb_sc: Wrong value for input argument #7: The state of a solve of 6 unknowns expected.";
+  wrong_state = "mvt_lbfgsb_sc: Wrong value for input argument #7: The state of a solve of 6 unknowns under way expected.";
   wrong_start = "mvt_lbfgsb_sc: Wrong value for input argument #7: [m; factr; pgtol] expected, with m " + ..
       "an integer from 1 to 100 and factr, pgtol finite and non-negative.";
   tm_expect_errors([
@@ -103,6 +104,16 @@ try
     "mvt_lbfgsb_sc(z, 0, z, lo, hi, ""START"", [5; 0; %nan])", wrong_start, ""
     "mvt_lbfgsb_sc(z, 0, z, lo, hi, ""START"", [5; 0])", wrong_start, ""
   ]);
+  // The host keeps the 16 most recently used solves: a state that 16 newer
+  // solves have pushed out is refused, the newest still work.
+  [x, task, oldest] = mvt_lbfgsb_sc(z, 0, z, lo, hi, "START", [5; 0; 0]);
+  for i = 1:16
+    [x, task, newest] = mvt_lbfgsb_sc(z, 0, z, lo, hi, "START", [5; 0; 0]);
+  end
+  tm_expect_errors(["mvt_lbfgsb_sc(z, 0, z, lo, hi, ""FG_START"", oldest)", wrong_state, ""]);
+  [x, task] = mvt_lbfgsb_sc(z, 0, 2 * z - b, lo, hi, "FG_START", newest);
+  assert_checkequal(part(task, 1:2), "FG");
+
   // Crossed bounds: setulb's own refusal, as a task.
   [x, task] = mvt_lbfgsb_sc(z, 0, z, hi, lo, "START", [5; 0; 0]);
   assert_checkequal(part(task, 1:5), "ERROR");
