@@ -1,0 +1,23 @@
+function opts = mvt_solve_defaults()
+    // The options of mvt_solve_sc with their default values: a struct with
+    // every field that mvt_solve_sc accepts in its opts.
+    //
+    //   opts = mvt_solve_defaults()
+    //
+    // See mvt_solve_sc for what each field does.
+    opts = struct();
+    opts.tol = 1e-4;           // on the largest violation and shift
+    opts.max_outer = 30;       // outer iterations
+    opts.c0 = 100;             // first penalty coefficient
+    opts.growth = 10;          // factor applied to c when it grows
+    opts.decrease = 0;         // reduction of the violation that keeps c
+    opts.c_max = %inf;         // c is not raised above this
+    opts.max_inner = 400;      // optim iterations per inner solve
+    opts.inner_tol = 1e-10;    // optim's gradient threshold (its epsg)
+    opts.umin = -%inf;         // control bounds: scalar, C x 1 or C x T
+    opts.umax = %inf;
+    opts.quiet = %f;
+    opts.update = "step";      // "step", "shared" or "none"
+    opts.stall = 3;            // raised-c iterations without progress
+    opts.functions = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"];
+endfunction
