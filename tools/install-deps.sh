@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make libgtest-dev libbenchmark-dev
   clang-format clang-tidy
-  scilab-cli scilab-include
+  scilab-cli scilab-include scilab xvfb python3
   gnuplot-nox
   g++-mingw-w64-x86-64-posix wine64
   clang libclang-rt-14-dev valgrind
