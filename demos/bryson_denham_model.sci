@@ -88,3 +88,28 @@ endfunction
 function J = bd_exact_cost(l)
     J = 4 / (9 * l);
 endfunction
+
+// Solves the problem for T = 50, 100 and 200 with mvt_solve_sc and prints,
+// for each, the cost found, its gap to the exact optimum 4/(9l), the
+// largest scaled violation, the outer iterations, the evaluations and the
+// time: one row of rows each, and list(T, u, x) in solutions.  A solve
+// that does not converge raises an error.
+function [T_list, rows, solutions] = bd_solve_table(l, opts)
+    T_list = [50, 100, 200];
+    mprintf("%5s %13s %12s %11s %6s %6s %8s\n", "T", "cost", "gap", "violation", "outer", "evals", "time (s)");
+    rows = zeros(0, 7);
+    solutions = list();
+    for T = T_list
+        [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+        tic();
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+        elapsed = toc();
+        if status <> "converged" then
+            error(msprintf("bryson_denham: T = %d: %s", T, info.message));
+        end
+        rows = [rows; T, J, J - bd_exact_cost(l), info.violation, info.outer, info.evaluations, elapsed];
+        solutions($ + 1) = list(T, u, x);
+        r = rows($, :);
+        mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f\n", r(1), r(2), r(3), r(4), r(5), r(6), r(7));
+    end
+endfunction
