@@ -28,11 +28,5 @@ if [ "$what" = all ] || [ "$what" = native ]; then
   "$build/bench/native/mvt_bench_native" ${MVT_BENCH_NATIVE_ARGS:-}
 fi
 if [ "$what" = all ] || [ "$what" = scilab ]; then
-  # scilab-cli needs a home of its own to write its history.
-  home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
-  mkdir -p "$home/scihome"
-  HOME=$home LANG=C.UTF-8 LC_ALL=C.UTF-8 MVT_SCILAB_LOADER=$build/loader.sce \
-    scilab-cli -nb -nouserstartup -l en -scihome "$home/scihome" \
-    -f "$root/bench/scilab/bench_mvt.sce" -quit
+  MVT_SCILAB_LOADER=$build/loader.sce bash "$root/tools/run-scilab.sh" "$root/bench/scilab/bench_mvt.sce"
 fi
