@@ -26,6 +26,8 @@ file(COPY ${SOURCE}/demos DESTINATION ${TREE}
 file(COPY ${SOURCE}/hosts/scilab6/example.sce DESTINATION ${TREE}/demos)
 file(COPY ${SOURCE}/tests/unit_tests DESTINATION ${TREE}/tests
      FILES_MATCHING PATTERN "*.tst" PATTERN "*.sci" PATTERN "*.sce")
+# The pure-Scilab evaluation, which a test compares the library with.
+file(COPY ${SOURCE}/bench/scilab/mvt_reference.sci DESTINATION ${TREE}/tests/unit_tests)
 file(COPY ${HOST} ${LIBRARY} DESTINATION ${TREE}/lib)
 
 file(GLOB public ${SOURCE}/macros/*.sci)

@@ -3,6 +3,9 @@
 // leaving Scilab; the Bryson-Denham one draws its figure.
 exec(getenv("MVT_SCILAB_LOADER"), -1);
 assert_checkequal(getscilabmode(), "NW");
+// The help chapter, for the help browser.
+global %helps;
+assert_checkequal(size(find(%helps(:, 2) == "mirvast"), "*"), 1);
 global demolist;
 gateway = demolist(demolist(:, 1) == "mirvast", 2);
 assert_checkequal(size(gateway, "*"), 1);
