@@ -4,11 +4,14 @@
 #
 #   bash tools/run-scilab.sh script.sce [arguments of Scilab...]
 #   bash tools/run-scilab.sh -e 'instructions' [arguments of Scilab...]
+#   bash tools/run-scilab.sh - [arguments of Scilab...] < session.sce
 #
 # Scilab runs with no banner, no user startup file, English messages and a
 # UTF-8 locale, in a home of its own (scilab-cli needs HOME and writes its
 # history there) whose SCIHOME is <home>/scihome, and quits at the end.  An
-# error that the script does not catch ends it with status 1.
+# error that the script does not catch ends it with status 1.  With "-",
+# the standard input is typed at the prompt line by line, as by a user, and
+# the session ends with it.
 #
 # Environment:
 #   MVT_SCILAB_HOME      the home to use and keep (default: a fresh one,
@@ -21,15 +24,18 @@
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
-  echo "usage: run-scilab.sh script.sce | -e instructions [arguments of Scilab...]" >&2
+  echo "usage: run-scilab.sh script.sce | -e instructions | - [arguments of Scilab...]" >&2
   exit 2
 fi
 if [ "$1" = -e ]; then
   [ $# -ge 2 ] || { echo "run-scilab.sh: -e needs instructions" >&2; exit 2; }
-  what=(-e "$2")
+  what=(-e "$2" -quit)
   shift 2
+elif [ "$1" = - ]; then
+  what=()
+  shift
 else
-  what=(-f "$1")
+  what=(-f "$1" -quit)
   shift
 fi
 
@@ -50,4 +56,4 @@ if [ -n "${MVT_SCILAB_VALGRIND:-}" ]; then
   program+=(-profiling)
 fi
 # Not exec: the trap removes the fresh home afterwards.
-"${program[@]}" -nb -nouserstartup -l en -scihome "$home/scihome" "${what[@]}" -quit "$@"
+"${program[@]}" -nb -nouserstartup -l en -scihome "$home/scihome" "${what[@]}" "$@"
