@@ -1,77 +1,5 @@
-// mvt_solve_sc: augmented-Lagrangian solver of a state-constrained
-// discrete-time optimal-control problem, built on mvt_setf_sc, mvt_J_sc,
-// mvt_T_sc and mvt_washup_sc.
-//
-//   [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0 [, opts])
-//
-// names      1x8 strings, the model functions in the order of mvt_setf_sc:
-//            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat
-// init_etat  N values, the initial state
-// etatinf    N x (T+1) lower bounds, column k+1 for step k
-// etatsup    N x (T+1) upper bounds
-// alpha      N positive scales of the state components
-// u0         C x T first control sequence
-// opts       optional struct; every field is optional (see mvt_solve_defaults)
-//
-// u          C x T controls found
-// x          N x (T+1) trajectory of u
-// J          the objective sum L + phi at u, without any penalty
-// status     "converged", "outer-limit", "infeasible" or "failed"
-// hist       one row per outer iteration, columns:
-//            1 iteration, 2 objective, 3 penalised cost, 4 largest scaled
-//            violation, 5 largest multiplier shift of a satisfied bound,
-//            6 penalty coefficient c of the inner solve, 7 optim iterations
-//            (%nan when optim does not report them: with control bounds),
-//            8 evaluations of the cost and gradient
-// info       struct: message, FI (penalised cost), violation, shift, c, p,
-//            mu_sup, mu_inf (per-step multipliers), outer, evaluations, time
-//
-// Each outer iteration minimises the penalised cost of mvt_J_sc over u with
-// optim, measures the scaled bound values g of mvt_T_sc (g <= 0 where a
-// bound holds), then updates the multipliers and c.  It stops when the
-// largest violation max(g) and the largest shift min(-g, mu/c) of a bound
-// that holds are both at most opts.tol.
-//
-// The library's 2N multipliers p are shared by all steps, while the
-// multiplier of a path constraint lives on a few steps only: for a bound
-// that the state reaches, follows and leaves, it sits at the steps where
-// the state meets and leaves the bound, and is 0 in between.  No single p
-// fits both.  The default update, "step", therefore keeps one multiplier
-// per bound and per step, mu_sup and mu_inf (N x (T+1)), and hands them to
-// the library through the bounds.  The library's penalty of a step is
-//   (c/2) max(0, (x - sup)/alpha + p/c)^2,
-// so p = 0 with the bound sup - alpha mu/c gives exactly the
-// augmented-Lagrangian term of the multiplier mu of that step (and
-// inf + alpha mu/c for a lower bound).  After each inner solve
-// mu <- max(0, mu + c g), the classic first-order update, with g measured
-// against the true bounds.  It corrects at once the multipliers of bounds
-// that act at a single step (end conditions, here the largest ones) and
-// the smooth part of path multipliers; raising c then removes what is
-// left.  On the Bryson-Denham demo this needs one outer iteration fewer
-// than penalty continuation, 6 to 27 % fewer evaluations, and ends with a
-// c ten times smaller.
-//
-// c is multiplied by opts.growth (up to opts.c_max) after an outer
-// iteration unless the larger of the violation and the shift fell below
-// opts.decrease times its previous value; the default 0 raises c every
-// time, which measured best on the demo (keeping c lets the slow part of
-// the path multipliers crawl).
-//
-// With control bounds the inner solves use optim's "b" option.  Its
-// bounded quasi-Newton stops at once when it starts with a control exactly
-// on a bound, so every inner solve starts a hair (1e-10 relative) inside.
-//
-// "shared" updates the library's own p with the worst step,
-// p <- max(0, p + c max_k g_k), exact for a bound that acts at one step
-// only, but it pushes every step of a bound followed along an arc inside
-// by p/c, which only a large c removes.  "none" keeps p = 0 and raises c
-// at every outer iteration: plain penalty continuation.
-//
-// The problem is declared infeasible when opts.stall consecutive outer
-// iterations run with a raised c and none reduces the largest violation by
-// a tenth.  An evaluation that fails (a model function raising an error,
-// for instance) ends the solve with status "failed" and the error message
-// in info.message.  The work storage is released at the end in every case.
+// mvt_solve_sc and its local functions; its description follows its
+// function line, where head_comments finds it.
 
 function mvt_solve_field_error(field, what)
     error(msprintf("%s: Wrong value for field opts.%s: %s expected.", "mvt_solve_sc", field, what));
@@ -240,6 +168,81 @@ function [viol, shift] = mvt_solve_measure(g, mu, c)
 endfunction
 
 function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts)
+    // mvt_solve_sc: augmented-Lagrangian solver of a state-constrained
+    // discrete-time optimal-control problem, built on mvt_setf_sc, mvt_J_sc,
+    // mvt_T_sc and mvt_washup_sc.
+    //
+    //   [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0 [, opts])
+    //
+    // names      1x8 strings, the model functions in the order of mvt_setf_sc:
+    //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat
+    // init_etat  N values, the initial state
+    // etatinf    N x (T+1) lower bounds, column k+1 for step k
+    // etatsup    N x (T+1) upper bounds
+    // alpha      N positive scales of the state components
+    // u0         C x T first control sequence
+    // opts       optional struct; every field is optional (see mvt_solve_defaults)
+    //
+    // u          C x T controls found
+    // x          N x (T+1) trajectory of u
+    // J          the objective sum L + phi at u, without any penalty
+    // status     "converged", "outer-limit", "infeasible" or "failed"
+    // hist       one row per outer iteration, columns:
+    //            1 iteration, 2 objective, 3 penalised cost, 4 largest scaled
+    //            violation, 5 largest multiplier shift of a satisfied bound,
+    //            6 penalty coefficient c of the inner solve, 7 optim iterations
+    //            (%nan when optim does not report them: with control bounds),
+    //            8 evaluations of the cost and gradient
+    // info       struct: message, FI (penalised cost), violation, shift, c, p,
+    //            mu_sup, mu_inf (per-step multipliers), outer, evaluations, time
+    //
+    // Each outer iteration minimises the penalised cost of mvt_J_sc over u with
+    // optim, measures the scaled bound values g of mvt_T_sc (g <= 0 where a
+    // bound holds), then updates the multipliers and c.  It stops when the
+    // largest violation max(g) and the largest shift min(-g, mu/c) of a bound
+    // that holds are both at most opts.tol.
+    //
+    // The library's 2N multipliers p are shared by all steps, while the
+    // multiplier of a path constraint lives on a few steps only: for a bound
+    // that the state reaches, follows and leaves, it sits at the steps where
+    // the state meets and leaves the bound, and is 0 in between.  No single p
+    // fits both.  The default update, "step", therefore keeps one multiplier
+    // per bound and per step, mu_sup and mu_inf (N x (T+1)), and hands them to
+    // the library through the bounds.  The library's penalty of a step is
+    //   (c/2) max(0, (x - sup)/alpha + p/c)^2,
+    // so p = 0 with the bound sup - alpha mu/c gives exactly the
+    // augmented-Lagrangian term of the multiplier mu of that step (and
+    // inf + alpha mu/c for a lower bound).  After each inner solve
+    // mu <- max(0, mu + c g), the classic first-order update, with g measured
+    // against the true bounds.  It corrects at once the multipliers of bounds
+    // that act at a single step (end conditions, here the largest ones) and
+    // the smooth part of path multipliers; raising c then removes what is
+    // left.  On the Bryson-Denham demo this needs one outer iteration fewer
+    // than penalty continuation, 6 to 27 % fewer evaluations, and ends with a
+    // c ten times smaller.
+    //
+    // c is multiplied by opts.growth (up to opts.c_max) after an outer
+    // iteration unless the larger of the violation and the shift fell below
+    // opts.decrease times its previous value; the default 0 raises c every
+    // time, which measured best on the demo (keeping c lets the slow part of
+    // the path multipliers crawl).
+    //
+    // With control bounds the inner solves use optim's "b" option.  Its
+    // bounded quasi-Newton stops at once when it starts with a control exactly
+    // on a bound, so every inner solve starts a hair (1e-10 relative) inside.
+    //
+    // "shared" updates the library's own p with the worst step,
+    // p <- max(0, p + c max_k g_k), exact for a bound that acts at one step
+    // only, but it pushes every step of a bound followed along an arc inside
+    // by p/c, which only a large c removes.  "none" keeps p = 0 and raises c
+    // at every outer iteration: plain penalty continuation.
+    //
+    // The problem is declared infeasible when opts.stall consecutive outer
+    // iterations run with a raised c and none reduces the largest violation by
+    // a tenth.  An evaluation that fails (a model function raising an error,
+    // for instance) ends the solve with status "failed" and the error message
+    // in info.message.  The work storage is released at the end in every case.
+
     fname = "mvt_solve_sc";
     rhs = argn(2);
     if rhs < 6 | rhs > 7 then
