@@ -5,7 +5,8 @@
 #
 #   bash bench/run.sh                 # everything
 #   bash bench/run.sh native          # the native benchmark only
-#   bash bench/run.sh scilab          # the Scilab benchmark only
+#   bash bench/run.sh scilab          # the Scilab benchmarks only
+#   bash bench/run.sh solve           # mvt_solve_sc against IPOPT only
 #
 # Environment:
 #   MVT_BENCH_BUILD_DIR     build folder (default build-bench/)
@@ -13,6 +14,8 @@
 #                           --benchmark_filter=BM_Core
 #   MVT_BENCH_STEPS, MVT_BENCH_REPS, MVT_BENCH_REPS_D, MVT_BENCH_MIN_TIME
 #                           see bench/scilab/bench_mvt.sce
+#   MVT_BENCH_SOLVE_STEPS   see bench/scilab/bench_native.sce (which needs gcc
+#                           and make: it builds C models with ilib_for_link)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MVT_BENCH_BUILD_DIR:-$root/build-bench}
@@ -27,6 +30,14 @@ if [ "$what" = all ] || [ "$what" = native ]; then
   # shellcheck disable=SC2086  # the extra arguments are words
   "$build/bench/native/mvt_bench_native" ${MVT_BENCH_NATIVE_ARGS:-}
 fi
+run_scilab() {
+  MVT_SCILAB_LOADER=$build/loader.sce MVT_IPOPT_BENCH=$build/bench/solve/mvt_ipopt_bench \
+    bash "$root/tools/run-scilab.sh" "$1"
+}
 if [ "$what" = all ] || [ "$what" = scilab ]; then
-  MVT_SCILAB_LOADER=$build/loader.sce bash "$root/tools/run-scilab.sh" "$root/bench/scilab/bench_mvt.sce"
+  run_scilab "$root/bench/scilab/bench_mvt.sce"
+  run_scilab "$root/bench/scilab/bench_native.sce"
+fi
+if [ "$what" = all ] || [ "$what" = solve ]; then
+  run_scilab "$root/bench/solve/bench_solve.sce"
 fi

@@ -4,11 +4,12 @@
 // (bryson_denham.sce is the same demo for a terminal: it checks the
 // results, draws with gnuplot and exits.)
 
-function mvt_demo_bryson_denham()
+function bd_demo_gui()
     exec(get_absolute_file_path("bryson_denham.dem.sce") + "bryson_denham_model.sci", -1);
     l = 1 / 9;
     mprintf("Bryson-Denham, l = 1/9, exact optimum 4/(9l) = %g\n", bd_exact_cost(l));
-    [T_list, rows, solutions] = bd_solve_table(l, struct("tol", 1e-5, "quiet", %t));
+    [T_list, rows, solutions] = bd_solve_table(l, struct("quiet", %t), bd_names());
+    bd_print_table(rows);
 
     t = linspace(0, 1, 1001)';
     [xe, ve, ue] = bd_exact(t, l);
@@ -38,5 +39,5 @@ function mvt_demo_bryson_denham()
     legend(["exact"; msprintf("T = %d", T_list(1)); msprintf("T = %d", T_list($))], "in_lower_right");
 endfunction
 
-mvt_demo_bryson_denham();
-clear mvt_demo_bryson_denham;
+bd_demo_gui();
+clear bd_demo_gui;

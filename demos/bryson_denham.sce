@@ -13,6 +13,9 @@
 //   MVT_DEMO_EVALUATION  "library" (default) or "reference": the
 //                pure-Scilab evaluation of bench/scilab/mvt_reference.sci
 //   MVT_DEMO_COMPARE     "1" also compares the three multiplier updates
+//   MVT_DEMO_MODEL       "c" also solves with the model as C routines
+//                (bryson_denham_model.c, built with ilib_for_link; needs
+//                gcc and make) and prints both times
 // Exits with status 1 when a solve does not converge, the violation is not
 // below 1e-4 or the gap does not shrink as T grows.
 
@@ -25,6 +28,9 @@ demo_dir = get_absolute_file_path("bryson_denham.sce");
 root = fullpath(demo_dir + "..");
 evaluation = getenv("MVT_DEMO_EVALUATION", "library");
 out_dir = getenv("MVT_DEMO_OUT", root + "/demos/out");
+if getenv("MVT_DEMO_MODEL", "scilab") == "c" & evaluation == "reference" then
+    bd_demo_fail("MVT_DEMO_MODEL=c needs the library''s evaluation: the pure-Scilab one cannot call C routines.");
+end
 
 try
     exec(root + "/demos/bryson_denham_model.sci", -1);
@@ -40,9 +46,24 @@ try
     end
 
     l = 1 / 9;
-    opts = struct("tol", 1e-5, "quiet", %t, "functions", functions);
+    opts = struct("quiet", %t, "functions", functions);     // the default tolerances
     mprintf("Bryson-Denham, l = 1/9, exact optimum 4/(9l) = %g, evaluation by the %s\n", bd_exact_cost(l), evaluation);
-    [T_list, rows, solutions] = bd_solve_table(l, opts);
+    [T_list, rows, solutions] = bd_solve_table(l, opts, bd_names());
+    bd_print_table(rows);
+    if getenv("MVT_DEMO_MODEL", "scilab") == "c" then
+        bd_c_link(demo_dir);
+        [T_list, rows_c] = bd_solve_table(l, opts, bd_c_names());
+        mprintf("\nThe model as C routines (bryson_denham_model.c):\n");
+        mprintf("%5s %13s %12s %11s %6s %6s %8s %15s\n", "T", "cost", "gap", "violation", "outer", "evals", ..
+            "time (s)", "Scilab model (s)");
+        for i = 1:size(rows_c, 1)
+            mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f %15.2f\n", rows_c(i, 1), rows_c(i, 2), rows_c(i, 3), ..
+                rows_c(i, 4), rows_c(i, 5), rows_c(i, 6), rows_c(i, 7), rows(i, 7));
+        end
+        if or(abs(rows_c(:, 2) - rows(:, 2)) > 1e-8 * abs(rows(:, 2))) then
+            bd_demo_fail("the C model and the Scilab model give different costs.");
+        end
+    end
     if or(rows(:, 4) >= 1e-4) then
         bd_demo_fail("a largest scaled violation is not below 1e-4.");
     end
@@ -51,7 +72,7 @@ try
     end
 
     if getenv("MVT_DEMO_COMPARE", "0") == "1" then
-        mprintf("\nMultiplier updates (tolerance %g):\n", opts.tol);
+        mprintf("\nMultiplier updates (default tolerances):\n");
         mprintf("%5s %-7s %6s %6s %12s %10s %8s\n", "T", "update", "outer", "evals", "gap", "final c", "time (s)");
         for T = T_list
             [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);

@@ -89,27 +89,69 @@ function J = bd_exact_cost(l)
     J = 4 / (9 * l);
 endfunction
 
-// Solves the problem for T = 50, 100 and 200 with mvt_solve_sc and prints,
-// for each, the cost found, its gap to the exact optimum 4/(9l), the
-// largest scaled violation, the outer iterations, the evaluations and the
-// time: one row of rows each, and list(T, u, x) in solutions.  A solve
-// that does not converge raises an error.
-function [T_list, rows, solutions] = bd_solve_table(l, opts)
+// ---------------------------------------------------------------------------
+// The same model as C routines (bryson_denham_model.c, beside this file).
+
+// The routines' names in the order of mvt_setf_sc.
+function names = bd_c_names()
+    names = ["bd_c_L", "bd_c_L_u", "bd_c_L_x", "bd_c_f", "bd_c_f_u", "bd_c_f_x", "bd_c_phi", "bd_c_phi_x"];
+endfunction
+
+// Builds bryson_denham_model.c, found in the folder demos, with
+// ilib_for_link in TMPDIR and links it; needs a C compiler and make.
+function bd_c_link(demos)
+    source = demos + "/bryson_denham_model.c";
+    folder = TMPDIR + "/bryson_denham_c";
+    mkdir(folder);
+    copyfile(source, folder);
+    here = pwd();
+    cd(folder);
+    verbosity = ilib_verbose();
+    ilib_verbose(0);
+    ilib_for_link(["bd_c_set_steps", bd_c_names()], "bryson_denham_model.c", [], "c");
+    exec(folder + "/loader.sce", -1);
+    ilib_verbose(verbosity);
+    cd(here);
+endfunction
+
+// Sets the step length of the C routines for T steps.
+function bd_c_steps(T)
+    h = call("bd_c_set_steps", T, 1, "i", "out", [1, 1], 2, "d");
+endfunction
+
+// ---------------------------------------------------------------------------
+// The demo's table.
+
+// Solves the problem for T = 50, 100 and 200 with mvt_solve_sc and the
+// model names (bd_names() or bd_c_names()): one row each of T, the cost
+// found, its gap to the exact optimum 4/(9l), the largest scaled violation,
+// the outer iterations, the evaluations and the time, and list(T, u, x) in
+// solutions.  A solve that does not converge raises an error.
+function [T_list, rows, solutions] = bd_solve_table(l, opts, names)
     T_list = [50, 100, 200];
-    mprintf("%5s %13s %12s %11s %6s %6s %8s\n", "T", "cost", "gap", "violation", "outer", "evals", "time (s)");
     rows = zeros(0, 7);
     solutions = list();
     for T = T_list
         [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+        if names(1) == bd_c_names()(1) then
+            bd_c_steps(T);
+        end
         tic();
-        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+        [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts);
         elapsed = toc();
         if status <> "converged" then
             error(msprintf("bryson_denham: T = %d: %s", T, info.message));
         end
         rows = [rows; T, J, J - bd_exact_cost(l), info.violation, info.outer, info.evaluations, elapsed];
         solutions($ + 1) = list(T, u, x);
-        r = rows($, :);
-        mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f\n", r(1), r(2), r(3), r(4), r(5), r(6), r(7));
+    end
+endfunction
+
+// Prints the rows of bd_solve_table.
+function bd_print_table(rows)
+    mprintf("%5s %13s %12s %11s %6s %6s %8s\n", "T", "cost", "gap", "violation", "outer", "evals", "time (s)");
+    for i = 1:size(rows, 1)
+        mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f\n", rows(i, 1), rows(i, 2), rows(i, 3), rows(i, 4), ..
+            rows(i, 5), rows(i, 6), rows(i, 7));
     end
 endfunction

@@ -29,12 +29,16 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "comparison.h"
 #include "library_loader.h"
 #include "memory_host.h"
 #include "model.h"
 #include "oracle.h"
+#include "registry.h"
+#include "roles.h"
 
 namespace {
 
@@ -50,10 +54,17 @@ using mvt::fuzz::role_count;
 using mvt::memory_host::AllocationRequest;
 using mvt::memory_host::CallResult;
 using mvt::memory_host::Value;
+using mvt::test::describe;
+using mvt::test::index_J;
+using mvt::test::index_setf;
+using mvt::test::index_T;
+using mvt::test::index_washup;
+using mvt::test::Names;
+using mvt::test::registry_entry_size;
+using mvt::test::RegistryBytes;
 namespace host = mvt::memory_host;
 namespace fz = mvt::fuzz;
 
-constexpr int registry_entry_size = 25;
 constexpr int largest_real = 512;  // values in one generated real matrix
 // The host refuses larger work arrays, as an interpreter short of memory
 // would: an empty control sequence may have two billion rows, and its work
@@ -73,9 +84,18 @@ std::string trail;  // the operations of the current input, for the report
   __builtin_trap();
 }
 
-void require(bool condition, const std::string &invariant) {
+void require(bool condition, const char *invariant) {
   if (!condition) {
     broken(invariant);
+  }
+}
+
+// The same, the message built only when the invariant is broken: most
+// requests pass, and building it every time costs more than the checks.
+template <class Message, class = decltype(std::declval<const Message &>()())>
+void require(bool condition, const Message &message) {
+  if (!condition) {
+    broken(message());
   }
 }
 
@@ -83,8 +103,8 @@ void require(bool condition, const std::string &invariant) {
 // The library, loaded once, and its registry as exported.
 
 struct Library {
-  std::unique_ptr<mvt::SharedLibrary> shared;
-  const char *registry[role_count] = {};
+  std::unique_ptr<mvt::test::SharedLibrary> shared;
+  std::array<const char *, role_count> registry{};
   const int *begin_var = nullptr;
 };
 
@@ -93,24 +113,7 @@ Library &library() {
   return instance;
 }
 
-using RegistryBytes = std::vector<char>;
-
-RegistryBytes registry_bytes() {
-  RegistryBytes bytes;
-  for (const char *entry : library().registry) {
-    bytes.insert(bytes.end(), entry, entry + registry_entry_size);
-  }
-  return bytes;
-}
-
-// The bytes of a registry holding these names: each zero-filled to 25.
-RegistryBytes registry_of(const std::array<std::string, role_count> &names) {
-  RegistryBytes bytes(static_cast<std::size_t>(role_count) * registry_entry_size, '\0');
-  for (int e = 0; e < role_count; ++e) {
-    std::memcpy(bytes.data() + e * registry_entry_size, names[e].data(), names[e].size());
-  }
-  return bytes;
-}
+RegistryBytes registry_bytes() { return mvt::test::registry_bytes(library().registry); }
 
 // ---------------------------------------------------------------------------
 // What the fuzzer knows of the library and the host.
@@ -142,45 +145,24 @@ void define_fuzz_function(int role) {
 const std::string longest_name = "fz_f_name_of_24_chars_ab";
 static_assert(sizeof("fz_f_name_of_24_chars_ab") == 25, "24 characters");
 
-void define_all_functions() {
+// Once: no operation changes or forgets these.
+void define_fixed_functions() {
   for (int role = 0; role < role_count; ++role) {
-    session().behaviours[role] = Behaviour{};
-    define_fuzz_function(role);
     define(fz::canonical_names()[role], fz::model_function(static_cast<Role>(role), Behaviour{}));
   }
   define(longest_name, fz::model_function(Role::f, Behaviour{}));
 }
 
+// Before every input: the fuzzer's model functions defined and behaving.
+void reset_fuzz_functions() {
+  for (int role = 0; role < role_count; ++role) {
+    session().behaviours[role] = Behaviour{};
+    define_fuzz_function(role);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Comparing results.
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// Bit for bit, except that any NaN equals any NaN: the payload a NaN
-// carries depends on the order of the operands, which the oracle need not
-// share with the library.
-bool same_number(double a, double b) { return same_bits(a, b) || (std::isnan(a) && std::isnan(b)); }
-
-bool same_values(const std::vector<Value> &a, const std::vector<Value> &b, bool nan_payloads) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const Value &x = a[i];
-    const Value &y = b[i];
-    if (x.type != y.type || x.rows != y.rows || x.cols != y.cols || x.text != y.text ||
-        x.values.size() != y.values.size()) {
-      return false;
-    }
-    for (std::size_t j = 0; j < x.values.size(); ++j) {
-      if (nan_payloads ? !same_bits(x.values[j], y.values[j])
-                       : !same_number(x.values[j], y.values[j])) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
 
 bool same_errors(const CallResult &a, const CallResult &b) {
   if (a.errors.size() != b.errors.size()) {
@@ -194,23 +176,11 @@ bool same_errors(const CallResult &a, const CallResult &b) {
   return true;
 }
 
-std::string describe(const Value &v) {
-  std::string text =
-      std::string(1, v.type) + " " + std::to_string(v.rows) + "x" + std::to_string(v.cols);
-  if (v.type == 'c') {
-    text += " \"" + v.text + "\"";
-  }
-  for (std::size_t i = 0; i < v.values.size() && i < 4; ++i) {
-    text += (i == 0 ? " [" : ", ") + std::to_string(v.values[i]);
-  }
-  return text + (v.values.size() > 4 ? ", ...]" : v.values.empty() ? "" : "]");
-}
-
 std::string describe(int index, const std::vector<Value> &inputs, int input_count, int lhs) {
   std::string text = "function " + std::to_string(index) + ", input count " +
                      std::to_string(input_count) + ", " + std::to_string(lhs) + " outputs";
   for (const Value &v : inputs) {
-    text += "\n  " + describe(v);
+    text += "\n  " + describe(v, 4);
   }
   return text;
 }
@@ -237,18 +207,18 @@ std::size_t outputs_handed_back(int designated, int lhs) {
 
 // The outputs of a successful request, from its inputs alone.
 void check_shapes(int index, const std::vector<Value> &inputs, int lhs, const CallResult &r) {
-  if (index == fz::index_setf || index == fz::index_washup) {
+  if (index == index_setf || index == index_washup) {
     require(r.outputs.empty(), "mvt_setf_sc or mvt_washup_sc designated an output");
     return;
   }
-  require(index == fz::index_J || index == fz::index_T,
-          "a function index outside 1..4 succeeded: " + std::to_string(index));
+  require(index == index_J || index == index_T,
+          [&] { return "a function index outside 1..4 succeeded: " + std::to_string(index); });
   const long long c = inputs[0].rows;
   const long long t = inputs[0].cols;
   const long long n = inputs[1].rows;
-  const bool j = index == fz::index_J;
+  const bool j = index == index_J;
   require(r.outputs.size() == outputs_handed_back(j ? 3 : 2, lhs),
-          "wrong number of outputs: " + std::to_string(r.outputs.size()));
+          [&] { return "wrong number of outputs: " + std::to_string(r.outputs.size()); });
   const std::size_t at_etat = j ? 2 : 1;
   if (j) {
     require(real_of_shape(r.outputs[0], 1, 1), "FI is not 1 x 1");
@@ -259,8 +229,9 @@ void check_shapes(int index, const std::vector<Value> &inputs, int lhs, const Ca
   require(r.outputs.size() <= at_etat || real_of_shape(r.outputs[at_etat], n, t + 1),
           "etat is not N x (T+1)");
   // The bridge's first position: above the entry function's ten or seven.
-  require(*library().begin_var == (j ? 11 : 8),
-          "BeginVar is " + std::to_string(*library().begin_var));
+  const int begin_var = *library().begin_var;
+  require(begin_var == (j ? 11 : 8),
+          [begin_var] { return "BeginVar is " + std::to_string(begin_var); });
 }
 
 void check_registry(const RegistryBytes &before, int index, const std::vector<Value> &inputs,
@@ -270,28 +241,32 @@ void check_registry(const RegistryBytes &before, int index, const std::vector<Va
     require(now[e * registry_entry_size + registry_entry_size - 1] == '\0',
             "the 25th byte of a registry entry was written");
   }
-  if (index != fz::index_setf || !succeeded) {
+  if (index != index_setf || !succeeded) {
     require(now == before, "the registry changed without a successful mvt_setf_sc");
     return;
   }
-  std::array<std::string, role_count> names;
+  Names names;
   for (int k = 0; k < role_count; ++k) {
     names[k] = inputs[k].text.substr(0, inputs[k].text.find('\0'));
   }
-  require(now == registry_of(names), "the registry does not hold the names given");
+  require(now == mvt::test::registry_holding(names), "the registry does not hold the names given");
 }
 
+// call() describes the request.
+template <class Describe>
 void check_against_oracle(const Prediction &p, const CallResult &r, bool succeeded,
-                          const std::string &call) {
-  require(p.succeeds == succeeded, std::string("the oracle expected ") +
-                                       (p.succeeds ? "success" : "failure") + ", got " +
-                                       describe(r) + "\n" + call);
-  require(!succeeded || same_values(p.outputs, r.outputs, false),
-          "results differ from the oracle's\n" + call);
-  require(p.allocations == r.allocations,
-          "allocations differ from the growth of the work arrays: " +
-              std::to_string(r.allocations.size()) + " made, " +
-              std::to_string(p.allocations.size()) + " expected\n" + call);
+                          const Describe &call) {
+  require(p.succeeds == succeeded, [&] {
+    return std::string("the oracle expected ") + (p.succeeds ? "success" : "failure") + ", got " +
+           describe(r) + "\n" + call();
+  });
+  require(!succeeded || mvt::test::identical_but_nan_payloads(p.outputs, r.outputs),
+          [&] { return "results differ from the oracle's\n" + call(); });
+  require(p.allocations == r.allocations, [&] {
+    return "allocations differ from the growth of the work arrays: " +
+           std::to_string(r.allocations.size()) + " made, " + std::to_string(p.allocations.size()) +
+           " expected\n" + call();
+  });
 }
 
 // The same request again, with another value in fresh variables and
@@ -304,8 +279,9 @@ void check_replay(int index, const std::vector<Value> &inputs, int input_count, 
   const CallResult again = host::call_with_input_count(index, inputs, input_count, lhs);
   fz::allow_nested_calls(true);
   host::set_fill_value(s.fill);
-  require(same_errors(first, again) && same_values(first.outputs, again.outputs, true),
-          "the same request gave another result: " + describe(first) + " / " + describe(again));
+  require(same_errors(first, again) && mvt::test::identical(first.outputs, again.outputs), [&] {
+    return "the same request gave another result: " + describe(first) + " / " + describe(again);
+  });
 }
 
 // Requests run and how they ended, by function index (0 for any other),
@@ -327,19 +303,21 @@ void count(int index, bool succeeded) {
 }
 
 void print_tally() {
-  static const char *const names[] = {"other", "mvt_J_sc", "mvt_T_sc", "mvt_setf_sc",
-                                      "mvt_washup_sc"};
   for (int i = 0; i < 5; ++i) {
-    std::fprintf(stderr, "%-14s %10ld succeeded %10ld failed\n", names[i], tally().succeeded[i],
+    std::fprintf(stderr, "%-14s %10ld succeeded %10ld failed\n",
+                 i == 0 ? "other" : mvt::test::function_name(i), tally().succeeded[i],
                  tally().failed[i]);
   }
 }
 
-// Runs one request and checks everything about it.
-CallResult request(int index, const std::vector<Value> &inputs, int input_count, int lhs) {
+// Runs one request and checks everything about it; an evaluation that
+// allocates nothing is run again (check_replay) unless replay is false.
+CallResult request(int index, const std::vector<Value> &inputs, int input_count, int lhs,
+                   bool replay = true) {
   Session &s = session();
   const RegistryBytes before = registry_bytes();
-  require(before == registry_of(s.expected.registry), "the registry is not what was set");
+  require(before == mvt::test::registry_holding(s.expected.registry),
+          "the registry is not what was set");
   const Prediction p =
       fz::predict(index, inputs, input_count, lhs, s.expected, s.faults, s.functions);
   const CallResult r = host::call_with_input_count(index, inputs, input_count, lhs);
@@ -347,17 +325,17 @@ CallResult request(int index, const std::vector<Value> &inputs, int input_count,
   count(index, succeeded);
 
   require(succeeded || r.outputs.empty(), "a failed request handed back outputs");
-  require(index == fz::index_J || r.allocations.empty(), "allocation outside mvt_J_sc");
+  require(index == index_J || r.allocations.empty(), "allocation outside mvt_J_sc");
   require(std::all_of(inputs.begin(), inputs.end(), fz::placeable) || r.count_checks.empty(),
           "the host ran the gateway on inputs it could not place");
   if (succeeded) {
     check_shapes(index, inputs, lhs, r);
   }
   check_registry(before, index, inputs, succeeded);
-  check_against_oracle(p, r, succeeded, describe(index, inputs, input_count, lhs));
+  check_against_oracle(p, r, succeeded, [&] { return describe(index, inputs, input_count, lhs); });
   s.expected = p.after;
 
-  if ((index == fz::index_J || index == fz::index_T) && r.allocations.empty()) {
+  if (replay && (index == index_J || index == index_T) && r.allocations.empty()) {
     check_replay(index, inputs, input_count, lhs, r);
   }
   return r;
@@ -532,9 +510,31 @@ int output_count(FuzzedDataProvider &in, int most) {
                                               : in.ConsumeIntegralInRange(0, most);
 }
 
+void replace_values(Value &v, const std::function<double(double)> &by) {
+  for (double &e : v.values) {
+    e = by(e);
+  }
+}
+
+// Values the entry functions accept: positive finite scales, a
+// non-negative finite coefficient, no NaN in the bounds (an infinite bound
+// is none) or the multipliers.  Without it most evaluations are refused.
+void make_meaningful(std::vector<Value> &v) {
+  replace_values(v[2], [](double e) { return std::isnan(e) ? -inf_value : e; });
+  replace_values(v[3], [](double e) { return std::isnan(e) ? inf_value : e; });
+  replace_values(v[4], [](double e) { return std::isfinite(e) && e != 0 ? std::fabs(e) : 1.0; });
+  if (v.size() == 7) {
+    replace_values(v[5], [](double e) { return std::isfinite(e) ? std::fabs(e) : 1.0; });
+    replace_values(v[6], [](double e) { return std::isnan(e) ? 0.0 : e; });
+  }
+}
+
 void problem_request(FuzzedDataProvider &in, int index) {
-  const bool j = index == fz::index_J;
+  const bool j = index == index_J;
   std::vector<Value> inputs = problem_inputs(in, j);
+  if (in.ConsumeIntegralInRange(0, 3) > 0) {
+    make_meaningful(inputs);
+  }
   const int changes = in.ConsumeIntegralInRange(0, 7) < 5 ? 0 : in.ConsumeIntegralInRange(1, 3);
   for (int k = 0; k < changes; ++k) {
     change_input(in, inputs);
@@ -573,7 +573,7 @@ std::string name(FuzzedDataProvider &in) {
   }
 }
 
-std::vector<Value> name_values(const std::array<std::string, role_count> &names) {
+std::vector<Value> name_values(const Names &names) {
   std::vector<Value> v;
   for (const std::string &n : names) {
     v.push_back(Value::string(n));
@@ -591,7 +591,7 @@ void names_request(FuzzedDataProvider &in) {
     inputs[in.ConsumeIntegralInRange(0, role_count - 1)] = any_value(in);
   }
   const int count = input_count_for(in, inputs.size());
-  request(fz::index_setf, inputs, count, output_count(in, 1));
+  request(index_setf, inputs, count, output_count(in, 1));
 }
 
 void release_request(FuzzedDataProvider &in) {
@@ -601,7 +601,7 @@ void release_request(FuzzedDataProvider &in) {
   }
   const int count = input_count_for(in, inputs.size());
   const int lhs = in.ConsumeIntegralInRange(0, 5) == 0 ? in.ConsumeIntegralInRange(-1, 3) : 1;
-  request(fz::index_washup, inputs, count, lhs);
+  request(index_washup, inputs, count, lhs);
 }
 
 void any_request(FuzzedDataProvider &in) {
@@ -623,11 +623,11 @@ void any_request(FuzzedDataProvider &in) {
 NestedCall nested_call(FuzzedDataProvider &in) {
   NestedCall n;
   if (in.ConsumeIntegralInRange(0, 3) > 0) {
-    static const int most_outputs[] = {0, 3, 2, 1, 1};
     n.index = in.ConsumeIntegralInRange(1, 4);
     n.input_set = n.index - 1;  // see nested_inputs()
-    n.outputs =
-        n.index == fz::index_washup ? 1 : in.ConsumeIntegralInRange(0, most_outputs[n.index]);
+    n.outputs = n.index == index_washup
+                    ? 1
+                    : in.ConsumeIntegralInRange(0, mvt::test::most_outputs(n.index));
     return n;
   }
   static const int indices[] = {1, 2, 3, 4, 0, 5};
@@ -746,7 +746,7 @@ void run_nested_call(const NestedCall &n) {
   const RegistryBytes before = registry_bytes();
   const CallResult inner = host::call(n.index, nested_inputs(n.input_set), n.outputs);
   require(inner.error.has_value() && inner.outputs.empty(),
-          "a nested call was not refused: " + describe(inner));
+          [&] { return "a nested call was not refused: " + describe(inner); });
   require(inner.allocations.empty() && inner.runs.empty(), "a nested call reached the core");
   require(registry_bytes() == before, "a nested call changed the registry");
 }
@@ -755,11 +755,13 @@ void run_nested_call(const NestedCall &n) {
 // The canonical request, whose results at start-up every later one must
 // reproduce.
 
+// Three steps, the fewest for which the adjoint recursion starts from a
+// step it computed itself; it runs after every input, so it is kept small.
 std::vector<Value> canonical_j_inputs() {
-  return {Value::real(2, 5, {0.1, -0.2, 0.3, 0.05, -0.4, 0.2, 0.0, 0.7, -0.1, 0.25}),
+  return {Value::real(2, 3, {0.1, -0.2, 0.3, 0.05, -0.4, 0.2}),
           Value::column({0.3, -0.6, 0.9}),
-          Value::real(3, 6, std::vector<double>(18, -0.5)),
-          Value::real(3, 6, std::vector<double>(18, 0.5)),
+          Value::real(3, 4, std::vector<double>(12, -0.5)),
+          Value::real(3, 4, std::vector<double>(12, 0.5)),
           Value::column({1.0, 2.0, 0.5}),
           Value::scalar(4.0),
           Value::column({0.1, 0.0, 0.2, 0.0, 0.3, 0.05})};
@@ -796,17 +798,17 @@ Canonical &canonical() {
   return results;
 }
 
-CallResult canonical_request(int index) {
-  const bool j = index == fz::index_J;
+CallResult canonical_request(int index, bool replay) {
+  const bool j = index == index_J;
   const std::vector<Value> inputs = j ? canonical_j_inputs() : canonical_t_inputs();
-  CallResult r = request(index, inputs, static_cast<int>(inputs.size()), j ? 3 : 2);
-  require(succeeds(r), "the canonical request failed: " + describe(r));
+  CallResult r = request(index, inputs, static_cast<int>(inputs.size()), j ? 3 : 2, replay);
+  require(succeeds(r), [&] { return "the canonical request failed: " + describe(r); });
   return r;
 }
 
 void register_canonical_names() {
   const std::vector<Value> names = name_values(fz::canonical_names());
-  require(succeeds(request(fz::index_setf, names, role_count, 1)),
+  require(succeeds(request(index_setf, names, role_count, 1)),
           "registering the canonical model failed");
 }
 
@@ -817,10 +819,10 @@ void start_input() {
   clear_faults();
   session().fill = nan_value;
   host::set_fill_value(nan_value);
-  define_all_functions();
-  require(succeeds(request(fz::index_washup, {}, 0, 1)), "the release failed");
+  reset_fuzz_functions();
+  require(succeeds(request(index_washup, {}, 0, 1)), "the release failed");
   const std::vector<Value> names = name_values(fz::fuzz_names());
-  require(succeeds(request(fz::index_setf, names, role_count, 1)),
+  require(succeeds(request(index_setf, names, role_count, 1)),
           "registering the fuzzer's model failed");
 }
 
@@ -831,10 +833,11 @@ void end_input() {
   session().fill = nan_value;
   host::set_fill_value(nan_value);
   register_canonical_names();
-  const CallResult j = canonical_request(fz::index_J);
-  require(same_values(j.outputs, canonical().j, true), "the canonical mvt_J_sc changed");
-  const CallResult t = canonical_request(fz::index_T);
-  require(same_values(t.outputs, canonical().t, true), "the canonical mvt_T_sc changed");
+  // No replay: the bits must be those of start-up, which covers it.
+  const CallResult j = canonical_request(index_J, false);
+  require(mvt::test::identical(j.outputs, canonical().j), "the canonical mvt_J_sc changed");
+  const CallResult t = canonical_request(index_T, false);
+  require(mvt::test::identical(t.outputs, canonical().t), "the canonical mvt_T_sc changed");
 }
 
 void operation(FuzzedDataProvider &in) {
@@ -844,10 +847,10 @@ void operation(FuzzedDataProvider &in) {
   trail += std::string(" ") + names[op];
   switch (op) {
     case 0:
-      problem_request(in, fz::index_J);
+      problem_request(in, index_J);
       break;
     case 1:
-      problem_request(in, fz::index_T);
+      problem_request(in, index_T);
       break;
     case 2:
       names_request(in);
@@ -879,7 +882,7 @@ void operation(FuzzedDataProvider &in) {
 // The work arrays are released before the library is unloaded at exit;
 // once its globals are gone nothing could free them.
 void release_at_exit() {
-  host::call(fz::index_washup, {}, 1);
+  host::call(index_washup, {}, 1);
   if (std::getenv("MVT_FUZZ_STATS") != nullptr) {
     print_tally();
   }
@@ -889,25 +892,26 @@ void release_at_exit() {
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   Library &lib = library();
-  lib.shared = std::make_unique<mvt::SharedLibrary>(MVT_LIBRARY_PATH);
-  static const char *const buffers[role_count] = {"L_name",   "L_cmd_name",   "L_etat_name",
-                                                  "f_name",   "f_cmd_name",   "f_etat_name",
-                                                  "phi_name", "phi_etat_name"};
+  lib.shared = std::make_unique<mvt::test::SharedLibrary>(MVT_LIBRARY_PATH);
+  lib.registry = mvt::test::registry_entries(*lib.shared);
   for (int e = 0; e < role_count; ++e) {
-    lib.registry[e] = static_cast<const char *>(lib.shared->symbol(buffers[e]));
-    require(lib.registry[e] != nullptr, std::string("no registry buffer ") + buffers[e]);
+    require(lib.registry[e] != nullptr, [&] {
+      return std::string("no registry buffer ") + mvt::test::registry_buffer(static_cast<Role>(e));
+    });
   }
-  lib.begin_var = static_cast<const int *>(lib.shared->symbol("BeginVar"));
+  lib.begin_var = mvt::test::begin_var(*lib.shared);
   require(lib.begin_var != nullptr, "no BeginVar");
   host::set_gateway(lib.shared->gateway());
   host::set_allocation_limit(allocation_limit);
+  host::set_run_inputs_recorded(false);
   fz::set_nested_caller(run_nested_call);
   // The library as loaded: empty registry, nothing held.
   session().expected = LibraryState{};
+  define_fixed_functions();
   start_input();
   register_canonical_names();
-  canonical().j = canonical_request(fz::index_J).outputs;
-  canonical().t = canonical_request(fz::index_T).outputs;
+  canonical().j = canonical_request(index_J, true).outputs;
+  canonical().t = canonical_request(index_T, true).outputs;
   std::atexit(release_at_exit);
   return 0;
 }

@@ -1,26 +1,23 @@
 // The model functions the fuzzer defines in the in-memory host: one per
-// role, each well-behaved by default and made to misbehave on demand (wrong
-// type, shape or count of values, failure, a call back into the library).
-// Their sizes come from their inputs, so that one set serves every shape.
+// role, each the test support's input-sized model by default, made to
+// misbehave on demand (wrong type, shape or count of values, failure, a
+// call back into the library).
 #ifndef MVT_FUZZ_MODEL_H
 #define MVT_FUZZ_MODEL_H
 
-#include <array>
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "memory_host.h"
+#include "roles.h"
 
 namespace mvt::fuzz {
 
 using memory_host::Function;
 using memory_host::Outcome;
 using memory_host::Value;
-
-// The eight roles, in the order of mvt_setf_sc's inputs.
-enum class Role { L, L_u, L_x, f, f_u, f_x, phi, phi_x };
-constexpr int role_count = 8;
+using test::Names;
+using test::Role;
+using test::role_count;
 
 enum class Misbehaviour {
   none,
@@ -52,12 +49,6 @@ struct Behaviour {
   NestedCall nested;
 };
 
-// What the model answers for a role on (u, x, k), shaped as the role
-// requires: 1 x 1 costs, N x 1 state gradients and dynamics, C x 1 control
-// gradient, N x N and N x C Jacobians.
-Value model_output(Role role, const std::vector<double> &u, const std::vector<double> &x, int k,
-                   double gain);
-
 // Runs nested calls for the model functions; set by the driver.
 using NestedCaller = std::function<void(const NestedCall &)>;
 void set_nested_caller(NestedCaller caller);
@@ -71,8 +62,8 @@ Function model_function(Role role, const Behaviour &behaviour);
 
 // Names of the fuzzer's model functions, and of the canonical model, which
 // always behaves.
-const std::array<std::string, role_count> &fuzz_names();
-const std::array<std::string, role_count> &canonical_names();
+const Names &fuzz_names();
+const Names &canonical_names();
 
 }  // namespace mvt::fuzz
 

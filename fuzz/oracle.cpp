@@ -2,15 +2,24 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <utility>
+
+#include "reference.h"
 
 namespace mvt::fuzz {
 
 namespace {
 
+using test::index_J;
+using test::index_setf;
+using test::index_T;
+using test::index_washup;
+using test::ProblemData;
+
 constexpr std::size_t max_inputs = 60;  // variable positions of a call
-constexpr std::size_t max_name_length = 24;
+constexpr std::size_t max_name_length = test::registry_entry_size - 1;
 
 long long elements(const Value &v) { return static_cast<long long>(v.rows) * v.cols; }
 
@@ -35,18 +44,9 @@ class Request {
   void create_variable() { need(++created_ != faults_.refused_variable); }
 
   // Grows the work arrays as allocdouble does, asking the host first.
-  void grow(LibraryState &state, const std::array<long long, work_array_count> &requests) {
-    for (int a = 0; a < work_array_count; ++a) {
-      if (requests[a] <= state.capacity[a]) {
-        continue;
-      }
-      const std::size_t bytes = static_cast<std::size_t>(requests[a]) * sizeof(double);
-      const bool within_limit = faults_.allocation_limit == 0 || bytes <= faults_.allocation_limit;
-      const bool granted = ++allocations_ != faults_.refused_allocation && within_limit;
-      asked.push_back(AllocationRequest{bytes, granted});
-      need(granted);
-      state.capacity[a] = requests[a];
-    }
+  void grow(LibraryState &state, const test::Shape &shape) {
+    asked = state.arrays.grow(shape, {faults_.refused_allocation, faults_.allocation_limit});
+    need(asked.empty() || asked.back().granted);
   }
 
   // The bridge: the control (when given), the state and the step as fresh
@@ -54,18 +54,22 @@ class Request {
   // first output.
   std::vector<double> bridge(const std::string &name, const std::vector<double> *u,
                              const std::vector<double> &x, int k, long long count) {
-    std::vector<Value> inputs;
+    // The inputs' storage serves again at the next step.
+    inputs_.resize(u != nullptr ? 3 : 2);
+    std::size_t at = 0;
     if (u != nullptr) {
       create_variable();
-      inputs.push_back(Value::real(static_cast<int>(u->size()), 1, *u));
+      set_column(inputs_[at++], u->data(), u->size());
     }
     create_variable();
-    inputs.push_back(Value::real(static_cast<int>(x.size()), 1, x));
+    set_column(inputs_[at++], x.data(), x.size());
     create_variable();
-    inputs.push_back(Value::scalar(static_cast<double>(k)));
-    const Value out = run(name, inputs);
+    const double step = static_cast<double>(k);
+    set_column(inputs_[at], &step, 1);
+    Value out = run(name, inputs_);
     need(placeable(out) && out.type == 'd' && elements(out) >= count);
-    return std::vector<double>(out.values.begin(), out.values.begin() + count);
+    out.values.resize(static_cast<std::size_t>(count));
+    return std::move(out.values);
   }
 
   std::vector<AllocationRequest> asked;
@@ -78,173 +82,55 @@ class Request {
     const auto failure = faults_.failures.find(name);
     need(failure == faults_.failures.end() || !selected(failure->second, nth));
     allow_nested_calls(false);
-    const Outcome outcome = function->second(inputs);
+    Outcome outcome = function->second(inputs);
     allow_nested_calls(true);
     need(!outcome.error && !outcome.outputs.empty());
     const auto change = faults_.changes.find(name);
     if (change != faults_.changes.end() && selected(change->second.nth_run, nth)) {
       return change->second.change(outcome.outputs[0]);
     }
-    return outcome.outputs[0];
+    return std::move(outcome.outputs[0]);
+  }
+
+  // v = a column of count values.
+  static void set_column(Value &v, const double *from, std::size_t count) {
+    v.type = 'd';
+    v.rows = static_cast<int>(count);
+    v.cols = 1;
+    v.values.assign(from, from + count);
+    v.text.clear();
   }
 
   const Faults &faults_;
   const Functions &functions_;
+  std::vector<Value> inputs_;  // of the bridge
   int created_ = 0;
-  int allocations_ = 0;
   std::map<std::string, int> runs_;
 };
 
 // ---------------------------------------------------------------------------
-// The problem of mvt_J_sc and mvt_T_sc, read from the inputs as the core
-// reads them: flat, column-major, by index.
+// The mathematics of the test support, its model functions run through the
+// bridge under the names registered.
 
-struct Problem {
-  int n = 0;
-  int c = 0;
-  int t = 0;
-  const std::vector<double> *cmdt = nullptr;
-  const std::vector<double> *init = nullptr;
-  const std::vector<double> *inf = nullptr;
-  const std::vector<double> *sup = nullptr;
-  const std::vector<double> *alpha = nullptr;
-  double penalty = 0.0;
-  const std::vector<double> *p = nullptr;
-
-  std::vector<double> control(int k) const {
-    const auto from = cmdt->begin() + static_cast<std::ptrdiff_t>(c) * k;
-    return std::vector<double>(from, from + c);
-  }
-};
-
-std::vector<double> column(const std::vector<double> &array, int rows, int k) {
-  const auto from = array.begin() + static_cast<std::ptrdiff_t>(rows) * k;
-  return std::vector<double>(from, from + rows);
+test::ModelValues bridged(Request &r, const LibraryState &s) {
+  return [&r, &s](Role role, const std::vector<double> *u, const std::vector<double> &x, int k,
+                  long long count) {
+    return r.bridge(s.registry[static_cast<int>(role)], u, x, k, count);
+  };
 }
 
-struct Penalty {
-  double d;
-  double e;
-};
-
-Penalty penalty_of(const Problem &pb, const std::vector<double> &x, int k, int i) {
-  const std::size_t at = static_cast<std::size_t>(pb.n) * k + i;
-  const std::vector<double> &alpha = *pb.alpha;
-  const std::vector<double> &p = *pb.p;
-  return Penalty{(x[i] - (*pb.sup)[at]) / alpha[i] + p[i] / pb.penalty,
-                 ((*pb.inf)[at] - x[i]) / alpha[i] + p[pb.n + i] / pb.penalty};
+std::vector<Value> evaluate(Request &r, const LibraryState &s, const ProblemData &pb) {
+  const test::ModelValues model = bridged(r, s);
+  const std::vector<double> etat = test::simulate(pb, model);
+  const double fi = test::penalised_cost(pb, etat, model);
+  const std::vector<double> grd = test::gradient(pb, etat, model);
+  return {Value::scalar(fi), Value::real(pb.c, pb.t, grd), Value::real(pb.n, pb.t + 1, etat)};
 }
 
-double penalised_cost(const Problem &pb, double cost, const std::vector<double> &x, int k) {
-  for (int i = 0; i < pb.n; ++i) {
-    const Penalty q = penalty_of(pb, x, k, i);
-    if (q.d > 0) {
-      cost = cost + (pb.penalty / 2) * (q.d * q.d);
-    }
-    if (q.e > 0) {
-      cost = cost + (pb.penalty / 2) * (q.e * q.e);
-    }
-  }
-  return cost;
-}
-
-void add_penalty_gradient(const Problem &pb, std::vector<double> &g, const std::vector<double> &x,
-                          int k) {
-  for (int i = 0; i < pb.n; ++i) {
-    const Penalty q = penalty_of(pb, x, k, i);
-    if (q.d > 0) {
-      g[i] = g[i] + (pb.penalty * q.d) / (*pb.alpha)[i];
-    }
-    if (q.e > 0) {
-      g[i] = g[i] - (pb.penalty * q.e) / (*pb.alpha)[i];
-    }
-  }
-}
-
-// x_0 from the initial state, x_{k+1} = f(u_k, x_k, k).
-std::vector<double> simulate(Request &r, const LibraryState &s, const Problem &pb) {
-  const int n = pb.n;
-  std::vector<double> etat(static_cast<std::size_t>(n) * (pb.t + 1));
-  std::copy(pb.init->begin(), pb.init->begin() + n, etat.begin());
-  for (int k = 0; k < pb.t; ++k) {
-    const std::vector<double> u = pb.control(k);
-    const std::vector<double> next =
-        r.bridge(s.registry[static_cast<int>(Role::f)], &u, column(etat, n, k), k, n);
-    std::copy(next.begin(), next.end(), etat.begin() + static_cast<std::ptrdiff_t>(n) * (k + 1));
-  }
-  return etat;
-}
-
-// out[i] = (out[i] + sum_j m[N*i + j] v[j]) + add[i], the sum in order.
-void add_transposed_product(double *out, const std::vector<double> &m, const double *v,
-                            const std::vector<double> &add, int n, int count) {
-  for (int i = 0; i < count; ++i) {
-    double sum = out[i];
-    for (int j = 0; j < n; ++j) {
-      sum = sum + m[static_cast<std::size_t>(n) * i + j] * v[j];
-    }
-    out[i] = sum + add[i];
-  }
-}
-
-std::vector<Value> evaluate(Request &r, const LibraryState &s, const Problem &pb) {
-  const int n = pb.n;
-  const int c = pb.c;
-  const int t = pb.t;
-  auto name = [&s](Role role) { return s.registry[static_cast<int>(role)]; };
-  const std::vector<double> etat = simulate(r, s, pb);
-
-  double fi = 0.0;
-  for (int k = 0; k < t; ++k) {
-    const std::vector<double> u = pb.control(k);
-    const std::vector<double> x = column(etat, n, k);
-    fi = fi + penalised_cost(pb, r.bridge(name(Role::L), &u, x, k, 1)[0], x, k);
-  }
-  const std::vector<double> x_t = column(etat, n, t);
-  fi = fi + penalised_cost(pb, r.bridge(name(Role::phi), nullptr, x_t, t, 1)[0], x_t, t);
-
-  std::vector<double> lambda(etat.size(), 0.0);
-  std::vector<double> final_gradient = r.bridge(name(Role::phi_x), nullptr, x_t, t, n);
-  add_penalty_gradient(pb, final_gradient, x_t, t);
-  std::copy(final_gradient.begin(), final_gradient.end(),
-            lambda.begin() + static_cast<std::ptrdiff_t>(n) * t);
-  for (int k = t - 1; k >= 1; --k) {
-    const std::vector<double> u = pb.control(k);
-    const std::vector<double> x = column(etat, n, k);
-    std::vector<double> l = r.bridge(name(Role::L_x), &u, x, k, n);
-    add_penalty_gradient(pb, l, x, k);
-    const std::vector<double> a =
-        r.bridge(name(Role::f_x), &u, x, k, static_cast<long long>(n) * n);
-    add_transposed_product(lambda.data() + static_cast<std::ptrdiff_t>(n) * k, a,
-                           lambda.data() + static_cast<std::ptrdiff_t>(n) * (k + 1), l, n, n);
-  }
-
-  std::vector<double> grd(static_cast<std::size_t>(c) * t, 0.0);
-  for (int k = 0; k < t; ++k) {
-    const std::vector<double> u = pb.control(k);
-    const std::vector<double> x = column(etat, n, k);
-    const std::vector<double> b =
-        r.bridge(name(Role::f_u), &u, x, k, static_cast<long long>(n) * c);
-    const std::vector<double> g = r.bridge(name(Role::L_u), &u, x, k, c);
-    add_transposed_product(grd.data() + static_cast<std::ptrdiff_t>(c) * k, b,
-                           lambda.data() + static_cast<std::ptrdiff_t>(n) * (k + 1), g, n, c);
-  }
-  return {Value::scalar(fi), Value::real(c, t, grd), Value::real(n, t + 1, etat)};
-}
-
-std::vector<Value> bound_values(Request &r, const LibraryState &s, const Problem &pb) {
-  const int n = pb.n;
-  const std::vector<double> etat = simulate(r, s, pb);
-  std::vector<double> th(2 * etat.size());
-  for (int k = 0; k <= pb.t; ++k) {
-    for (int i = 0; i < n; ++i) {
-      const std::size_t at = static_cast<std::size_t>(n) * k + i;
-      const std::size_t block = 2 * static_cast<std::size_t>(n) * k;
-      th[block + i] = (etat[at] - (*pb.sup)[at]) / (*pb.alpha)[i];
-      th[block + n + i] = ((*pb.inf)[at] - etat[at]) / (*pb.alpha)[i];
-    }
-  }
-  return {Value::real(static_cast<int>(th.size()), 1, th), Value::real(n, pb.t + 1, etat)};
+std::vector<Value> bound_values(Request &r, const LibraryState &s, const ProblemData &pb) {
+  const std::vector<double> etat = test::simulate(pb, bridged(r, s));
+  const std::vector<double> th = test::scaled_bound_values(pb, etat);
+  return {Value::real(static_cast<int>(th.size()), 1, th), Value::real(pb.n, pb.t + 1, etat)};
 }
 
 // ---------------------------------------------------------------------------
@@ -264,8 +150,24 @@ struct Call {
   }
 };
 
-// The counts, types and sizes mvt_J_sc (with_penalty) or mvt_T_sc accept.
-std::optional<Problem> accepted_problem(const Call &call, bool with_penalty) {
+// Bounds are a vector, or a matrix of N rows, one column per step.
+bool bounds_shaped(const Value &v, long long n) {
+  return v.rows <= 1 || v.cols <= 1 || v.rows == n;
+}
+
+bool any_nan(const std::vector<double> &values, long long count) {
+  return std::any_of(values.begin(), values.begin() + count,
+                     [](double v) { return std::isnan(v); });
+}
+
+bool model_registered(const LibraryState &s) {
+  return std::none_of(s.registry.begin(), s.registry.end(),
+                      [](const std::string &name) { return name.empty(); });
+}
+
+// The counts, types, sizes and values mvt_J_sc (with_penalty) or mvt_T_sc
+// accept.
+std::optional<ProblemData> accepted_problem(const Call &call, bool with_penalty) {
   const int inputs = with_penalty ? 7 : 5;
   const int most_outputs = with_penalty ? 3 : 2;
   if (call.rhs != inputs || call.lhs < 0 || call.lhs > most_outputs ||
@@ -291,18 +193,31 @@ std::optional<Problem> accepted_problem(const Call &call, bool with_penalty) {
   if (with_penalty && (elements(in[5]) < 1 || elements(in[6]) < 2 * n)) {
     return std::nullopt;
   }
-  Problem pb;
+  // Values that cannot mean anything: bounds read from the wrong entries,
+  // NaN bounds, scales not positive and finite, a negative or infinite
+  // coefficient, NaN multipliers.
+  if (!bounds_shaped(in[2], n) || !bounds_shaped(in[3], n) || any_nan(in[2].values, trajectory) ||
+      any_nan(in[3].values, trajectory) ||
+      !std::all_of(in[4].values.begin(), in[4].values.begin() + n,
+                   [](double a) { return std::isfinite(a) && a > 0; })) {
+    return std::nullopt;
+  }
+  if (with_penalty &&
+      (!(std::isfinite(in[5].values[0]) && in[5].values[0] >= 0) || any_nan(in[6].values, 2 * n))) {
+    return std::nullopt;
+  }
+  ProblemData pb;
   pb.n = static_cast<int>(n);
   pb.c = static_cast<int>(c);
   pb.t = static_cast<int>(t);
-  pb.cmdt = &in[0].values;
-  pb.init = &in[1].values;
-  pb.inf = &in[2].values;
-  pb.sup = &in[3].values;
-  pb.alpha = &in[4].values;
+  pb.cmdt = in[0].values.data();
+  pb.init_etat = in[1].values.data();
+  pb.etatinf = in[2].values.data();
+  pb.etatsup = in[3].values.data();
+  pb.alpha = in[4].values.data();
   if (with_penalty) {
     pb.penalty = in[5].values[0];
-    pb.p = &in[6].values;
+    pb.p = in[6].values.data();
   }
   return pb;
 }
@@ -313,23 +228,21 @@ std::vector<Value> handed_back(std::vector<Value> designated, int lhs) {
 }
 
 void predict_evaluation(Prediction &out, const Call &call, Request &r) {
-  const std::optional<Problem> pb = accepted_problem(call, true);
-  if (!pb) {
+  const std::optional<ProblemData> pb = accepted_problem(call, true);
+  if (!pb || !model_registered(out.after)) {
     return;
   }
-  const long long n = pb->n;
-  const long long c = pb->c;
   r.create_variable();  // FI, grd, etat
   r.create_variable();
   r.create_variable();
-  r.grow(out.after, {n * (pb->t + 1LL), n * n, n * c, c, n});
+  r.grow(out.after, test::Shape{pb->n, pb->c, pb->t});
   out.outputs = handed_back(evaluate(r, out.after, *pb), call.lhs);
   out.succeeds = true;
 }
 
 void predict_bound_values(Prediction &out, const Call &call, Request &r) {
-  const std::optional<Problem> pb = accepted_problem(call, false);
-  if (!pb) {
+  const std::optional<ProblemData> pb = accepted_problem(call, false);
+  if (!pb || !model_registered(out.after)) {
     return;
   }
   r.create_variable();  // Th, etat
@@ -342,11 +255,11 @@ void predict_names(Prediction &out, const Call &call) {
   if (call.rhs != 8 || call.lhs < 0 || call.lhs > 1 || !call.has_inputs(8, 'c')) {
     return;
   }
-  std::array<std::string, role_count> names;
+  Names names;
   for (int k = 0; k < role_count; ++k) {
     const std::string &text = call.inputs[k].text;
     names[k] = text.substr(0, text.find('\0'));  // the string as the library reads it
-    if (names[k].size() > max_name_length) {
+    if (names[k].empty() || names[k].size() > max_name_length) {
       return;
     }
   }
@@ -358,7 +271,7 @@ void predict_release(Prediction &out, const Call &call) {
   if (call.rhs != 0 || call.lhs != 1) {
     return;
   }
-  out.after.capacity = {};
+  out.after.arrays.release();
   out.succeeds = true;
 }
 

@@ -1,12 +1,12 @@
 // What a request must give, worked out without the library: the checks of
 // the entry functions, the bridge's handling of a model function's output,
-// the order of the model calls, the penalty and the adjoint recursion, the
-// growth of the work arrays, the host's injected faults.  The fuzzer
-// compares every request with it.
+// the host's injected faults, and through the test support the order of
+// the model calls, the penalty and the adjoint recursion (reference.h) and
+// the growth of the work arrays (work_arrays.h).  The fuzzer compares
+// every request with it.
 #ifndef MVT_FUZZ_ORACLE_H
 #define MVT_FUZZ_ORACLE_H
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -15,22 +15,16 @@
 
 #include "memory_host.h"
 #include "model.h"
+#include "work_arrays.h"
 
 namespace mvt::fuzz {
 
 using memory_host::AllocationRequest;
 
-constexpr int index_J = 1;
-constexpr int index_T = 2;
-constexpr int index_setf = 3;
-constexpr int index_washup = 4;
-
-constexpr int work_array_count = 5;
-
 // What the library holds between requests.
 struct LibraryState {
-  std::array<std::string, role_count> registry;
-  std::array<long long, work_array_count> capacity{};  // doubles
+  Names registry;
+  test::WorkArrays arrays;
 };
 
 // The host's faults as armed, mirrored.  Counts as in the host: per

@@ -7,39 +7,6 @@ function steps = mvt_check_default_steps(T)
     steps = unique(round(linspace(0, T - 1, min(T, 5))));
 endfunction
 
-function mvt_check_field_error(field, what)
-    error(msprintf("%s: Wrong value for field opts.%s: %s expected.", "mvt_check_sc", field, what));
-endfunction
-
-function mvt_check_type_error(field, what)
-    error(msprintf("%s: Wrong type for field opts.%s: %s expected.", "mvt_check_sc", field, what));
-endfunction
-
-function v = mvt_check_real_field(opts, field, what)
-    v = opts(field);
-    if type(v) <> 1 | ~isreal(v) then
-        mvt_check_type_error(field, what);
-    end
-endfunction
-
-function v = mvt_check_number_field(opts, field, accepted, what)
-    v = mvt_check_real_field(opts, field, "A real number");
-    if size(v, "*") <> 1 then
-        mvt_check_field_error(field, what);
-    end
-    if ~accepted(v) then
-        mvt_check_field_error(field, what);
-    end
-endfunction
-
-function ok = mvt_check_is_positive(v)
-    ok = v > 0 & v < %inf;
-endfunction
-
-function ok = mvt_check_is_count(v)
-    ok = v >= 0 & v < %inf & v == round(v);
-endfunction
-
 function ok = mvt_check_is_fraction(v)
     ok = v > 0 & v < 1;
 endfunction
@@ -47,9 +14,9 @@ endfunction
 // A bound of the option field: scalar, N x 1 or N x (T+1), expanded to
 // N x (T+1).
 function b = mvt_check_bound(opts, field, N, T)
-    v = mvt_check_real_field(opts, field, "A real matrix");
+    v = mvt_real_field("mvt_check_sc", opts, field, "A real matrix");
     if or(isnan(v)) then
-        mvt_check_field_error(field, "A real matrix without NaN");
+        mvt_field_error("mvt_check_sc", field, "A real matrix without NaN");
     end
     if size(v, "*") == 1 then
         b = v * ones(N, T + 1);
@@ -58,72 +25,51 @@ function b = mvt_check_bound(opts, field, N, T)
     elseif and(size(v) == [N, T + 1]) then
         b = v;
     else
-        mvt_check_field_error(field, msprintf("A scalar, a %d-by-1 or a %d-by-%d matrix", N, N, T + 1));
+        mvt_field_error("mvt_check_sc", field, msprintf("A scalar, a %d-by-1 or a %d-by-%d matrix", N, N, T + 1));
     end
 endfunction
 
 // A vector of the option field with n finite values (a scalar stands for
 // n equal values), as a column.
 function v = mvt_check_vector(opts, field, n)
-    v = mvt_check_real_field(opts, field, "A real vector");
+    v = mvt_real_field("mvt_check_sc", opts, field, "A real vector");
     if size(v, "*") == 1 then
         v = v * ones(n, 1);
     end
     if size(v, "*") <> n | (size(v, 1) <> 1 & size(v, 2) <> 1) then
-        mvt_check_field_error(field, msprintf("A scalar or a vector of %d values", n));
+        mvt_field_error("mvt_check_sc", field, msprintf("A scalar or a vector of %d values", n));
     end
     if ~and(abs(v) < %inf) then
-        mvt_check_field_error(field, "Finite values");
+        mvt_field_error("mvt_check_sc", field, "Finite values");
     end
     v = v(:);
 endfunction
 
 // Options given by the caller over the defaults, every field checked.
 function opts = mvt_check_options(given, N, C, T)
-    opts = mvt_check_defaults();
-    known = fieldnames(opts);
-    if ~isstruct(given) | size(given, "*") > 1 then
-        error(msprintf("%s: Wrong type for input argument #%d: A structure expected.", "mvt_check_sc", 4));
-    end
-    fields = fieldnames(given);
-    for i = 1:size(fields, "*")
-        if ~or(fields(i) == known) then
-            error(msprintf("%s: Wrong value for input argument #%d: Unknown field opts.%s.", ..
-                "mvt_check_sc", 4, fields(i)));
-        end
-        opts(fields(i)) = given(fields(i));
-    end
+    opts = mvt_merge_options("mvt_check_sc", 4, mvt_check_defaults(), given);
 
-    steps = mvt_check_real_field(opts, "steps", "A real vector");
+    steps = mvt_real_field("mvt_check_sc", opts, "steps", "A real vector");
     if steps == [] then
         steps = mvt_check_default_steps(T);
     end
     if ~and(steps >= 0 & steps <= T - 1 & steps == round(steps)) then
-        mvt_check_field_error("steps", msprintf("Integers from 0 to %d", T - 1));
+        mvt_field_error("mvt_check_sc", "steps", msprintf("Integers from 0 to %d", T - 1));
     end
     opts.steps = unique(matrix(steps, 1, -1));
-    mvt_check_number_field(opts, "tol", mvt_check_is_positive, "A positive number");
-    mvt_check_number_field(opts, "delta", mvt_check_is_fraction, "A number between 0 and 1");
-    mvt_check_number_field(opts, "directions", mvt_check_is_count, "A non-negative integer");
-    mvt_check_number_field(opts, "seed", mvt_check_is_count, "A non-negative integer");
+    mvt_number_field("mvt_check_sc", opts, "tol", mvt_is_positive, "A positive number");
+    mvt_number_field("mvt_check_sc", opts, "delta", mvt_check_is_fraction, "A number between 0 and 1");
+    mvt_number_field("mvt_check_sc", opts, "directions", mvt_is_count, "A non-negative integer");
+    mvt_number_field("mvt_check_sc", opts, "seed", mvt_is_count, "A non-negative integer");
     opts.etatinf = mvt_check_bound(opts, "etatinf", N, T);
     opts.etatsup = mvt_check_bound(opts, "etatsup", N, T);
     opts.alpha = mvt_check_vector(opts, "alpha", N);
     if ~and(opts.alpha > 0) then
-        mvt_check_field_error("alpha", "Positive values");
+        mvt_field_error("mvt_check_sc", "alpha", "Positive values");
     end
-    mvt_check_number_field(opts, "c", mvt_check_is_positive, "A positive number");
+    mvt_number_field("mvt_check_sc", opts, "c", mvt_is_positive, "A positive number");
     opts.p = mvt_check_vector(opts, "p", 2 * N);
-    if type(opts.quiet) <> 4 | size(opts.quiet, "*") <> 1 then
-        mvt_check_type_error("quiet", "A boolean");
-    end
-endfunction
-
-// The last error's message on one line, without the line ends some
-// functions put in it.
-function message = mvt_check_last_error()
-    message = strcat(lasterror(), " ");
-    message = stripblanks(strsubst(strsubst(message, ascii(13), ""), ascii(10), " "));
+    mvt_boolean_field("mvt_check_sc", opts, "quiet");
 endfunction
 
 // What a model function returned, in words, when it cannot be used.
@@ -147,14 +93,18 @@ endfunction
 function v = mvt_check_eval(model, m, u, x, k, count)
     fun = model.funs(m);
     try
-        if model.with_u(m) then
+        if model.routine(m) & model.with_u(m) then
+            v = mvt_model_sc(model.names(m), model.roles(m), u, x, k);
+        elseif model.routine(m) then
+            v = mvt_model_sc(model.names(m), model.roles(m), x, k);
+        elseif model.with_u(m) then
             v = fun(u, x, k);
         else
             v = fun(x, k);
         end
     catch
         error(msprintf("%s: %s (%s) raised an error at step %d: %s", "mvt_check_sc", model.names(m), ..
-            model.what(m), k, mvt_check_last_error()));
+            model.what(m), k, mvt_last_error()));
     end
     if type(v) <> 1 | ~isreal(v) | size(v, "*") < count then
         wanted = "a real number";
@@ -204,17 +154,22 @@ function [e, row, col] = mvt_check_worst(A, D)
     [row, col] = ind2sub(size(E), at);
 endfunction
 
-// The model: names, function values and, for each of the eight roles,
-// what it is and whether it takes u.
+// The model: names, function values (found as mvt_J_sc finds them, so
+// that no local variable here hides them) or linked routines and, for each
+// of the eight roles, what it is and whether it takes u.
 function model = mvt_check_model(names)
     model = struct();
     model.names = matrix(names, 1, 8);
-    model.what = ["running cost L", "control gradient of L", "state gradient of L", "dynamics f", ..
-        "control Jacobian of f", "state Jacobian of f", "final cost phi", "state gradient of phi"];
+    model.roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
+    model.what = mvt_model_roles();
     model.with_u = [%t, %t, %t, %t, %t, %t, %f, %f];
+    model.routine = [%f, %f, %f, %f, %f, %f, %f, %f];
     funs = list();
     for m = 1:8
-        execstr("funs(m) = " + names(m) + ";");
+        [kind, fun] = mvt_model_sc(names(m));
+        model.routine(m) = kind == "routine";
+        funs(m) = fun;
+        clear fun
     end
     model.funs = funs;
 endfunction
@@ -322,11 +277,16 @@ function g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts)
     alpha = opts.alpha;
     c = opts.c;
     p = opts.p;
-    mvt_setf_sc(names(1), names(2), names(3), names(4), names(5), names(6), names(7), names(8));
+    mvt_register(mvt_setf_sc, names);
     try
         [FI, grd] = mvt_J_sc(cmdt, init_etat, lo, hi, alpha, c, p);
     catch
-        mvt_check_find_failure(model, cmdt, x, mvt_check_last_error());
+        reason = mvt_last_error();
+        failure = mvt_model_failure(names, reason);
+        if failure <> "" then
+            error(msprintf("%s: %s", "mvt_check_sc", failure));
+        end
+        mvt_check_find_failure(model, cmdt, x, reason);
     end
     seed = rand("seed");
     rand("seed", opts.seed);
@@ -340,8 +300,13 @@ function g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts)
             Fp = mvt_J_sc(cmdt + h * matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
             Fm = mvt_J_sc(cmdt - h * matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
         catch
+            reason = mvt_last_error();
+            failure = mvt_model_failure(names, reason);
+            if failure <> "" then
+                reason = reason + "; " + failure;
+            end
             error(msprintf("%s: mvt_J_sc failed with the controls moved along direction %d: %s", ..
-                "mvt_check_sc", j, mvt_check_last_error()));
+                "mvt_check_sc", j, reason));
         end
         expected = (Fp - Fm) / (2 * h);
         value = grd(:)' * d;
@@ -477,15 +442,9 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
     end
     for m = 1:8
-        // A name, not an expression that would run something.
-        t = 0;
-        if regexp(names(m), "/^[A-Za-z_%#!$?][A-Za-z0-9_#!$?]*$/") == 1 then
-            if execstr("t = type(" + names(m) + ");", "errcatch") <> 0 then
-                t = 0;
-            end
-        end
-        if t <> 13 & t <> 130 then
-            error(msprintf("%s: Wrong value for input argument #%d: ""%s"" is not a defined function.", ..
+        // A Scilab function or a linked routine, as mvt_J_sc finds it.
+        if mvt_model_sc(names(m)) == "" then
+            error(msprintf("%s: Wrong value for input argument #%d: ""%s"" is neither a defined function nor a linked routine.", ..
                 fname, 1, names(m)));
         end
     end
@@ -541,15 +500,12 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
             g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts);
         end
     catch
-        failed = mvt_check_last_error();
+        failed = mvt_last_error();
     end
     if library_used then
-        try
-            mvt_washup_sc();
-        catch
-            if failed == "" then
-                failed = mvt_check_last_error();
-            end
+        released = mvt_release(mvt_washup_sc);
+        if failed == "" then
+            failed = released;
         end
     end
 

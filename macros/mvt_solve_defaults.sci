@@ -6,18 +6,22 @@ function opts = mvt_solve_defaults()
     //
     // See mvt_solve_sc for what each field does.
     opts = struct();
-    opts.tol = 1e-4;           // on the largest violation and shift
+    opts.tol = 1e-6;           // largest scaled violation and shift
+    opts.rtol = 2e-7;          // estimated relative cost gap
     opts.max_outer = 30;       // outer iterations
-    opts.c0 = 100;             // first penalty coefficient
-    opts.growth = 10;          // factor applied to c when it grows
-    opts.decrease = 0;         // reduction of the violation that keeps c
+    opts.c0 = 300;             // first penalty coefficient
+    opts.growth = 100;         // factor applied to c when it grows
+    opts.decrease = 0.25;      // reduction of the violation that keeps c
     opts.c_max = %inf;         // c is not raised above this
-    opts.max_inner = 400;      // optim iterations per inner solve
-    opts.inner_tol = 1e-10;    // optim's gradient threshold (its epsg)
+    opts.max_inner = 1000;     // inner iterations per inner solve
+    opts.inner_tol = 1e-9;     // relative projected-gradient threshold
     opts.umin = -%inf;         // control bounds: scalar, C x 1 or C x T
     opts.umax = %inf;
     opts.quiet = %f;
     opts.update = "step";      // "step", "shared" or "none"
     opts.stall = 3;            // raised-c iterations without progress
+    opts.inner = "lbfgsb";     // "lbfgsb" or "optim"
+    opts.memory = 100;         // L-BFGS-B curvature pairs 
+    opts.warm = %t;            // keep them from one inner solve to the next
     opts.functions = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"];
 endfunction

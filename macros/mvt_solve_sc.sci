@@ -1,48 +1,12 @@
 // mvt_solve_sc and its local functions; its description follows its
 // function line, where head_comments finds it.
 
-function mvt_solve_field_error(field, what)
-    error(msprintf("%s: Wrong value for field opts.%s: %s expected.", "mvt_solve_sc", field, what));
-endfunction
-
-function mvt_solve_type_error(field, what)
-    error(msprintf("%s: Wrong type for field opts.%s: %s expected.", "mvt_solve_sc", field, what));
-endfunction
-
-function mvt_solve_check_positive(opts, field)
-    v = opts(field);
-    if type(v) <> 1 | ~isreal(v) then
-        mvt_solve_type_error(field, "A real number");
-    end
-    if size(v, "*") <> 1 then
-        mvt_solve_field_error(field, "A positive number");
-    end
-    if ~(v > 0) | v == %inf then
-        mvt_solve_field_error(field, "A positive number");
-    end
-endfunction
-
-function mvt_solve_check_count(opts, field)
-    v = opts(field);
-    if type(v) <> 1 | ~isreal(v) then
-        mvt_solve_type_error(field, "A real number");
-    end
-    if size(v, "*") <> 1 then
-        mvt_solve_field_error(field, "A positive integer");
-    end
-    if ~(v >= 1) | v <> round(v) | v == %inf then
-        mvt_solve_field_error(field, "A positive integer");
-    end
-endfunction
-
 // Control bound of the option field: scalar, C x 1 or C x T, expanded to C x T.
 function b = mvt_solve_control_bound(opts, field, C, T)
-    v = opts(field);
-    if type(v) <> 1 | ~isreal(v) then
-        mvt_solve_type_error(field, "A real matrix");
-    end
+    fname = "mvt_solve_sc";
+    v = mvt_real_field(fname, opts, field, "A real matrix");
     if or(isnan(v)) then
-        mvt_solve_field_error(field, "A real matrix without NaN");
+        mvt_field_error(fname, field, "A real matrix without NaN");
     end
     if size(v, "*") == 1 then
         b = v * ones(C, T);
@@ -51,79 +15,95 @@ function b = mvt_solve_control_bound(opts, field, C, T)
     elseif and(size(v) == [C, T]) then
         b = v;
     else
-        mvt_solve_field_error(field, msprintf("A scalar, a %d-by-1 or a %d-by-%d matrix", C, C, T));
+        mvt_field_error(fname, field, msprintf("A scalar, a %d-by-1 or a %d-by-%d matrix", C, C, T));
+    end
+endfunction
+
+function ok = mvt_solve_is_fraction(v)
+    ok = v >= 0 & v < 1;
+endfunction
+
+function ok = mvt_solve_is_c_max(v)
+    ok = v > 0;
+endfunction
+
+function ok = mvt_solve_is_growth(v)
+    ok = v > 1 & v < %inf;
+endfunction
+
+function ok = mvt_solve_is_memory(v)
+    ok = v >= 1 & v <= 100 & v == round(v);
+endfunction
+
+// The four evaluation functions: Scilab functions, or the library's own
+// in their places (a built-in such as sin is refused).
+function mvt_solve_check_functions(functions)
+    fname = "mvt_solve_sc";
+    if type(functions) <> 10 then
+        mvt_type_error(fname, "functions", "A string vector");
+    end
+    if size(functions, "*") <> 4 then
+        mvt_field_error(fname, "functions", "4 function names");
+    end
+    defaults = mvt_solve_defaults();
+    own = defaults.functions;
+    for i = 1:4
+        name = functions(i);
+        if regexp(name, "/^[A-Za-z_%#!$?][A-Za-z0-9_#!$?]*$/") <> 1 then
+            mvt_field_error(fname, "functions", "Names of defined functions");
+        end
+        if ~isdef(name) then
+            mvt_field_error(fname, "functions", "Names of defined functions");
+        end
+        t = 0;
+        execstr("t = type(" + name + ");");
+        if t <> 13 & ~(t == 130 & name == own(i)) then
+            error(msprintf("%s: Wrong value for field opts.functions: ""%s"" is not a Scilab function; " + ..
+                "a Scilab function or %s expected at position %d.", fname, name, own(i), i));
+        end
     end
 endfunction
 
 // Options given by the caller over the defaults, every field checked.
 function opts = mvt_solve_options(given, C, T)
-    opts = mvt_solve_defaults();
-    known = fieldnames(opts);
-    if ~isstruct(given) | size(given, "*") > 1 then
-        error(msprintf("%s: Wrong type for input argument #%d: A structure expected.", "mvt_solve_sc", 7));
-    end
-    fields = fieldnames(given);
-    for i = 1:size(fields, "*")
-        if ~or(fields(i) == known) then
-            error(msprintf("%s: Wrong value for input argument #%d: Unknown field opts.%s.", ..
-                "mvt_solve_sc", 7, fields(i)));
-        end
-        opts(fields(i)) = given(fields(i));
-    end
-    mvt_solve_check_positive(opts, "tol");
-    mvt_solve_check_count(opts, "max_outer");
-    mvt_solve_check_positive(opts, "c0");
-    mvt_solve_check_positive(opts, "growth");
-    if opts.growth <= 1 then
-        mvt_solve_field_error("growth", "A number greater than 1");
-    end
-    v = opts.decrease;
-    if type(v) <> 1 | ~isreal(v) then
-        mvt_solve_type_error("decrease", "A real number");
-    end
-    if size(v, "*") <> 1 then
-        mvt_solve_field_error("decrease", "A number in [0, 1)");
-    end
-    if ~(v >= 0 & v < 1) then
-        mvt_solve_field_error("decrease", "A number in [0, 1)");
-    end
-    mvt_solve_check_count(opts, "max_inner");
-    mvt_solve_check_positive(opts, "inner_tol");
-    mvt_solve_check_count(opts, "stall");
-    v = opts.c_max;
-    if type(v) <> 1 | ~isreal(v) then
-        mvt_solve_type_error("c_max", "A real number");
-    end
-    if size(v, "*") <> 1 then
-        mvt_solve_field_error("c_max", "A positive number or %inf");
-    end
-    if ~(v > 0) then
-        mvt_solve_field_error("c_max", "A positive number or %inf");
-    end
-    if type(opts.quiet) <> 4 | size(opts.quiet, "*") <> 1 then
-        mvt_solve_type_error("quiet", "A boolean");
-    end
+    fname = "mvt_solve_sc";
+    opts = mvt_merge_options(fname, 7, mvt_solve_defaults(), given);
+    positive = "A positive number";
+    count = "A positive integer";
+    mvt_number_field(fname, opts, "tol", mvt_is_positive, positive);
+    mvt_number_field(fname, opts, "rtol", mvt_is_positive, positive);
+    mvt_number_field(fname, opts, "max_outer", mvt_is_positive_count, count);
+    mvt_number_field(fname, opts, "c0", mvt_is_positive, positive);
+    mvt_number_field(fname, opts, "growth", mvt_is_positive, positive);
+    mvt_number_field(fname, opts, "growth", mvt_solve_is_growth, "A number greater than 1");
+    mvt_number_field(fname, opts, "decrease", mvt_solve_is_fraction, "A number in [0, 1)");
+    mvt_number_field(fname, opts, "max_inner", mvt_is_positive_count, count);
+    mvt_number_field(fname, opts, "inner_tol", mvt_is_positive, positive);
+    mvt_number_field(fname, opts, "stall", mvt_is_positive_count, count);
+    mvt_number_field(fname, opts, "c_max", mvt_solve_is_c_max, "A positive number or %inf");
+    mvt_number_field(fname, opts, "memory", mvt_solve_is_memory, "An integer from 1 to 100");
+    mvt_boolean_field(fname, opts, "quiet");
+    mvt_boolean_field(fname, opts, "warm");
     if type(opts.update) <> 10 | size(opts.update, "*") <> 1 then
-        mvt_solve_type_error("update", "A string");
+        mvt_type_error(fname, "update", "A string");
     end
     if ~or(opts.update == ["step", "shared", "none"]) then
-        mvt_solve_field_error("update", """step"", ""shared"" or ""none""");
+        mvt_field_error(fname, "update", """step"", ""shared"" or ""none""");
     end
-    if type(opts.functions) <> 10 then
-        mvt_solve_type_error("functions", "A string vector");
+    if type(opts.inner) <> 10 | size(opts.inner, "*") <> 1 then
+        mvt_type_error(fname, "inner", "A string");
     end
-    if size(opts.functions, "*") <> 4 then
-        mvt_solve_field_error("functions", "4 function names");
+    if ~or(opts.inner == ["lbfgsb", "optim"]) then
+        mvt_field_error(fname, "inner", """lbfgsb"" or ""optim""");
     end
-    for i = 1:4
-        if ~isdef(opts.functions(i)) then
-            mvt_solve_field_error("functions", "Names of defined functions");
-        end
+    if opts.inner == "lbfgsb" & ~isdef("mvt_lbfgsb_sc") then
+        mvt_field_error(fname, "inner", """optim"" (mvt_lbfgsb_sc is not loaded)");
     end
+    mvt_solve_check_functions(opts.functions);
     opts.umin = mvt_solve_control_bound(opts, "umin", C, T);
     opts.umax = mvt_solve_control_bound(opts, "umax", C, T);
     if or(opts.umin > opts.umax) then
-        mvt_solve_field_error("umax", "Values greater than or equal to opts.umin");
+        mvt_field_error(fname, "umax", "Values greater than or equal to opts.umin");
     end
 endfunction
 
@@ -140,11 +120,58 @@ function mvt_solve_check_size(v, position, rows, cols)
     end
 endfunction
 
-// The last error's message on one line, without the line ends some
-// functions put in it.
-function message = mvt_solve_last_error()
-    message = strcat(lasterror(), " ");
-    message = stripblanks(strsubst(strsubst(message, ascii(13), ""), ascii(10), " "));
+// "Nan", "Inf" or "-Inf".
+function text = mvt_solve_nonfinite(v)
+    if isnan(v) then
+        text = "Nan";
+    elseif v > 0 then
+        text = "Inf";
+    else
+        text = "-Inf";
+    end
+endfunction
+
+// The values of the problem, checked before anything is evaluated: finite
+// initial state and controls, bounds without NaN, not crossed, that can be
+// met, and an initial state within the bounds of step 0.
+function mvt_solve_check_values(init_etat, etatinf, etatsup, u0)
+    fname = "mvt_solve_sc";
+    at = find(~(abs(init_etat) < %inf), 1);
+    if at <> [] then
+        error(msprintf("%s: Wrong value for input argument #%d: init_etat(%d), state %d at step 0, is %s; " + ..
+            "finite values expected.", fname, 2, at, at, mvt_solve_nonfinite(init_etat(at))));
+    end
+    at = find(~(abs(u0) < %inf), 1);
+    if at <> [] then
+        [i, k] = ind2sub(size(u0), at);
+        error(msprintf("%s: Wrong value for input argument #%d: u0(%d, %d), control %d at step %d, is %s; " + ..
+            "finite values expected.", fname, 6, i, k, i, k - 1, mvt_solve_nonfinite(u0(at))));
+    end
+    bounds = list(etatinf, etatsup);
+    what = ["etatinf", "etatsup"];
+    unmet = [%inf, -%inf];
+    for b = 1:2
+        at = find(isnan(bounds(b)) | bounds(b) == unmet(b), 1);
+        if at <> [] then
+            [i, k] = ind2sub(size(bounds(b)), at);
+            error(msprintf("%s: Wrong value for input argument #%d: %s(%d, %d), state %d at step %d, is %s; " + ..
+                "a number or %s expected.", fname, 2 + b, what(b), i, k, i, k - 1, ..
+                mvt_solve_nonfinite(bounds(b)(at)), mvt_solve_nonfinite(-unmet(b))));
+        end
+    end
+    at = find(etatinf > etatsup, 1);
+    if at <> [] then
+        [i, k] = ind2sub(size(etatinf), at);
+        error(msprintf("%s: Wrong value for input arguments #%d and #%d: etatinf(%d, %d) = %.10g is above " + ..
+            "etatsup(%d, %d) = %.10g: the bounds of state %d at step %d are crossed.", fname, 3, 4, i, k, ..
+            etatinf(at), i, k, etatsup(at), i, k - 1));
+    end
+    at = find(init_etat < etatinf(:, 1) | init_etat > etatsup(:, 1), 1);
+    if at <> [] then
+        error(msprintf("%s: Wrong value for input argument #%d: init_etat(%d) = %.10g lies outside " + ..
+            "[%.10g, %.10g], the bounds of state %d at step 0.", fname, 2, at, init_etat(at), ..
+            etatinf(at, 1), etatsup(at, 1), at));
+    end
 endfunction
 
 // Cost and gradient for optim; counts the evaluations.
@@ -152,6 +179,102 @@ function [f, g, ind] = mvt_solve_cost(u, ind, Jfun, init_etat, inf_s, sup_s, alp
     global mvt_solve_evaluations
     mvt_solve_evaluations = mvt_solve_evaluations + 1;
     [f, g] = Jfun(u, init_etat, inf_s, sup_s, alpha, c, p);
+endfunction
+
+// Largest projected-gradient component of g at u within [lo, hi].
+function r = mvt_solve_projected(u, g, lo, hi)
+    r = max(abs(min(max(u - g, lo), hi) - u));
+endfunction
+
+// One inner solve with L-BFGS-B from u: the best accepted controls, their
+// penalised cost, the iterations and evaluations it took and whether it
+// ended on its own stationarity test.  state carries the curvature pairs
+// from one solve to the next ([] for none).
+function [u, FI, iters, evals, stationary, state, limited] = mvt_solve_lbfgsb(cost, u, opts, state, tol)
+    Jfun = cost(1);
+    limited = %f;
+    restarted = %f;
+    limit = tol * cost(8);
+    max_evals = 4 * opts.max_inner;
+    evals = 0;
+    iters = 0;
+    [FI, g] = Jfun(u, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
+    evals = 1;
+    g_accepted = g;
+    stationary = mvt_solve_projected(u, g, opts.umin, opts.umax) <= limit;
+    if stationary then
+        return
+    end
+    if state == [] | ~opts.warm then
+        [x, task, state] = mvt_lbfgsb_sc(u, FI, g, opts.umin, opts.umax, "START", [opts.memory; 10; 0]);
+    end
+    x = u;
+    f = FI;
+    task = "FG_START";
+    while %t
+        [x, task, state] = mvt_lbfgsb_sc(x, f, g, opts.umin, opts.umax, task, state);
+        head = part(task, 1:2);
+        if head == "FG" then
+            if evals >= max_evals then
+                limited = %t;
+                break
+            end
+            [f, g] = Jfun(x, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
+            evals = evals + 1;
+        elseif task == "NEW_X" then
+            iters = iters + 1;
+            u = x;
+            FI = f;
+            g_accepted = g;
+            if mvt_solve_projected(x, g, opts.umin, opts.umax) <= limit then
+                stationary = %t;
+                break
+            end
+            if iters >= opts.max_inner then
+                limited = %t;
+                break
+            end
+        else
+            // setulb's own tests, or its line search stopped: u is the last
+            // accepted point.  Away from stationarity, the curvature pairs
+            // (of earlier inner solves, or of a far part of this one) may
+            // be what stops it: once, start again from u without them.
+            // A second such stop is the rounding level of the cost.
+            if part(task, 1:5) == "ERROR" then
+                error(msprintf("%s: L-BFGS-B refused the problem: %s", "mvt_solve_sc", task));
+            end
+            if restarted | ~(mvt_solve_projected(u, g_accepted, opts.umin, opts.umax) > limit) then
+                stationary = %t;
+                break
+            end
+            restarted = %t;
+            [x, task, state] = mvt_lbfgsb_sc(u, FI, g_accepted, opts.umin, opts.umax, "START", [opts.memory; 10; 0]);
+            x = u;
+            f = FI;
+            g = g_accepted;
+            task = "FG_START";
+        end
+    end
+endfunction
+
+// One inner solve with optim from u.
+function [u, FI, iters, evals, stationary] = mvt_solve_optim(cost, u, opts, inside_min, inside_max, bounded)
+    global mvt_solve_evaluations
+    before = mvt_solve_evaluations;
+    args = list(mvt_solve_cost, cost(1), cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
+    if bounded then
+        // optim's bounded quasi-Newton stops at once when it starts with a
+        // control exactly on a bound: start a hair inside.
+        u = min(max(u, inside_min), inside_max);
+        [FI, u] = optim(args, "b", opts.umin, opts.umax, u, "qn", "ar", 4 * opts.max_inner, ..
+            opts.max_inner, opts.inner_tol);
+        iters = %nan;
+        stationary = %t;
+    else
+        [FI, u, gopt, work, iters] = optim(args, u, "qn", "ar", 4 * opts.max_inner, opts.max_inner, opts.inner_tol);
+        stationary = iters < opts.max_inner;
+    end
+    evals = mvt_solve_evaluations - before;
 endfunction
 
 // Largest violation of the scaled bound values g and largest shift
@@ -167,6 +290,12 @@ function [viol, shift] = mvt_solve_measure(g, mu, c)
     shift = max([0; s(:)]);
 endfunction
 
+// Scaled rounding level of the bound values of the trajectory x.
+function level = mvt_solve_rounding(x, etatinf, etatsup, alpha)
+    finite = [abs(x(abs(x) < %inf)); abs(etatinf(abs(etatinf) < %inf)); abs(etatsup(abs(etatsup) < %inf))];
+    level = 100 * %eps * max([1; finite]) / min(alpha);
+endfunction
+
 function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts)
     // mvt_solve_sc: augmented-Lagrangian solver of a state-constrained
     // discrete-time optimal-control problem, built on mvt_setf_sc, mvt_J_sc,
@@ -176,72 +305,88 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     //
     // names      1x8 strings, the model functions in the order of mvt_setf_sc:
     //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat
-    // init_etat  N values, the initial state
+    // init_etat  N finite values, the initial state, within the bounds of step 0
     // etatinf    N x (T+1) lower bounds, column k+1 for step k
-    // etatsup    N x (T+1) upper bounds
+    // etatsup    N x (T+1) upper bounds, nowhere below etatinf
     // alpha      N positive scales of the state components
-    // u0         C x T first control sequence
+    // u0         C x T finite first control sequence
     // opts       optional struct; every field is optional (see mvt_solve_defaults)
     //
     // u          C x T controls found
     // x          N x (T+1) trajectory of u
     // J          the objective sum L + phi at u, without any penalty
-    // status     "converged", "outer-limit", "infeasible" or "failed"
+    // status     "converged", "outer-limit", "precision-limit", "infeasible"
+    //            or "failed"
     // hist       one row per outer iteration, columns:
     //            1 iteration, 2 objective, 3 penalised cost, 4 largest scaled
     //            violation, 5 largest multiplier shift of a satisfied bound,
-    //            6 penalty coefficient c of the inner solve, 7 optim iterations
-    //            (%nan when optim does not report them: with control bounds),
-    //            8 evaluations of the cost and gradient
-    // info       struct: message, FI (penalised cost), violation, shift, c, p,
-    //            mu_sup, mu_inf (per-step multipliers), outer, evaluations, time
+    //            6 penalty coefficient c of the inner solve, 7 inner
+    //            iterations (%nan when optim does not report them: with
+    //            control bounds), 8 evaluations of the cost and gradient,
+    //            9 estimated relative cost gap
+    // info       struct: message, FI (penalised cost), violation, shift, gap
+    //            (estimated relative cost gap), c, p, mu_sup, mu_inf
+    //            (per-step multipliers after the last update), outer,
+    //            evaluations, inner_limited (inner solves stopped at
+    //            opts.max_inner), time
     //
-    // Each outer iteration minimises the penalised cost of mvt_J_sc over u with
-    // optim, measures the scaled bound values g of mvt_T_sc (g <= 0 where a
-    // bound holds), then updates the multipliers and c.  It stops when the
-    // largest violation max(g) and the largest shift min(-g, mu/c) of a bound
-    // that holds are both at most opts.tol.
+    // Each outer iteration minimises the penalised cost of mvt_J_sc over u
+    // (the inner solve), measures the scaled bound values g of mvt_T_sc
+    // (g <= 0 where a bound holds), updates the multipliers mu <- max(0, mu +
+    // c g) and then decides.  It stops, converged, when
+    //   - the largest scaled violation max(0, max g) is at most opts.tol,
+    //   - the largest shift min(-g, mu/c) of a bound that holds is at most
+    //     opts.tol (no multiplier still pushes the state off a bound it does
+    //     not touch),
+    //   - the estimated relative cost gap |sum(mu .* g)| / max(1, |J|), with
+    //     the updated multipliers, is at most opts.rtol.  At a minimiser of
+    //     the augmented Lagrangian the updated mu are the exact multipliers of
+    //     u, and by duality J - J* <= -sum(mu .* g) to first order, so this is
+    //     the first-order distance of J to the optimal cost J*;
+    //   - and the inner solve ended on its own stationarity test, the largest
+    //     projected-gradient component at most a threshold times max(1, |J|)
+    //     (J of the previous outer iteration), with a threshold of at most
+    //     1000 * opts.inner_tol.  The threshold is max(opts.inner_tol, min(1e-3,
+    //     1e-2 * the previous violation)), loose while the violation is large;
+    //     when the other tests pass after a loose solve, the next outer
+    //     iteration solves again with opts.inner_tol and the same c.
+    //
+    // The inner solver is L-BFGS-B 3.0 (mvt_lbfgsb_sc of the Scilab 6 host, in
+    // reverse communication: every evaluation is a call of mvt_J_sc from
+    // here), with control bounds handled by its projections.  Each inner solve
+    // starts from the controls of the previous one and, with opts.warm, keeps
+    // its curvature pairs.  When L-BFGS-B stops on its own tests (no decrease)
+    // or on a failed line search away from the threshold, it starts again
+    // once from the same point without them; a second such stop counts as
+    // stationary, the cost being at its rounding level.  opts.inner = "optim"
+    // uses Scilab's optim (quasi-Newton "qn", with its "b" bounds) instead.
     //
     // The library's 2N multipliers p are shared by all steps, while the
-    // multiplier of a path constraint lives on a few steps only: for a bound
-    // that the state reaches, follows and leaves, it sits at the steps where
-    // the state meets and leaves the bound, and is 0 in between.  No single p
-    // fits both.  The default update, "step", therefore keeps one multiplier
-    // per bound and per step, mu_sup and mu_inf (N x (T+1)), and hands them to
-    // the library through the bounds.  The library's penalty of a step is
-    //   (c/2) max(0, (x - sup)/alpha + p/c)^2,
-    // so p = 0 with the bound sup - alpha mu/c gives exactly the
-    // augmented-Lagrangian term of the multiplier mu of that step (and
-    // inf + alpha mu/c for a lower bound).  After each inner solve
-    // mu <- max(0, mu + c g), the classic first-order update, with g measured
-    // against the true bounds.  It corrects at once the multipliers of bounds
-    // that act at a single step (end conditions, here the largest ones) and
-    // the smooth part of path multipliers; raising c then removes what is
-    // left.  On the Bryson-Denham demo this needs one outer iteration fewer
-    // than penalty continuation, 6 to 27 % fewer evaluations, and ends with a
-    // c ten times smaller.
+    // multiplier of a path constraint lives on a few steps only.  The default
+    // update, "step", keeps one multiplier per bound and per step, mu_sup and
+    // mu_inf (N x (T+1)), and hands them to the library through the bounds:
+    // the library's penalty of a step is (c/2) max(0, (x - sup)/alpha +
+    // p/c)^2, so p = 0 with the bound sup - alpha mu/c gives exactly the
+    // augmented-Lagrangian term of the multiplier mu of that step (inf +
+    // alpha mu/c for a lower bound).  "shared" updates the library's own p
+    // with the worst step, p <- max(0, p + c max_k g_k); "none" keeps p = 0
+    // and raises c at every outer iteration: plain penalty continuation.
     //
     // c is multiplied by opts.growth (up to opts.c_max) after an outer
     // iteration unless the larger of the violation and the shift fell below
-    // opts.decrease times its previous value; the default 0 raises c every
-    // time, which measured best on the demo (keeping c lets the slow part of
-    // the path multipliers crawl).
-    //
-    // With control bounds the inner solves use optim's "b" option.  Its
-    // bounded quasi-Newton stops at once when it starts with a control exactly
-    // on a bound, so every inner solve starts a hair (1e-10 relative) inside.
-    //
-    // "shared" updates the library's own p with the worst step,
-    // p <- max(0, p + c max_k g_k), exact for a bound that acts at one step
-    // only, but it pushes every step of a bound followed along an arc inside
-    // by p/c, which only a large c removes.  "none" keeps p = 0 and raises c
-    // at every outer iteration: plain penalty continuation.
+    // opts.decrease times its previous value.
     //
     // The problem is declared infeasible when opts.stall consecutive outer
-    // iterations run with a raised c and none reduces the largest violation by
-    // a tenth.  An evaluation that fails (a model function raising an error,
-    // for instance) ends the solve with status "failed" and the error message
-    // in info.message.  The work storage is released at the end in every case.
+    // iterations raise c without reducing the largest violation by a tenth,
+    // while the inner solves converge and the penalty c v^2 of the violation v
+    // weighs at least a hundredth of max(1, |J|) (a smaller c says nothing).
+    // When the violation no longer falls but is at most 1e-8 (or at the
+    // rounding level of the states), the status is "precision-limit" instead:
+    // the tolerances asked for are below what the arithmetic gives.  An
+    // evaluation that fails (a model function raising an error, for instance)
+    // ends the solve with status "failed" and, for the library's evaluation,
+    // the model function's own message, role and step in info.message.  The
+    // work storage is released at the end in every case.
 
     fname = "mvt_solve_sc";
     rhs = argn(2);
@@ -265,8 +410,12 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
         error(msprintf("%s: Wrong size for input argument #%d: A non-empty matrix expected.", fname, 6));
     end
     mvt_solve_check_real(etatinf, 3, "A real matrix");
-    mvt_solve_check_size(etatinf, 3, N, T + 1);
     mvt_solve_check_real(etatsup, 4, "A real matrix");
+    if size(etatinf, 1) == N & size(etatinf, 2) == C + 1 & C <> T & and(size(etatsup) == size(etatinf)) then
+        error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected (one row per control, " + ..
+            "one column per step), not its transpose.", fname, 6, T, C));
+    end
+    mvt_solve_check_size(etatinf, 3, N, T + 1);
     mvt_solve_check_size(etatsup, 4, N, T + 1);
     mvt_solve_check_real(alpha, 5, "A real vector");
     if size(alpha, "*") <> N then
@@ -275,6 +424,8 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     if ~and(alpha > 0 & alpha < %inf) then
         error(msprintf("%s: Wrong value for input argument #%d: Positive finite values expected.", fname, 5));
     end
+    init_etat = init_etat(:);
+    mvt_solve_check_values(init_etat, etatinf, etatsup, u0);
     if rhs < 7 then
         opts = struct();
     end
@@ -285,7 +436,6 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     execstr("Tfun = " + opts.functions(3) + ";");
     execstr("washup = " + opts.functions(4) + ";");
 
-    init_etat = init_etat(:);
     alpha = alpha(:);
     a = alpha * ones(1, T + 1);
     bounded = or(opts.umin > -%inf) | or(opts.umax < %inf);
@@ -307,24 +457,30 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     x = [];
     J = %nan;
     FI = %nan;
-    hist = zeros(0, 8);
+    hist = zeros(0, 9);
     status = "outer-limit";
     message = "";
     viol = %inf;
     shift = %inf;
+    gap = %inf;
     global mvt_solve_evaluations
     mvt_solve_evaluations = 0;
+    inner_limited = 0;
     raised = %f;
     stalled = 0;
+    stalled_small = %f;
     previous = %inf;
     measure_before = %inf;
+    state = [];
+    force_tight = %f;
     started = clock();
 
     if ~opts.quiet then
-        mprintf("%5s %14s %11s %11s %10s %6s %6s\n", "outer", "cost", "violation", "shift", "c", "iters", "evals");
+        mprintf("%5s %14s %11s %11s %10s %10s %6s %6s\n", "outer", "cost", "violation", "shift", "gap", "c", ..
+            "iters", "evals");
     end
     try
-        setf(names(1), names(2), names(3), names(4), names(5), names(6), names(7), names(8));
+        mvt_register(setf, names);
         for outer = 1:opts.max_outer
             if opts.update == "step" then
                 sup_s = etatsup - a .* mu_sup / c;
@@ -333,18 +489,31 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                 sup_s = etatsup;
                 inf_s = etatinf;
             end
-            cost = list(mvt_solve_cost, Jfun, init_etat, inf_s, sup_s, alpha, c, p);
-            evals_before = mvt_solve_evaluations;
-            if bounded then
-                // optim's bounded quasi-Newton stops at once when it starts
-                // with a control exactly on a bound: start a hair inside.
-                u = min(max(u, inside_min), inside_max);
-                [FI, u] = optim(cost, "b", opts.umin, opts.umax, u, "qn", "ar", 4 * opts.max_inner, opts.max_inner, opts.inner_tol);
-                iters = %nan;
-            else
-                [FI, u, gopt, work, iters] = optim(cost, u, "qn", "ar", 4 * opts.max_inner, opts.max_inner, opts.inner_tol);
+            // The gradient threshold of the inner solve is relative to the
+            // objective of the previous outer iteration (to 1 in the first).
+            scale = max(1, abs(J));
+            if isnan(J) then
+                scale = 1;
             end
-            evals = mvt_solve_evaluations - evals_before;
+            cost = list(Jfun, init_etat, inf_s, sup_s, alpha, c, p, scale);
+            if opts.inner == "lbfgsb" then
+                // Loose inner solves while the violation is large, down to
+                // opts.inner_tol as it vanishes or once the rest of the
+                // stop rule holds.
+                inner_tol = max(opts.inner_tol, min(1e-3, 1e-2 * previous));
+                if force_tight then
+                    inner_tol = opts.inner_tol;
+                end
+                [u, FI, iters, evals, stationary, state, limited] = mvt_solve_lbfgsb(cost, u, opts, state, inner_tol);
+                mvt_solve_evaluations = mvt_solve_evaluations + evals;
+            else
+                [u, FI, iters, evals, stationary] = mvt_solve_optim(cost, u, opts, inside_min, inside_max, bounded);
+                inner_tol = opts.inner_tol;
+                limited = ~stationary;
+            end
+            if limited then
+                inner_limited = inner_limited + 1;
+            end
 
             [Th, x] = Tfun(u, init_etat, etatinf, etatsup, alpha);
             g = matrix(Th, 2 * N, T + 1);
@@ -358,66 +527,116 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             end
             [viol, shift] = mvt_solve_measure(g, mu, c);
             J = Jfun(u, init_etat, loose_inf, loose_sup, alpha, 1, zeros(2 * N, 1));
-            hist = [hist; outer, J, FI, viol, shift, c, iters, evals];
+
+            // The multipliers of u, max(0, mu + c g) step by step: the
+            // first-order update, made after the last inner solve too, so
+            // that they are those of the result.
+            mu = max(0, mu + c * g);
+            select opts.update
+            case "step" then
+                mu_sup = mu(1:N, :);
+                mu_inf = mu(N+1:2*N, :);
+            case "shared" then
+                p = max(0, p + c * max(g, "c"));
+            end
+            known = ~isnan(g);
+            gap = abs(sum(mu(known) .* g(known))) / max(1, abs(J));
+            if isnan(gap) | ~and(known) then
+                gap = %inf;
+            end
+
+            hist = [hist; outer, J, FI, viol, shift, c, iters, evals, gap];
             if ~opts.quiet then
                 shown = "-";
                 if ~isnan(iters) then
                     shown = string(iters);
                 end
-                mprintf("%5d %14.8g %11.3e %11.3e %10.3g %6s %6d\n", outer, J, viol, shift, c, shown, evals);
+                mprintf("%5d %14.10g %11.3e %11.3e %10.2e %10.3g %6s %6d\n", outer, J, viol, shift, gap, c, ..
+                    shown, evals);
             end
 
-            if viol <= opts.tol & shift <= opts.tol then
+            // Within the tolerances after a loose inner solve: once more,
+            // tight, before anything else changes.
+            within = viol <= opts.tol & shift <= opts.tol & gap <= opts.rtol & stationary;
+            tight = inner_tol <= 1e3 * opts.inner_tol;
+            if within & ~tight then
+                force_tight = %t;
+                previous = viol;
+                measure_before = max(viol, shift);
+                continue
+            end
+            if within then
                 status = "converged";
-                message = msprintf("%s: Converged in %d outer iterations: largest violation %.3g, tolerance %.3g.", ..
-                    fname, outer, viol, opts.tol);
+                message = msprintf("%s: Converged in %d outer iterations: largest violation %.3g, " + ..
+                    "estimated relative cost gap %.3g.", fname, outer, viol, gap);
                 break
             end
             // Raising c that leaves the violation where it was, again and
-            // again, means that no control satisfies the bounds.
-            if raised & ~(viol <= 0.9 * previous) then
+            // again, means that no control satisfies the bounds, when the
+            // inner solves converged and c weighs enough.
+            progress = viol <= 0.9 * previous & viol < %inf;
+            weighs = c * viol^2 >= 1e-2 * max(1, abs(J));
+            if raised & ~progress & stationary & weighs then
                 stalled = stalled + 1;
             else
                 stalled = 0;
             end
             if stalled >= opts.stall then
-                status = "infeasible";
-                message = msprintf("%s: The bounds cannot be met: the largest violation stays at %.3g while c grows to %.3g.", ..
-                    fname, viol, c);
+                small = max(1e-8, mvt_solve_rounding(x, etatinf, etatsup, alpha));
+                if viol <= small then
+                    status = "precision-limit";
+                    message = msprintf("%s: Stopped at the precision limit: the largest violation stays at %.3g " + ..
+                        "(estimated relative cost gap %.3g) while c grows to %.3g; tolerances %.3g and %.3g.", ..
+                        fname, viol, gap, c, opts.tol, opts.rtol);
+                else
+                    status = "infeasible";
+                    message = msprintf("%s: The bounds cannot be met: the largest violation stays at %.3g " + ..
+                        "while c grows to %.3g.", fname, viol, c);
+                end
+                break
+            end
+            // At the rounding level of the states, nothing more can be had.
+            if viol <= mvt_solve_rounding(x, etatinf, etatsup, alpha) & shift <= opts.tol & stationary & ..
+                    gap <= max(opts.rtol, 1e-13) then
+                status = "precision-limit";
+                message = msprintf("%s: Stopped at the precision limit: the largest violation %.3g is at " + ..
+                    "the rounding level of the states (estimated relative cost gap %.3g); tolerances %.3g " + ..
+                    "and %.3g.", fname, viol, gap, opts.tol, opts.rtol);
                 break
             end
             previous = viol;
 
             measure = max(viol, shift);
-            select opts.update
-            case "step" then
-                mu_sup = max(0, mu_sup + c * g(1:N, :));
-                mu_inf = max(0, mu_inf + c * g(N+1:2*N, :));
-            case "shared" then
-                p = max(0, p + c * max(g, "c"));
-            end
             c_before = c;
-            if opts.update == "none" | opts.decrease == 0 | measure > opts.decrease * measure_before then
+            // Inf <= decrease * Inf holds: an infinite measure is no progress.
+            kept = measure < %inf & measure <= opts.decrease * measure_before;
+            if opts.update == "none" | ~kept then
                 c = min(c * opts.growth, max(opts.c_max, c));
             end
             raised = c > c_before;
             measure_before = measure;
         end
         if status == "outer-limit" then
-            message = msprintf("%s: Stopped at the limit of %d outer iterations: largest violation %.3g, tolerance %.3g.", ..
-                fname, opts.max_outer, viol, opts.tol);
+            message = msprintf("%s: Stopped at the limit of %d outer iterations: largest violation %.3g, " + ..
+                "estimated relative cost gap %.3g, c %.3g.", fname, opts.max_outer, viol, gap, c);
+            if inner_limited > 0 then
+                message = message + msprintf(" %d inner solves stopped at the limit of %d iterations " + ..
+                    "(opts.max_inner).", inner_limited, opts.max_inner);
+            end
         end
     catch
+        reason = mvt_last_error();
         status = "failed";
-        message = msprintf("%s: Evaluation failed: %s", fname, mvt_solve_last_error());
-    end
-    try
-        washup();
-    catch
-        if status <> "failed" then
-            status = "failed";
-            message = msprintf("%s: Evaluation failed: %s", fname, mvt_solve_last_error());
+        model = mvt_model_failure(names, reason);
+        if model <> "" then
+            reason = reason + "; " + model;
         end
+        message = msprintf("%s: Evaluation failed: %s", fname, reason);
+    end
+    released = mvt_release(washup);
+    if released <> "" & status <> "failed" then
+        status = "failed";
+        message = msprintf("%s: Evaluation failed: %s", fname, released);
     end
     if ~opts.quiet then
         mprintf("%s\n", message);
@@ -428,11 +647,13 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     info.FI = FI;
     info.violation = viol;
     info.shift = shift;
+    info.gap = gap;
     info.c = c;
     info.p = p;
     info.mu_sup = mu_sup;
     info.mu_inf = mu_inf;
     info.outer = size(hist, 1);
     info.evaluations = mvt_solve_evaluations;
+    info.inner_limited = inner_limited;
     info.time = etime(clock(), started);
 endfunction

@@ -22,10 +22,10 @@ file(COPY ${SOURCE}/DESCRIPTION ${SOURCE}/LICENSE ${SOURCE}/changelog.txt
 file(COPY ${SOURCE}/etc DESTINATION ${TREE})
 file(COPY ${SOURCE}/help DESTINATION ${TREE} FILES_MATCHING PATTERN "*.xml")
 file(COPY ${SOURCE}/demos DESTINATION ${TREE}
-     FILES_MATCHING PATTERN "*.sce" PATTERN "*.sci" PATTERN "*.gp")
+     FILES_MATCHING PATTERN "*.sce" PATTERN "*.sci" PATTERN "*.gp" PATTERN "*.c")
 file(COPY ${SOURCE}/hosts/scilab6/example.sce DESTINATION ${TREE}/demos)
 file(COPY ${SOURCE}/tests/unit_tests DESTINATION ${TREE}/tests
-     FILES_MATCHING PATTERN "*.tst" PATTERN "*.sci" PATTERN "*.sce")
+     FILES_MATCHING PATTERN "*.tst" PATTERN "*.sci" PATTERN "*.sce" PATTERN "*.c")
 # The pure-Scilab evaluation, which a test compares the library with.
 file(COPY ${SOURCE}/bench/scilab/mvt_reference.sci DESTINATION ${TREE}/tests/unit_tests)
 file(COPY ${HOST} ${LIBRARY} DESTINATION ${TREE}/lib)

@@ -15,7 +15,7 @@ PAGES = ROOT / "help" / "en_US"
 OUTPUT = ROOT / "docs" / "reference.md"
 DB = "{http://docbook.org/ns/docbook}"
 # Gateways first, then the macros, each group in alphabetical order.
-ORDER = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"]
+ORDER = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc", "mvt_model_sc"]
 BLOCKS = {"variablelist", "itemizedlist", "programlisting", "screen"}
 
 
@@ -30,6 +30,8 @@ def inline(element):
         text = inline(child)
         if tag == "literal":
             out.append("`" + text + "`")
+        elif tag == "emphasis":
+            out.append("**" + text + "**")
         elif tag == "link":
             target = child.get("linkend", "")
             if child.get("type") == "scilab":

@@ -6,8 +6,13 @@ set -euo pipefail
 
 packages=(
   cmake g++ make libgtest-dev libbenchmark-dev
+  gcc                 # the Scilab tests and the demo build C models with ilib_for_link
+  gfortran            # and a Fortran model (scilab_native_fortran)
   clang-format clang-tidy
-  scilab-cli scilab-include scilab xvfb python3
+  scilab-cli scilab-include liblbfgsb-dev
+  scilab xvfb         # test_run's launcher, the help jar and demo_gui
+  python3             # docs/reference.md from the help pages
+  coinor-libipopt-dev
   gnuplot-nox
   g++-mingw-w64-x86-64-posix wine64
   clang libclang-rt-14-dev valgrind

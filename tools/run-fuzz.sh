@@ -34,8 +34,10 @@ rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts"
 cp "$root"/fuzz/corpus/* "$work/corpus/"
 
+# Allocation and release stacks are kept five frames deep: recording them
+# thirty deep cost a tenth of the time.  Replaying an input shows them whole.
 set +e
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:malloc_context_size=5 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$build/fuzz/mvt_fuzz_requests" -seed=1 -max_total_time="$seconds" -runs="$runs" \
   -len_control=0 -max_len=2048 -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \

@@ -55,5 +55,9 @@ if [ -n "${MVT_SCILAB_VALGRIND:-}" ]; then
   export SCILAB_VALGRIND_OPT=$MVT_SCILAB_VALGRIND
   program+=(-profiling)
 fi
-# Not exec: the trap removes the fresh home afterwards.
-"${program[@]}" -nb -nouserstartup -l en -scihome "$home/scihome" "${what[@]}" "$@"
+command=("${program[@]}" -nb -nouserstartup -l en -scihome "$home/scihome" "${what[@]}" "$@")
+# With a home given, Scilab takes this process's place, so that whoever
+# stops this script (a timeout) stops Scilab; a fresh home is removed by
+# the trap afterwards.
+[ -n "${MVT_SCILAB_HOME:-}" ] && exec "${command[@]}"
+"${command[@]}"

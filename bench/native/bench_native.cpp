@@ -44,23 +44,24 @@
 #include "heap_count.h"
 #include "library_loader.h"
 #include "memory_host.h"
+#include "roles.h"
 
 namespace {
 
 using mvt::memory_host::CallResult;
 using mvt::memory_host::Outcome;
 using mvt::memory_host::Value;
-
-constexpr int index_J = 1;
-constexpr int index_setf = 3;
-constexpr int index_washup = 4;
+using mvt::test::index_J;
+using mvt::test::index_setf;
+using mvt::test::index_washup;
+using mvt::test::Role;
 
 using CoreFunction = void (*)(double *cmdt, int *n_pas, int *n_cmd, int *n_etat, double *init_etat,
                               double *etatinf, double *etatsup, double *alpha, double c, double *p,
                               double *etat, double *grd, double *FI, int last);
 
 struct Library {
-  mvt::SharedLibrary shared{MVT_LIBRARY_PATH};
+  mvt::test::SharedLibrary shared{MVT_LIBRARY_PATH};
   CoreFunction core = nullptr;
 
   Library() {
@@ -91,8 +92,7 @@ void fail_on_error(const CallResult &result, const char *what) {
 // fixed state and the state Jacobian has entries 1/(2N), so that the adjoint
 // stays bounded over any horizon.
 
-const char *const model_names[8] = {"b_L",   "b_L_u", "b_L_x", "b_f",
-                                    "b_f_u", "b_f_x", "b_phi", "b_phi_x"};
+const mvt::test::Names model_names = mvt::test::names_with_prefix("b_");
 
 mvt::memory_host::Function answering(Value value) {
   auto outcome = std::make_shared<const Outcome>(Outcome::of(std::move(value)));
@@ -106,17 +106,20 @@ Value filled(int rows, int cols, double value) {
 // Installs the model for sizes N and C and registers its names.
 void install_model(int n, int c) {
   library();
-  using mvt::memory_host::define_function;
-  define_function("b_L", answering(Value::scalar(0.25)));
-  define_function("b_L_u", answering(filled(c, 1, 0.125)));
-  define_function("b_L_x", answering(filled(n, 1, 0.125)));
-  define_function("b_f", answering(filled(n, 1, 0.5)));
-  define_function("b_f_u", answering(filled(n, c, 0.25)));
-  define_function("b_f_x", answering(filled(n, n, 0.5 / n)));
-  define_function("b_phi", answering(Value::scalar(0.5)));
-  define_function("b_phi_x", answering(filled(n, 1, 0.25)));
+  const auto define = [](Role role, Value answer) {
+    mvt::memory_host::define_function(model_names[static_cast<int>(role)],
+                                      answering(std::move(answer)));
+  };
+  define(Role::L, Value::scalar(0.25));
+  define(Role::L_u, filled(c, 1, 0.125));
+  define(Role::L_x, filled(n, 1, 0.125));
+  define(Role::f, filled(n, 1, 0.5));
+  define(Role::f_u, filled(n, c, 0.25));
+  define(Role::f_x, filled(n, n, 0.5 / n));
+  define(Role::phi, Value::scalar(0.5));
+  define(Role::phi_x, filled(n, 1, 0.25));
   std::vector<Value> names;
-  for (const char *name : model_names) {
+  for (const std::string &name : model_names) {
     names.push_back(Value::string(name));
   }
   fail_on_error(mvt::memory_host::call(index_setf, names, 1), "mvt_setf_sc");

@@ -7,11 +7,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "interf/stack1.h"
+#include "positions.h"
 #include "stack-def.h"
 
 extern "C" {
@@ -22,6 +25,9 @@ COM_struct C2F(com);
 
 namespace {
 
+using mvt::hosts::max_position;
+using mvt::hosts::Positions;
+using mvt::hosts::Slot;
 using mvt::memory_host::AllocationRequest;
 using mvt::memory_host::CallResult;
 using mvt::memory_host::CountCheck;
@@ -35,7 +41,6 @@ using mvt::memory_host::Value;
 using mvt::memory_host::VariableRequest;
 
 constexpr long long store_size = vsiz;
-constexpr int max_position = intersiz;
 
 // Error numbers, as the interpreter gives them.
 constexpr int undefined_error = 4;
@@ -46,21 +51,10 @@ constexpr int gateway_error = 999;
 constexpr int user_error = 10000;
 
 // ---------------------------------------------------------------------------
-// Frames.  A slot describes the variable at one position; its storage is
-// counted in doubles from data position `first` (from 1).
-
-struct Slot {
-  bool present = false;
-  char type = 'd';
-  int rows = 0;
-  int cols = 0;
-  long long first = 0;
-  long long size = 0;
-};
+// Frames: the variables of one call, where positions.h places them.
 
 struct Frame {
-  long long base = 1;  // first double this frame may use
-  std::array<Slot, max_position + 1> slots{};
+  Positions positions;
   std::string fname;  // the function sci_gateway is running
 };
 
@@ -106,7 +100,9 @@ struct Counters {
 
 struct Host {
   Gateway gateway = nullptr;
-  std::map<std::string, Function> functions;
+  // Shared, so that a function redefined while it runs lives on until it
+  // returns, without a copy at every run.
+  std::map<std::string, std::shared_ptr<const Function>> functions;
   Faults faults;
   CallState current;
   int depth = 0;
@@ -115,6 +111,8 @@ struct Host {
   std::size_t allocations_since_load = 0;
   std::size_t allocation_limit = 0;  // bytes; 0: none
   bool recording = true;
+  bool recording_run_inputs = true;
+  std::deque<std::vector<Value>> input_buffers;  // by depth, see input_buffer()
   double fill_value = std::numeric_limits<double>::quiet_NaN();
 };
 
@@ -148,27 +146,6 @@ void report_stack_exceeded() {
 // ---------------------------------------------------------------------------
 // Value store.
 
-bool valid_position(int position) { return position >= 1 && position <= max_position; }
-
-long long end_of(const Slot &slot) { return slot.first + slot.size; }
-
-// Data go after the data of the positions below.
-long long free_from(const Frame &f, int position) {
-  long long from = f.base;
-  for (int j = 1; j < position && j <= max_position; ++j) {
-    if (f.slots[j].present) {
-      from = std::max(from, end_of(f.slots[j]));
-    }
-  }
-  return from;
-}
-
-long long frame_end(const Frame &f) { return free_from(f, max_position + 1); }
-
-bool fits_store(long long first, long long size) {
-  return first >= 1 && size >= 0 && first - 1 + size <= store_size;
-}
-
 // Doubles taken by a value; -1 when its shape is not acceptable.
 long long doubles_for(const Value &value) {
   if (value.type == 'c') {
@@ -184,36 +161,6 @@ long long doubles_for(const Value &value) {
   return count == static_cast<long long>(value.values.size()) ? count : -1;
 }
 
-int data_position(const Slot &slot) {
-  if (slot.type == 'c') {
-    return static_cast<int>((slot.first - 1) * static_cast<long long>(sizeof(double)) + 1);
-  }
-  return static_cast<int>(slot.first);
-}
-
-// Describes the frame's variables in intersci_, as the interpreter does.
-void mirror(const Frame &f) {
-  INTERSCI_struct &d = C2F(intersci);
-  d.nbvars = 0;
-  for (int k = 1; k <= max_position; ++k) {
-    const Slot &slot = f.slots[k];
-    const int at = k - 1;
-    d.ntypes[at] = slot.present ? slot.type : 0;
-    d.nbrows[at] = slot.present ? slot.rows : 0;
-    d.nbcols[at] = slot.present ? slot.cols : 0;
-    d.lad[at] = slot.present ? data_position(slot) : 0;
-    if (slot.present) {
-      d.nbvars = k;
-    }
-  }
-}
-
-void forget_from(Frame &f, int position) {
-  for (int j = position; j <= max_position; ++j) {
-    f.slots[j] = Slot{};
-  }
-}
-
 void write_value(long long first, const Value &value) {
   if (value.type == 'c') {
     char *to = store_bytes() + (first - 1) * static_cast<long long>(sizeof(double));
@@ -224,47 +171,51 @@ void write_value(long long first, const Value &value) {
   }
 }
 
-// Makes position hold a variable of the given kind and size, its storage
-// from data position first on; the positions above are forgotten.  False
-// when it does not fit.
-bool make_room(Frame &f, int position, const Slot &wanted) {
-  if (!valid_position(position) || wanted.size < 0 || !fits_store(wanted.first, wanted.size)) {
+// Places a value at position, above the lower positions; the positions
+// above are forgotten.  False when it does not fit.
+bool place(Frame &f, int position, const Value &value) {
+  long long free = 0;
+  Slot *slot = f.positions.reserve(position, doubles_for(value), &free);
+  if (slot == nullptr) {
     return false;
   }
-  forget_from(f, position);
-  f.slots[position] = wanted;
-  f.slots[position].present = true;
-  mirror(f);
+  slot->type = value.type;
+  slot->rows = value.rows;
+  slot->cols = value.cols;
+  slot->data = mvt::hosts::data_position(value.type, slot->first);
+  write_value(slot->first, value);
   return true;
 }
 
-bool place(Frame &f, int position, const Value &value, long long first) {
-  if (!make_room(f, position,
-                 Slot{true, value.type, value.rows, value.cols, first, doubles_for(value)})) {
-    return false;
+// The variable as a value, into v, whose storage is reused.
+void read_into(const Slot &slot, Value &v) {
+  v.type = slot.type;
+  if (slot.type == 'c') {
+    const char *from = store_bytes() + (slot.first - 1) * static_cast<long long>(sizeof(double));
+    v.text.assign(from, std::strlen(from));
+    v.rows = static_cast<int>(v.text.size());
+    v.cols = 1;
+    v.values.clear();
+    return;
   }
-  write_value(first, value);
-  return true;
+  v.rows = slot.rows;
+  v.cols = slot.cols;
+  v.text.clear();
+  if (slot.type != 'd') {
+    v.values.clear();
+    return;
+  }
+  const double *from = store() + (slot.first - 1);
+  v.values.assign(from, from + (slot.end - slot.first));
 }
 
 Value read_value(const Slot &slot) {
-  if (slot.type == 'c') {
-    const char *from = store_bytes() + (slot.first - 1) * static_cast<long long>(sizeof(double));
-    return Value::string(std::string(from, std::strlen(from)));
-  }
-  if (slot.type != 'd') {
-    return Value::other(slot.type, slot.rows, slot.cols);
-  }
-  const double *from = store() + (slot.first - 1);
-  return Value::real(slot.rows, slot.cols, std::vector<double>(from, from + slot.size));
+  Value v;
+  read_into(slot, v);
+  return v;
 }
 
-const Slot *slot_at(int position) {
-  if (!valid_position(position) || !frame().slots[position].present) {
-    return nullptr;
-  }
-  return &frame().slots[position];
-}
+const Slot *slot_at(int position) { return frame().positions.held(position); }
 
 // ---------------------------------------------------------------------------
 // Services.
@@ -303,7 +254,7 @@ int get_input(int position, char wanted, int *m, int *n, int *l) {
     request.granted = true;
     request.rows = slot->rows;
     request.cols = slot->cols;
-    request.data = data_position(*slot);
+    request.data = slot->data;
     *m = request.rows;
     *n = request.cols;
     *l = request.data;
@@ -316,7 +267,7 @@ int get_input(int position, char wanted, int *m, int *n, int *l) {
 
 // Reports why a createvar_ cannot be served; true when it can.
 bool variable_acceptable(int position, char type, long long count) {
-  if (!valid_position(position)) {
+  if (!Positions::valid(position)) {
     report(gateway_error, prefixed("Variable position " + std::to_string(position) +
                                    " outside 1 to " + std::to_string(max_position) + ".\n"));
     return false;
@@ -338,13 +289,18 @@ int create_variable(int position, char type, int rows, int cols, int *l) {
   const int nth = ++h.counters.variables_created;
   const long long count = (rows < 0 || cols < 0) ? -1 : static_cast<long long>(rows) * cols;
   if (variable_acceptable(position, type, count)) {
-    const Slot wanted{true, 'd', rows, cols, free_from(frame(), position), count};
-    if (nth == h.faults.refused_variable || !make_room(frame(), position, wanted)) {
+    long long free = 0;
+    Slot *slot = nth == h.faults.refused_variable
+                     ? nullptr
+                     : frame().positions.reserve(position, count, &free);
+    if (slot == nullptr) {
       report_stack_exceeded();
     } else {
-      std::fill_n(store() + (wanted.first - 1), count, h.fill_value);
+      const long long first = slot->first;
+      *slot = Slot{'d', rows, cols, mvt::hosts::data_position('d', first), first, slot->end, 0};
+      std::fill_n(store() + (slot->first - 1), count, h.fill_value);
       request.granted = true;
-      request.data = data_position(wanted);
+      request.data = slot->data;
       *l = request.data;
     }
   }
@@ -369,8 +325,8 @@ Outcome invoke(const std::string &name, const std::vector<Value> &inputs) {
   if (failure != h.faults.failures.end() && run_selected(failure->second.nth_run, nth)) {
     return Outcome::failure(failure->second.message);
   }
-  const Function function = found->second;  // may be redefined while it runs
-  Outcome outcome = function(inputs);
+  const std::shared_ptr<const Function> function = found->second;
+  Outcome outcome = (*function)(inputs);
   const auto change = h.faults.changes.find(name);
   if (!outcome.error && !outcome.outputs.empty() && change != h.faults.changes.end() &&
       run_selected(change->second.nth_run, nth)) {
@@ -384,24 +340,38 @@ bool collect_inputs(int first, int count, std::vector<Value> &inputs) {
     report(gateway_error, "Negative input count " + std::to_string(count) + ".\n");
     return false;
   }
+  std::size_t read = 0;
   for (int i = 0; i < count; ++i) {
     const Slot *slot = slot_at(first + i);
     if (slot == nullptr) {
       report(gateway_error,
              prefixed("No variable at position " + std::to_string(first + i) + ".\n"));
+      inputs.resize(read);
       return false;
     }
-    inputs.push_back(read_value(*slot));
+    if (read == inputs.size()) {
+      inputs.emplace_back();
+    }
+    read_into(*slot, inputs[read++]);
   }
+  inputs.resize(read);
   return true;
 }
 
+// The inputs of a run at this depth of nesting, when no record keeps them:
+// their storage serves again at the next run.
+std::vector<Value> &input_buffer(int depth) {
+  std::deque<std::vector<Value>> &buffers = host().input_buffers;
+  while (buffers.size() <= static_cast<std::size_t>(depth)) {
+    buffers.emplace_back();  // a deque keeps the others where they are
+  }
+  return buffers[static_cast<std::size_t>(depth)];
+}
+
 // Output 1 goes to position first, its values from the data position the
-// input there had.
+// input there had: the positions below have not moved since.
 bool place_output(int position, const Value &output) {
-  const Slot *input = slot_at(position);
-  const long long first = input != nullptr ? input->first : free_from(frame(), position);
-  if (place(frame(), position, output, first)) {
+  if (place(frame(), position, output)) {
     return true;
   }
   report_stack_exceeded();
@@ -410,18 +380,27 @@ bool place_output(int position, const Value &output) {
 
 int run_function(int first, const std::string &name, int outputs, int inputs_count) {
   Host &h = host();
-  std::vector<Value> inputs;
+  const bool keep_inputs = h.recording && h.recording_run_inputs;
+  std::vector<Value> fresh;
+  std::vector<Value> &inputs = keep_inputs ? fresh : input_buffer(h.depth);
   const bool have_inputs = collect_inputs(first, inputs_count, inputs);
-  // Recorded before it runs, so that nested runs come after it.
+  // Recorded before it runs, so that nested runs come after it; its inputs
+  // are moved in once it has run.
   const std::size_t at = h.log.runs.size();
   if (h.recording) {
-    h.log.runs.push_back(FunctionRun{name, static_cast<unsigned long>(name.size()), first,
-                                     inputs_count, outputs, inputs, false});
+    h.log.runs.push_back(FunctionRun{
+        name, static_cast<unsigned long>(name.size()), first, inputs_count, outputs, {}, false});
   }
   if (!have_inputs) {
+    if (keep_inputs) {
+      h.log.runs[at].inputs = std::move(inputs);
+    }
     return 0;
   }
   const Outcome outcome = invoke(name, inputs);
+  if (keep_inputs) {
+    h.log.runs[at].inputs = std::move(inputs);
+  }
   if (outcome.error) {
     report(h.functions.count(name) != 0 ? user_error : undefined_error, *outcome.error);
     return 0;
@@ -471,8 +450,15 @@ LogMarks marks_of(const Log &log) {
                   log.allocations.size()};
 }
 
+// The records from mark on; an outermost call takes them all, as nothing
+// reads them afterwards.
 template <class T>
-std::vector<T> since(const std::vector<T> &records, std::size_t mark) {
+std::vector<T> since(std::vector<T> &records, std::size_t mark, bool outermost) {
+  if (outermost) {
+    std::vector<T> all;
+    all.swap(records);
+    return all;
+  }
   return std::vector<T>(records.begin() + static_cast<std::ptrdiff_t>(mark), records.end());
 }
 
@@ -486,12 +472,12 @@ void start_outermost_call() {
 // Keeps the caller's call aside; the nested call's data go above it.
 CallState start_nested_call() {
   Host &h = host();
-  const long long base = frame_end(h.current.frame);
+  const long long base = h.current.frame.positions.top();
   h.current.com = C2F(com);
   h.current.intersci = C2F(intersci);
   CallState caller = std::move(h.current);
   h.current = CallState{};
-  h.current.frame.base = base;
+  h.current.frame.positions = Positions(base);
   return caller;
 }
 
@@ -510,7 +496,7 @@ bool place_inputs(const std::vector<Value> &inputs) {
   Frame &f = frame();
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const int position = static_cast<int>(i) + 1;
-    if (!place(f, position, inputs[i], free_from(f, position))) {
+    if (!place(f, position, inputs[i])) {
       report_stack_exceeded();
       return false;
     }
@@ -531,9 +517,15 @@ void run_gateway() {
     report(gateway_error, "The gateway let an exception escape.\n");
   }
   --h.depth;
+  // Once the gateway has returned, as the Scilab 6 host does.
+  try {
+    hand_back_outputs();
+  } catch (...) {
+    // nothing can be handed back
+  }
 }
 
-CallResult result_of_call(const LogMarks &marks) {
+CallResult result_of_call(const LogMarks &marks, bool outermost) {
   Host &h = host();
   CallResult result;
   result.outputs = std::move(h.current.outputs);
@@ -541,10 +533,10 @@ CallResult result_of_call(const LogMarks &marks) {
   if (!result.errors.empty()) {
     result.error = result.errors.back();
   }
-  result.count_checks = since(h.log.count_checks, marks.count_checks);
-  result.variables = since(h.log.variables, marks.variables);
-  result.runs = since(h.log.runs, marks.runs);
-  result.allocations = since(h.log.allocations, marks.allocations);
+  result.count_checks = since(h.log.count_checks, marks.count_checks, outermost);
+  result.variables = since(h.log.variables, marks.variables, outermost);
+  result.runs = since(h.log.runs, marks.runs, outermost);
+  result.allocations = since(h.log.allocations, marks.allocations, outermost);
   h.current.outputs.clear();
   h.current.errors.clear();
   return result;
@@ -622,7 +614,6 @@ int sci_gateway(char *name, GT F) try {
   frame().fname = name;
   std::fill(std::begin(C2F(intersci).lhsvar), std::end(C2F(intersci).lhsvar), 0);
   entry(name);
-  hand_back_outputs();
   return 0;
 } catch (...) {
   return 0;
@@ -666,7 +657,7 @@ namespace mvt::memory_host {
 void set_gateway(Gateway gateway) { host().gateway = gateway; }
 
 void define_function(const std::string &name, Function function) {
-  host().functions[name] = std::move(function);
+  host().functions[name] = std::make_shared<const Function>(std::move(function));
 }
 
 void forget_function(const std::string &name) { host().functions.erase(name); }
@@ -696,7 +687,7 @@ CallResult call_with_input_count(int index, const std::vector<Value> &inputs, in
   if (place_inputs(inputs)) {
     run_gateway();
   }
-  CallResult result = result_of_call(marks);
+  CallResult result = result_of_call(marks, outermost);
   if (!outermost) {
     end_nested_call(std::move(caller));
   }
@@ -714,6 +705,8 @@ std::optional<Value> variable_at(int position) {
 void set_fill_value(double value) { host().fill_value = value; }
 
 void set_recording(bool on) { host().recording = on; }
+
+void set_run_inputs_recorded(bool on) { host().recording_run_inputs = on; }
 
 void refuse_variable(int nth) { host().faults.refused_variable = nth; }
 

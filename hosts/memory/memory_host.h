@@ -10,7 +10,7 @@
 // function that fails or answers with another value.
 //
 // The host uses nothing but the C++17 standard library; loading the library
-// under test is the business of library_loader.h.
+// under test is the business of the test support (tests/support).
 #ifndef MVT_MEMORY_HOST_H
 #define MVT_MEMORY_HOST_H
 
@@ -69,7 +69,11 @@ struct Outcome {
   std::vector<Value> outputs;
   std::optional<std::string> error;
 
-  static Outcome of(Value output) { return Outcome{{std::move(output)}, std::nullopt}; }
+  static Outcome of(Value output) {
+    Outcome outcome;  // not from a list, which would copy the value
+    outcome.outputs.push_back(std::move(output));
+    return outcome;
+  }
   static Outcome failure(std::string message) { return Outcome{{}, std::move(message)}; }
   static Outcome nothing() { return Outcome{}; }
 };
@@ -171,7 +175,8 @@ MVT_HOST_API std::optional<Value> variable_at(int position);
 MVT_HOST_API void set_fill_value(double value);
 
 // Faults.  Counts start again at every outermost call; faults last until
-// clear_faults().  An nth of 0 means every time.
+// clear_faults().  A refusal of the nth of 0 refuses nothing; a failure or
+// an altered output of the nth run of 0 is one at every run.
 MVT_HOST_API void refuse_variable(int nth);    // the nth createvar_
 MVT_HOST_API void refuse_allocation(int nth);  // the nth allocation announced
 MVT_HOST_API void fail_function(const std::string &name, int nth_run = 0,
@@ -184,6 +189,11 @@ MVT_HOST_API void clear_faults();
 // Whether calls keep their records (count checks, variables, runs,
 // allocations); on unless switched off, e.g. for a benchmark.
 MVT_HOST_API void set_recording(bool on);
+
+// Whether the records of function runs keep their inputs
+// (FunctionRun::inputs); on unless switched off, e.g. for a fuzzer, which
+// does not read them: off, the host reuses their storage from run to run.
+MVT_HOST_API void set_run_inputs_recorded(bool on);
 
 // Allocations announced since the host was loaded.
 MVT_HOST_API std::size_t allocation_count();

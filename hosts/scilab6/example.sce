@@ -45,16 +45,19 @@ p = zeros(4, 1);
 [FI, grd, etat] = mvt_J_sc(zeros(1, T), x0, lo, hi, alpha, c, p);
 mprintf("cost of doing nothing: %g\n", FI);
 
-// optim wants the cost and its gradient of a column of unknowns; the data
-// comes after ind, through optim's list form.
-function [f, g, ind] = pend_cost(v, ind, x0, lo, hi, alpha, c, p)
-  [f, grd] = mvt_J_sc(v', x0, lo, hi, alpha, c, p);
-  g = grd';
+// optim wants the cost and its gradient of a column of C*T unknowns: the
+// controls are matrix(v, C, T) (one row per control, one column per step;
+// v' is right only for C = 1) and the gradient grd(:).  The data comes
+// after ind, through optim's list form.
+C = 1;
+function [f, g, ind] = pend_cost(v, ind, C, T, x0, lo, hi, alpha, c, p)
+  [f, grd] = mvt_J_sc(matrix(v, C, T), x0, lo, hi, alpha, c, p);
+  g = grd(:);
 endfunction
-[f_opt, v_opt, g_opt] = optim(list(pend_cost, x0, lo, hi, alpha, c, p), zeros(T, 1));
+[f_opt, v_opt, g_opt] = optim(list(pend_cost, C, T, x0, lo, hi, alpha, c, p), zeros(C * T, 1));
 
 // The trajectory of the optimal controls and its scaled bound values.
-[Th, etat_opt] = mvt_T_sc(v_opt', x0, lo, hi, alpha);
+[Th, etat_opt] = mvt_T_sc(matrix(v_opt, C, T), x0, lo, hi, alpha);
 mprintf("optimal cost %g, gradient norm %.1e\n", f_opt, norm(g_opt));
 mprintf("final state [%.3f; %.3f], top speed %.3f\n", etat_opt(1, $), etat_opt(2, $), ..
         max(etat_opt(2, :)));

@@ -1,15 +1,31 @@
 // The four Scilab functions: how addinter registers them, and what each
 // call does around the library's gateway mirvast_.
+//
+// Of the services the library asks for, this host defines the records and
+// the variable services (services.cpp, model_call.cpp); sci_gateway and
+// Scierror are Scilab's own, from libscilab-cli: sci_gateway runs the entry
+// function, Scierror raises the error.  The outputs are handed back here,
+// once mirvast_ has returned.
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
+#include "lbfgsb.h"
+#include "model_failure.h"
+#include "native_call.h"
 #include "request.h"
-#include "services.h"
 #include "stack-c.h"
+#include "store.h"
+#include "text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
 #include "double.hxx"
+#include "scilabexception.hxx"
 #include "string.hxx"
 extern "C" {
 #include "api_scilab.h"
@@ -57,7 +73,7 @@ class RequestScope {
   int saved_lhsvar_[intersiz];
 };
 
-long first_free_double() { return current == nullptr ? 0 : current->positions.top(); }
+long long first_free_double() { return current == nullptr ? 1 : current->positions.top(); }
 
 // When the library's own report replaced the store's refusal (a model
 // function's variable had no room), the refusal is still shown.
@@ -76,7 +92,7 @@ types::InternalType *scilab_value(const Slot &slot) {
     return types::Double::Empty();  // Scilab 6 has one empty matrix, 0 x 0
   }
   auto *matrix = new types::Double(slot.rows, slot.cols);
-  std::memcpy(matrix->get(), C2F(stack).Stk + slot.first, count * sizeof(double));
+  std::memcpy(matrix->get(), C2F(stack).Stk + (slot.first - 1), count * sizeof(double));
   return matrix;
 }
 
@@ -93,7 +109,13 @@ int hand_back(const Request &request, int nout, scilabVar *out) {
   for (int j = 0; j < asked; ++j) {
     const int position = C2F(intersci).lhsvar[j];
     if (position == 0) {
-      return STATUS_OK;  // fewer designated than asked: Scilab reports it
+      if (j < nout) {  // never success with outputs missing
+        discard(out, j);
+        Scierror(999, "%s: Internal error: %d of the %d outputs asked were designated.\n",
+                 request.fname, j, nout);
+        return STATUS_ERROR;
+      }
+      return STATUS_OK;  // a statement: nothing to leave in ans
     }
     types::InternalType *value =
         Positions::valid(position) ? scilab_value(request.positions.at(position)) : nullptr;
@@ -118,6 +140,10 @@ int serve(char *fname, int index, int nin, scilabVar *in, int nopt, int nout, sc
   RequestScope scope(request, index, nin, nout);
   resetError();
   C2F(mirvast)();
+  if (request.interruption) {
+    resetError();  // the library's report of the function that did not return
+    std::rethrow_exception(request.interruption);
+  }
   if (isError() != 0) {
     show_replaced_refusal(request);
     return STATUS_ERROR;
@@ -141,21 +167,44 @@ struct Function {
   const wchar_t *scilab_name;
   char *fname;
   GW_C_FUNC entry;
+  int outputs;  // the most it hands back
 };
 
 const Function functions[] = {
-    {L"mvt_J_sc", name_J, gateway<1>},
-    {L"mvt_T_sc", name_T, gateway<2>},
-    {L"mvt_setf_sc", name_setf, gateway<3>},
-    {L"mvt_washup_sc", name_washup, gateway<4>},
+    {L"mvt_J_sc", name_J, gateway<1>, 3},
+    {L"mvt_T_sc", name_T, gateway<2>, 2},
+    {L"mvt_setf_sc", name_setf, gateway<3>, 0},
+    {L"mvt_washup_sc", name_washup, gateway<4>, 0},
 };
+
+// The library counts a statement as one output, as the old interpreter
+// did, so it would accept a = mvt_setf_sc(...), store the names and give
+// nothing back.  A count above what a function gives is refused here,
+// before the library runs, so that the refused call changes nothing.
+bool outputs_accepted(const Function &function, int nout) {
+  if (nout <= function.outputs) {
+    return true;
+  }
+  if (function.outputs == 0) {
+    Scierror(999, "%s: Wrong number of output argument(s): 0 expected.\n", function.fname);
+  } else {
+    Scierror(999, "%s: Wrong number of output argument(s): 0 to %d expected.\n", function.fname,
+             function.outputs);
+  }
+  return false;
+}
 
 template <int Index>
 int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
             scilabVar *out) {
   char *fname = functions[Index - 1].fname;
+  if (!outputs_accepted(functions[Index - 1], nout)) {
+    return STATUS_ERROR;
+  }
   try {
     return serve(fname, Index, nin, in, nopt, nout, out);
+  } catch (const ast::InternalAbort &) {
+    throw;  // Scilab's abort or exit from a model function goes on
   } catch (const std::bad_alloc &) {
     Scierror(999, "%s: No more memory.\n", fname);
   } catch (...) {
@@ -164,9 +213,47 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
   return STATUS_ERROR;
 }
 
+// ---------------------------------------------------------------------------
+// One host per process.  Scilab loads libraries into the global scope and
+// the dynamic linker takes libmirvast.so by its name: a host loaded after
+// another one (from another folder, or a copy) gets the library loaded for
+// the first, bound to the first host's records and services, and even its
+// own references to them resolve to the first host's.  Its calls could not
+// work, so such a load is refused.  (A refused host stays mapped, as any
+// host does: see nodelete in CMakeLists.txt.)
+
+// The resolved file of the shared object that holds address.
+std::string file_holding(const void *address) {
+  Dl_info info{};
+  char resolved[PATH_MAX];
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr ||
+      realpath(info.dli_fname, resolved) == nullptr) {
+    return {};
+  }
+  return resolved;
+}
+
+// The folder of the host whose services the library calls, when that is
+// not this host; "" when it is.
+std::string services_taken_elsewhere() {
+  const std::string own = file_holding(reinterpret_cast<const void *>(&file_holding));
+  const std::string provider = file_holding(reinterpret_cast<const void *>(&C2F(checkrhs)));
+  if (own.empty() || provider.empty() || provider == own) {
+    return {};
+  }
+  return provider.substr(0, provider.rfind('/'));
+}
+
 }  // namespace
 
 Request *current_request() { return current; }
+
+Request *request_under_way(const char *service) {
+  if (current == nullptr) {
+    Scierror(999, "mirvast_scilab6: %s called with no request under way.\n", service);
+  }
+  return current;
+}
 
 }  // namespace mvt_scilab6
 
@@ -174,15 +261,29 @@ using namespace mvt_scilab6;
 
 // addinter's entry: called once for each name it was given.
 extern "C" int mirvast_scilab6(wchar_t *name) {
+  const std::string elsewhere = services_taken_elsewhere();
+  if (!elsewhere.empty()) {
+    const std::string message = "mirvast_scilab6: mirvast is already loaded from " + elsewhere +
+                                "; restart Scilab to load it from another folder.";
+    throw ast::InternalError(from_utf8(message.data(), message.size()));
+  }
   for (const Function &function : functions) {
     if (std::wcscmp(name, function.scilab_name) == 0) {
       addCFunction(function.scilab_name, function.entry, L"mirvast");
       return 1;
     }
   }
+  // The host's own functions, for the Scilab functions shipped with it.
+  if (std::wcscmp(name, L"mvt_model_sc") == 0) {
+    addCFunction(L"mvt_model_sc", model_gateway, L"mirvast");
+    return 1;
+  }
+  if (add_lbfgsb_function(name) || add_failure_function(name)) {
+    return 1;
+  }
   sciprint(
-      "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc or "
-      "mvt_washup_sc expected.\n",
+      "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc, "
+      "mvt_washup_sc, mvt_model_sc, mvt_lbfgsb_sc or mvt_failure_sc expected.\n",
       name);
   return 0;
 }

@@ -6,12 +6,13 @@
 #include <iterator>
 #include <string>
 
+#include "model_failure.h"
+#include "native_call.h"
 #include "request.h"
 #include "stack-c.h"
 #include "text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
-#include "overload.hxx"
 #include "scilabexception.hxx"
 #include "values.h"
 extern "C" {
@@ -72,7 +73,7 @@ const std::wstring &wide_name(const char *name, std::size_t size) {
 // ---------------------------------------------------------------------------
 // Arguments.
 
-double *store_at(long first) { return C2F(stack).Stk + first; }
+double *store_at(long long first) { return C2F(stack).Stk + (first - 1); }
 
 types::Double *real_argument(ModelArguments &arguments, int index, const Slot &slot) {
   types::Double *value = index < max_kept_arguments ? arguments.kept[index] : nullptr;
@@ -150,6 +151,7 @@ void release_call_values(ModelArguments &arguments) {
 // The call.
 
 void show(const std::wstring &message) {
+  note_failure_message(message);
   if (message.empty()) {
     return;
   }
@@ -180,14 +182,17 @@ class HeldArguments {
 };
 
 // Runs the function; a failure shows the function's own message.
-bool run(const std::wstring &name, ModelArguments &arguments, int outputs) {
+bool run(const ModelTarget *target, const std::wstring &name, ModelArguments &arguments,
+         int outputs) {
   HeldArguments held(arguments.in);
   try {
-    if (Overload::call(name, arguments.in, outputs, arguments.out) != types::Function::Error) {
+    if (call_model_function(target, name, arguments.in, outputs, arguments.out)) {
       return true;
     }
     const wchar_t *message = getLastErrorMessage();
     show(message == nullptr ? std::wstring() : std::wstring(message));
+  } catch (const ast::InternalAbort &) {
+    throw;  // abort or exit: not a failure of the function, the end of the script
   } catch (const ast::ScilabException &error) {
     show(error.GetErrorMessage());
   } catch (const std::exception &error) {
@@ -221,7 +226,7 @@ char kind_letter(types::InternalType *value) {
 // its kind and shape alone.
 bool place_output(Request &request, int first, types::InternalType *value, const char *name) {
   Positions &positions = request.positions;
-  long free = 0;
+  long long free = 0;
   if (value == nullptr) {
     positions.clear_from(first);  // the function gave no output
     return true;
@@ -231,11 +236,11 @@ bool place_output(Request &request, int first, types::InternalType *value, const
   Slot *slot = positions.reserve(first, count, &free);
   if (slot == nullptr) {
     sciprint(
-        "%s: Output argument #1 of \"%s\" does not fit the value store: %ld values, %ld free.\n",
+        "%s: Output argument #1 of \"%s\" does not fit the value store: %ld values, %lld free.\n",
         request.fname, name, count, free);
     return false;
   }
-  slot->data = static_cast<int>(slot->first + 1);
+  slot->data = data_position('d', slot->first);
   if (matrix == nullptr) {
     slot->type = kind_letter(value);
     if (value->isGenericType()) {
@@ -256,6 +261,10 @@ bool run_model_function(Request &request, int first, const char *name, std::size
   if (!Positions::valid(first) || inputs < 0 || first + inputs - 1 > max_position) {
     return false;
   }
+  const ModelTarget *target = request.targets.find(name, size);
+  if (target != nullptr && target->function == nullptr && target->routine != nullptr) {
+    return run_routine(request, first, name, request.targets.role(), target->routine, inputs);
+  }
   ModelArguments &arguments = request.arguments;
   arguments.in.clear();
   arguments.out.clear();
@@ -267,8 +276,11 @@ bool run_model_function(Request &request, int first, const char *name, std::size
     }
     arguments.in.push_back(value);
   }
-  bool placed = run(wide_name(name, size), arguments, outputs);
-  if (placed) {
+  forget_model_failure();
+  bool placed = run(target, wide_name(name, size), arguments, outputs);
+  if (!placed) {
+    note_failed_call(name, size, arguments.in);
+  } else {
     resetError();  // whatever the function caught itself is over
     types::InternalType *output = arguments.out.empty() ? nullptr : arguments.out[0];
     placed = place_output(request, first, output, name);
@@ -293,12 +305,14 @@ using namespace mvt_scilab6;
 
 extern "C" int C2F(scistring)(int *ifirst, char *name, int *mlhs, int *mrhs,
                               unsigned long name_len) {
-  Request *request = current_request();
+  Request *request = request_under_way("scistring_");
   if (request == nullptr) {
     return 0;
   }
   try {
     return run_model_function(*request, *ifirst, name, name_len, *mlhs, *mrhs) ? 1 : 0;
+  } catch (const ast::InternalAbort &) {
+    request->interruption = std::current_exception();  // raised again past the library
   } catch (const std::exception &error) {
     sciprint("%s: %s\n", request->fname, error.what());
   } catch (...) {

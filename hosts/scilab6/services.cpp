@@ -1,8 +1,6 @@
 // The records of the gateway interface and the services that the library
 // asks of its host: count tests, inputs and results in the value store,
 // and descriptions of what a position holds.
-#include "services.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -35,9 +33,9 @@ bool count_in(int count, const int *min, const int *max) { return count >= *min 
 
 // Refuses a variable that does not fit; the message is kept so that the
 // gateway can still show it if a later report replaces it.
-void refuse_room(Request &request, long needed, long free) {
+void refuse_room(Request &request, long long needed, long long free) {
   std::snprintf(request.refusal, sizeof request.refusal,
-                "%s: Not enough room in the value store: %ld needed, %ld free.\n", request.fname,
+                "%s: Not enough room in the value store: %lld needed, %lld free.\n", request.fname,
                 needed, free);
   Scierror(store_full_error, "%s", request.refusal);
 }
@@ -46,14 +44,14 @@ Slot *place_real(Request &request, int position, types::Double *matrix) {
   const int rows = matrix->getRows();
   const int cols = matrix->getCols();
   const long count = static_cast<long>(rows) * cols;
-  long free = 0;
+  long long free = 0;
   Slot *slot = request.positions.reserve(position, count, &free);
   if (slot == nullptr) {
     refuse_room(request, count, free);
     return nullptr;
   }
-  std::memcpy(C2F(stack).Stk + slot->first, matrix->get(), count * sizeof(double));
-  *slot = Slot{'d', rows, cols, static_cast<int>(slot->first + 1), slot->first, slot->end, 0};
+  std::memcpy(C2F(stack).Stk + (slot->first - 1), matrix->get(), count * sizeof(double));
+  *slot = Slot{'d', rows, cols, data_position('d', slot->first), slot->first, slot->end, 0};
   return slot;
 }
 
@@ -62,15 +60,15 @@ Slot *place_string(Request &request, int position, types::String *text) {
   const long bytes = static_cast<long>(utf8_size(wide));
   constexpr long bytes_per_double = sizeof(double);
   const long doubles = (bytes + bytes_per_double) / bytes_per_double;  // with the zero byte
-  long free = 0;
+  long long free = 0;
   Slot *slot = request.positions.reserve(position, doubles, &free);
   if (slot == nullptr) {
     refuse_room(request, doubles, free);
     return nullptr;
   }
-  write_utf8(wide, reinterpret_cast<char *>(C2F(stack).Stk + slot->first));
-  const auto first_byte = static_cast<int>(slot->first * sizeof(double) + 1);
-  *slot = Slot{'c', static_cast<int>(bytes), 1, first_byte, slot->first, slot->end, 0};
+  write_utf8(wide, reinterpret_cast<char *>(C2F(stack).Stk + (slot->first - 1)));
+  *slot = Slot{
+      'c', static_cast<int>(bytes), 1, data_position('c', slot->first), slot->first, slot->end, 0};
   return slot;
 }
 
@@ -120,6 +118,9 @@ void describe(const Slot &slot, int *m, int *n, int *l) {
 using namespace mvt_scilab6;
 
 extern "C" int C2F(checkrhs)(char *fname, int *imin, int *imax, unsigned long /*fname_len*/) {
+  if (request_under_way("checkrhs_") == nullptr) {
+    return 0;
+  }
   if (count_in(C2F(com).rhs, imin, imax)) {
     return 1;
   }
@@ -128,6 +129,9 @@ extern "C" int C2F(checkrhs)(char *fname, int *imin, int *imax, unsigned long /*
 }
 
 extern "C" int C2F(checklhs)(char *fname, int *imin, int *imax, unsigned long /*fname_len*/) {
+  if (request_under_way("checklhs_") == nullptr) {
+    return 0;
+  }
   if (count_in(C2F(com).lhs, imin, imax)) {
     return 1;
   }
@@ -137,7 +141,7 @@ extern "C" int C2F(checklhs)(char *fname, int *imin, int *imax, unsigned long /*
 
 extern "C" int C2F(getrhsvar)(int *number, char *type, int *m, int *n, int *lr,
                               unsigned long /*type_len*/) {
-  Request *request = current_request();
+  Request *request = request_under_way("getrhsvar_");
   if (request == nullptr) {
     return 0;
   }
@@ -164,7 +168,7 @@ extern "C" int C2F(getrhsvar)(int *number, char *type, int *m, int *n, int *lr,
 
 extern "C" int C2F(createvar)(int *number, char *type, int *m, int *n, int *lr,
                               unsigned long /*type_len*/) {
-  Request *request = current_request();
+  Request *request = request_under_way("createvar_");
   if (request == nullptr) {
     return 0;
   }
@@ -175,19 +179,19 @@ extern "C" int C2F(createvar)(int *number, char *type, int *m, int *n, int *lr,
     return 0;
   }
   const long count = static_cast<long>(*m) * *n;
-  long free = 0;
+  long long free = 0;
   Slot *slot = request->positions.reserve(position, count, &free);
   if (slot == nullptr) {
     refuse_room(*request, count, free);
     return 0;
   }
-  *slot = Slot{'d', *m, *n, static_cast<int>(slot->first + 1), slot->first, slot->end, 0};
+  *slot = Slot{'d', *m, *n, data_position('d', slot->first), slot->first, slot->end, 0};
   describe(*slot, m, n, lr);
   return 1;
 }
 
 extern "C" int C2F(mvt_varinfo)(int *position, char *type, int *m, int *n) {
-  Request *request = current_request();
+  Request *request = request_under_way("mvt_varinfo_");
   if (request == nullptr || !Positions::valid(*position)) {
     return 0;
   }

@@ -1,58 +1,21 @@
-// Where the variables of one request lie in the value store stack_.Stk.
-//
-// Variables are laid out by position, each right above the lower ones, as
-// the interpreter's own stack did: placing position k keeps everything
-// below k where it is and empties k and every position above it.  A
-// request nested in another starts above everything the outer one holds.
+// Where the variables of one request lie in the value store stack_.Stk
+// (positions.h, shared with the in-memory host), and how the host reports
+// that the store is full.
 #ifndef MIRVAST_SCILAB6_STORE_H
 #define MIRVAST_SCILAB6_STORE_H
 
-#include "stack-def.h"
+#include "positions.h"
 
 namespace mvt_scilab6 {
 
-// Positions run from 1 to this.
-constexpr int max_position = intersiz;
+using mvt::hosts::data_position;
+using mvt::hosts::max_position;
+using mvt::hosts::Positions;
+using mvt::hosts::Slot;
 
-// The content of one variable position.
-struct Slot {
-  char type = 0;  // 'd' real matrix, 'c' string, another letter for a model
-                  // function's output of another kind; 0 when empty
-  int rows = 0;
-  int cols = 0;
-  int data = 0;    // data position: first double ('d') or byte ('c'), from 1
-  long first = 0;  // the doubles held are Stk[first] .. Stk[end - 1]
-  long end = 0;
-  int input = 0;  // the input it was fetched from, from 1; 0 if none
-};
-
-class Positions {
- public:
-  explicit Positions(long base) : base_(base) {}
-
-  static bool valid(int position) { return position >= 1 && position <= max_position; }
-
-  Slot &at(int position) { return slots_[position]; }
-  const Slot &at(int position) const { return slots_[position]; }
-
-  // Makes room for doubles values at position, above every lower position,
-  // and empties position and everything above it.  Null, with nothing
-  // changed, when the store lacks room; *free then tells how much it has.
-  Slot *reserve(int position, long doubles, long *free);
-
-  // Empties position and every position above it.
-  void clear_from(int position);
-
-  // The first double above everything held.
-  long top() const;
-
- private:
-  long start_for(int position) const;
-
-  long base_;
-  int highest_ = 0;  // highest position that may hold something
-  Slot slots_[max_position + 1];
-};
+// Error number of a refusal for want of room in the value store, the
+// number the interpreter's own full stack had.
+constexpr int store_full_error = 17;
 
 }  // namespace mvt_scilab6
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "../host/stack-c.h"
@@ -270,6 +272,75 @@ bool state_inputs_large_enough(char *fname, const Sizes &s) {
          has_at_least(fname, 4, trajectory) && has_at_least(fname, 5, s.n);
 }
 
+// The bounds are read N values per step, step after step: a vector, or a
+// matrix of N rows whose column k is step k.  Any other matrix (an extra
+// row, or the bounds transposed) would be read from the wrong entries.
+// Called once the input is known to hold at least N(T+1) values.
+bool bounds_shaped(char *fname, int position, const Sizes &s) {
+  const int rows = rows_at[position];
+  const int cols = cols_at[position];
+  if (rows <= 1 || cols <= 1 || rows == s.n) {
+    return true;
+  }
+  Scierror(999, "%s: Wrong size for input argument #%d: A %lld-by-%lld matrix expected.\n", fname,
+           position, s.n, s.t + 1);
+  return false;
+}
+
+bool refuse_value(char *fname, int position, const char *expected) {
+  Scierror(999, "%s: Wrong value for input argument #%d: %s.\n", fname, position, expected);
+  return false;
+}
+
+bool any_nan(const double *values, long long count) {
+  return std::any_of(values, values + count, [](double v) { return std::isnan(v); });
+}
+
+// A NaN bound would silently drop its penalty; an infinite one means no
+// bound and is kept.
+bool bounds_are_numbers(char *fname, const Sizes &s) {
+  const long long trajectory = s.n * (s.t + 1);
+  for (int position : {3, 4}) {
+    if (any_nan(values_at(position), trajectory)) {
+      return refuse_value(fname, position, "Bounds without NaN expected (-%inf or %inf for none)");
+    }
+  }
+  return true;
+}
+
+// The scales divide the bound values: zero, negative, infinite or NaN
+// scales give values that mean nothing.
+bool scales_valid(char *fname, const Sizes &s) {
+  const double *alpha = values_at(5);
+  const bool valid =
+      std::all_of(alpha, alpha + s.n, [](double a) { return std::isfinite(a) && a > 0; });
+  return valid || refuse_value(fname, 5, "Positive finite scales expected");
+}
+
+// A negative coefficient turns the penalty into a reward; 0 is the
+// unpenalised cost (with zero multipliers).
+bool penalty_valid(char *fname, const Sizes &s) {
+  const double c = *values_at(6);
+  if (!std::isfinite(c) || c < 0) {
+    return refuse_value(fname, 6, "A non-negative finite penalty coefficient expected");
+  }
+  if (any_nan(values_at(7), 2 * s.n)) {
+    return refuse_value(fname, 7, "Multipliers without NaN expected");
+  }
+  return true;
+}
+
+bool model_registered(char *fname) {
+  const char *const entries[] = {L_name,     L_cmd_name,  L_etat_name, f_name,
+                                 f_cmd_name, f_etat_name, phi_name,    phi_etat_name};
+  if (std::all_of(std::begin(entries), std::end(entries),
+                  [](const char *e) { return e[0] != 0; })) {
+    return true;
+  }
+  Scierror(999, "%s: No model registered: call mvt_setf_sc first.\n", fname);
+  return false;
+}
+
 void designate_outputs(int first, int count) {
   for (int j = 0; j < count; ++j) {
     C2F(intersci).lhsvar[j] = first + j;
@@ -282,13 +353,15 @@ double release_array = 1.0;
 
 void copy_name(char *entry, const char *name) { std::strncpy(entry, name, max_name_length); }
 
+// The host hands strings as UTF-8: the limit counts bytes.  An empty name
+// would leave the role without a function.
 bool name_fits(char *fname, int position) {
-  if (std::strlen(cstk(data_at[position])) <= static_cast<std::size_t>(max_name_length)) {
+  const std::size_t bytes = std::strlen(cstk(data_at[position]));
+  if (bytes >= 1 && bytes <= static_cast<std::size_t>(max_name_length)) {
     return true;
   }
-  Scierror(999,
-           "%s: Wrong size for input argument #%d: A name of at most %d characters expected.\n",
-           fname, position, max_name_length);
+  Scierror(999, "%s: Wrong size for input argument #%d: A name of 1 to %d bytes expected.\n", fname,
+           position, max_name_length);
   return false;
 }
 
@@ -335,7 +408,9 @@ extern "C" int interfaceJ_sc(char *fname) try {
   const Sizes s = sizes_of_request();
   if (!trajectory_fits(fname, s) || !jacobians_fit(fname, s) ||
       !state_inputs_large_enough(fname, s) || !has_at_least(fname, 6, 1) ||
-      !has_at_least(fname, 7, 2 * s.n)) {
+      !has_at_least(fname, 7, 2 * s.n) || !bounds_shaped(fname, 3, s) ||
+      !bounds_shaped(fname, 4, s) || !bounds_are_numbers(fname, s) || !scales_valid(fname, s) ||
+      !penalty_valid(fname, s) || !model_registered(fname)) {
     return 0;
   }
   if (!create_result(8, 1, 1) || !create_result(9, rows_at[1], cols_at[1]) ||
@@ -362,7 +437,9 @@ extern "C" int interfaceT_sc(char *fname) try {
   }
   const Sizes s = sizes_of_request();
   if (!trajectory_fits(fname, s) || !bound_values_fit(fname, s) ||
-      !state_inputs_large_enough(fname, s)) {
+      !state_inputs_large_enough(fname, s) || !bounds_shaped(fname, 3, s) ||
+      !bounds_shaped(fname, 4, s) || !bounds_are_numbers(fname, s) || !scales_valid(fname, s) ||
+      !model_registered(fname)) {
     return 0;
   }
   const long long bound_values = 2 * s.n * (s.t + 1);

@@ -1,6 +1,7 @@
 // Every error a user can reach from Scilab, with its exact message: counts,
-// types, undersized inputs, problems too large, model functions that cannot
-// be run or return the wrong thing, and names over 24 characters.
+// types, undersized or misshapen inputs, values that mean nothing, problems
+// too large, model functions that cannot be run or return the wrong thing,
+// and names that are empty or over 24 bytes.
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   exec(getenv("MVT_SCILAB_TESTS") + "/support.sci", -1);
@@ -19,6 +20,16 @@ try
   J_size = "mvt_J_sc: Wrong size for input argument #%d: at least %d elements expected.";
   setf_string = "mvt_setf_sc: Wrong type for input argument #%d: A string expected.";
   too_large = ": Problem too large: the state trajectory would need more than 2147483647 values.";
+  J_shape = "mvt_J_sc: Wrong size for input argument #%d: A 3-by-21 matrix expected.";
+  J_bounds = "mvt_J_sc: Wrong value for input argument #%d: Bounds without NaN expected " + ..
+             "(-%%inf or %%inf for none).";
+  J_scales = "mvt_J_sc: Wrong value for input argument #5: Positive finite scales expected.";
+  J_coefficient = "mvt_J_sc: Wrong value for input argument #6: A non-negative finite " + ..
+                  "penalty coefficient expected.";
+  lo_nan = lo;
+  lo_nan(2, 21) = %nan;
+  hi_nan = hi;
+  hi_nan(1, 1) = %nan;
   tm_expect_errors([
     "mvt_J_sc(u, x0, lo, hi, alpha, c)", J_in, ""
     "mvt_J_sc(u, x0, lo, hi, alpha, c, p, p)", J_in, ""
@@ -33,13 +44,13 @@ try
         "mvt_T_sc: Wrong number of output argument(s): 0 to 2 expected.", ""
     "mvt_setf_sc(n(1))", "mvt_setf_sc: Wrong number of input argument(s): 8 expected.", ""
     "[a1, a2] = mvt_setf_sc(" + all_names + ")", ..
-        "mvt_setf_sc: Wrong number of output argument(s): 0 to 1 expected.", ""
-    // It accepts one output but gives none: Scilab itself refuses.
+        "mvt_setf_sc: Wrong number of output argument(s): 0 expected.", ""
     "a1 = mvt_setf_sc(" + all_names + ")", ..
         "mvt_setf_sc: Wrong number of output argument(s): 0 expected.", ""
     "mvt_washup_sc(1)", "mvt_washup_sc: Wrong number of input argument(s): 0 expected.", ""
+    "a1 = mvt_washup_sc()", "mvt_washup_sc: Wrong number of output argument(s): 0 expected.", ""
     "[a1, a2] = mvt_washup_sc()", ..
-        "mvt_washup_sc: Wrong number of output argument(s): 1 expected.", ""
+        "mvt_washup_sc: Wrong number of output argument(s): 0 expected.", ""
     "mvt_J_sc(""u"", x0, lo, hi, alpha, c, p)", msprintf(J_real, 1), ""
     "mvt_J_sc(u, sparse(x0), lo, hi, alpha, c, p)", msprintf(J_real, 2), ""
     "mvt_J_sc(u, %t, lo, hi, ""alpha"", c, p)", msprintf(J_real, 2), ""
@@ -69,7 +80,49 @@ try
         "mvt_T_sc: Wrong size for input argument #5: at least 3 elements expected.", ""
     "mvt_J_sc(zeros(1, 50000), zeros(50000, 1), lo, hi, alpha, c, p)", "mvt_J_sc" + too_large, ""
     "mvt_T_sc(zeros(1, 50000), zeros(50000, 1), lo, hi, alpha)", "mvt_T_sc" + too_large, ""
+    // Bounds with an extra row, or transposed, would be misread.
+    "mvt_J_sc(u, x0, lo, [hi; hi(1, :)], alpha, c, p)", msprintf(J_shape, 4), ""
+    "mvt_J_sc(u, x0, lo'', hi, alpha, c, p)", msprintf(J_shape, 3), ""
+    "mvt_T_sc(u, x0, lo, hi'', alpha)", ..
+        "mvt_T_sc: Wrong size for input argument #4: A 3-by-21 matrix expected.", ""
+    // Values that cannot mean anything.
+    "mvt_J_sc(u, x0, lo_nan, hi, alpha, c, p)", msprintf(J_bounds, 3), ""
+    "mvt_J_sc(u, x0, lo, hi_nan, alpha, c, p)", msprintf(J_bounds, 4), ""
+    "mvt_J_sc(u, x0, lo, hi, [1; 0; 1], c, p)", J_scales, ""
+    "mvt_J_sc(u, x0, lo, hi, [1; -2; 1], c, p)", J_scales, ""
+    "mvt_J_sc(u, x0, lo, hi, [1; %nan; 1], c, p)", J_scales, ""
+    "mvt_J_sc(u, x0, lo, hi, [1; 1; %inf], c, p)", J_scales, ""
+    "mvt_J_sc(u, x0, lo, hi, alpha, -1, p)", J_coefficient, ""
+    "mvt_J_sc(u, x0, lo, hi, alpha, %nan, p)", J_coefficient, ""
+    "mvt_J_sc(u, x0, lo, hi, alpha, %inf, p)", J_coefficient, ""
+    "mvt_J_sc(u, x0, lo, hi, alpha, c, [p(1:5); %nan])", ..
+        "mvt_J_sc: Wrong value for input argument #7: Multipliers without NaN expected.", ""
+    "mvt_T_sc(u, x0, lo_nan, hi, alpha)", ..
+        "mvt_T_sc: Wrong value for input argument #3: Bounds without NaN expected " + ..
+        "(-%inf or %inf for none).", ""
+    "mvt_T_sc(u, x0, lo, hi, [1; 1; 0])", ..
+        "mvt_T_sc: Wrong value for input argument #5: Positive finite scales expected.", ""
   ]);
+
+  // What stays accepted: bounds as one vector or with extra columns, c = 0
+  // with p = 0 (the cost without penalty), infinite bounds (no bound), NaN
+  // in the controls or the initial state (NaN results).
+  assert_checkalmostequal(mvt_J_sc(u, x0, lo(:), hi(:)', alpha, c, p), FI_ref, 1e-12);
+  assert_checkalmostequal(mvt_J_sc(u, x0, [lo, lo], [hi, %nan * hi], alpha, c, p), FI_ref, 1e-12);
+  unbounded = -%inf * ones(lo);
+  FI_bare = tm_reference(u, x0, unbounded, -unbounded, alpha, 1, zeros(p));
+  assert_checkalmostequal(mvt_J_sc(u, x0, lo, hi, alpha, 0, zeros(p)), FI_bare, 1e-12);
+  assert_checkalmostequal(mvt_J_sc(u, x0, unbounded, -unbounded, alpha, c, zeros(p)), ..
+                          FI_bare, 1e-12);
+  assert_checktrue(isnan(mvt_J_sc(u, x0 * %nan, lo, hi, alpha, c, p)));
+  u_nan = u;
+  u_nan(2, 7) = %nan;
+  assert_checktrue(isnan(mvt_J_sc(u_nan, x0, lo, hi, alpha, c, p)));
+
+  // A refused mvt_setf_sc(...) asked for an output keeps every name.
+  execstr("a1 = mvt_setf_sc(n(1), n(2), n(3), ""tm_no_such_function"", n(5), n(6), n(7), n(8))", ..
+          "errcatch");
+  assert_checkalmostequal(mvt_J_sc(u, x0, lo, hi, alpha, c, p), FI_ref, 1e-12);
 
   // A refused mvt_setf_sc keeps all eight previous names, even those it
   // had accepted before the refused one.
@@ -138,16 +191,22 @@ try
   assert_checkalmostequal(FI, FI_ref, 1e-12);
   assert_checkequal(size(grd), [2, T]);
 
-  // Names: 24 characters are taken whole, 25 are refused and every entry
-  // keeps its previous name.
+  // Names: 24 bytes are taken whole; 25 bytes (in 24 characters here, one
+  // of two bytes) or none are refused and every entry keeps its name.
   function y = tm_dynamics_of_24_chars_(u, x, k), y = tm_f(u, x, k), endfunction
   tm_register(tm_names_with(4, "tm_dynamics_of_24_chars_"));
   assert_checkalmostequal(mvt_J_sc(u, x0, lo, hi, alpha, c, p), FI_ref, 1e-12);
   tm_register(tm_names);
-  tm_expect_error("mvt_setf_sc(n(1), n(2), n(3), ""tm_dynamics_of_25_letters"", n(5), " + ..
-                  "n(6), n(7), ""tm_no_such_function"")", ..
-                  "mvt_setf_sc: Wrong size for input argument #4: " + ..
-                  "A name of at most 24 characters expected.", 999, "");
+  name_size = "mvt_setf_sc: Wrong size for input argument #%d: A name of 1 to 24 bytes expected.";
+  tm_expect_errors([
+    "mvt_setf_sc(n(1), n(2), n(3), ""tm_dynamics_of_25_letters"", n(5), n(6), n(7), " + ..
+        """tm_no_such_function"")", msprintf(name_size, 4), ""
+    "mvt_setf_sc(n(1), n(2), n(3), n(4), n(5), ""tm_dynamics_of_24_charsé"", n(7), n(8))", ..
+        msprintf(name_size, 6), ""
+    "mvt_setf_sc("""", n(2), n(3), n(4), n(5), n(6), n(7), ""tm_no_such_function"")", ..
+        msprintf(name_size, 1), ""
+    "mvt_setf_sc(n(1), n(2), n(3), n(4), n(5), n(6), n(7), """")", msprintf(name_size, 8), ""
+  ]);
   assert_checkalmostequal(mvt_J_sc(u, x0, lo, hi, alpha, c, p), FI_ref, 1e-12);
   // The usual last request: the work storage goes back before Scilab
   // unloads the library at exit.

@@ -11,12 +11,11 @@ try
   T = 20;
   [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
 
-  // No model registered yet: the library asks for a function with an
-  // empty name, which Scilab cannot find.
-  tm_expect_error("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", tm_internal_error("mvt_J_sc"), 999, ..
-                  "define function  for overloading");
-  tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", tm_internal_error("mvt_T_sc"), 999, ..
-                  "define function  for overloading");
+  // No model registered yet.
+  tm_expect_error("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", ..
+                  "mvt_J_sc: No model registered: call mvt_setf_sc first.", 999, "");
+  tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", ..
+                  "mvt_T_sc: No model registered: call mvt_setf_sc first.", 999, "");
 
   tm_register(tm_names);
   [FI_ref, etat_ref] = tm_reference(u, x0, lo, hi, alpha, c, p);
@@ -41,14 +40,15 @@ try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   [FI_reloaded, grd_reloaded] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
   assert_checkequal(list(FI_reloaded, grd_reloaded), list(FI, grd));
-  // The loader leaves no variable behind.
-  assert_checkfalse(isdef("mvt_loader_verbosity"));
+  // The loader leaves no variable behind but the library.
+  assert_checkfalse(isdef("mvt_toolbox_start"));
 
   // A name that is not one of the four is not registered, and said so.
   shown = tm_console_of("addinter(getenv(""MVT_SCILAB_HOST""), ""mirvast_scilab6"", " + ..
                         "[""mvt_other_sc"", ""mvt_washup_sc""])");
   assert_checktrue(strindex(shown, "mirvast_scilab6: Unknown function ""mvt_other_sc"": " + ..
-                   "mvt_J_sc, mvt_T_sc, mvt_setf_sc or mvt_washup_sc expected.") <> []);
+                   "mvt_J_sc, mvt_T_sc, mvt_setf_sc, mvt_washup_sc, mvt_model_sc, mvt_lbfgsb_sc " + ..
+                   "or mvt_failure_sc expected.") <> []);
   assert_checkfalse(isdef("mvt_other_sc"));
   mvt_washup_sc();
 catch

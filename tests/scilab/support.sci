@@ -175,3 +175,70 @@ endfunction
 function m = tm_internal_error(fname)
   m = fname + ": Internal error " + ascii(13);
 endfunction
+
+// ---------------------------------------------------------------------------
+// The model as routines linked into Scilab: C (tm_model.c) and Fortran
+// (tm_model.f90).  gfortran emits a subroutine's name in lower case with a
+// trailing underscore; linked with the "f" flag it is named without the
+// underscore, so the Fortran names are in lower case.
+
+tmc_routines = ["tmc_L", "tmc_L_u", "tmc_L_x", "tmc_f", "tmc_f_u", "tmc_f_x", "tmc_phi", ..
+                "tmc_phi_x", "tmc_f_ierr", "tmc_L_x_unwritten", "tmc_f_x_transposed", ..
+                "tmc_L_u_scribbles"];
+tmc_names = tmc_routines(1:8);
+tmf_routines = ["tmf_l", "tmf_l_u", "tmf_l_x", "tmf_f", "tmf_f_u", "tmf_f_x", "tmf_phi", ..
+                "tmf_phi_x", "tmf_f_ierr"];
+tmf_names = tmf_routines(1:8);
+
+// Builds the routines of source (in this folder; flag "c" or "f" as for
+// ilib_for_link) into the shared library `library` with ilib_for_link in
+// TMPDIR, and links them; needs make and the language's compiler.
+function tm_link_model(routines, source, flag, library)
+  folder = TMPDIR + "/" + library;
+  mkdir(folder);
+  copyfile(getenv("MVT_SCILAB_TESTS") + "/" + source, folder);
+  here = pwd();
+  cd(folder);
+  verbosity = ilib_verbose();
+  ilib_verbose(0);
+  ilib_for_link(routines, source, [], flag, "", "loader.sce", library);
+  exec(folder + "/loader.sce", -1);
+  ilib_verbose(verbosity);
+  cd(here);
+endfunction
+
+// The model as the routines `names` (in the order of mvt_setf_sc) against
+// the Scilab model on tm_problem(20): the same FI, grd and etat of mvt_J_sc,
+// Th and etat of mvt_T_sc, to 1e-13 relative.  f_ierr, the dynamics as a
+// routine that sets ierr = 7 at step 3, abandons both requests with the
+// host's message; the next request works.  Returns the Scilab model's
+// results of mvt_J_sc.
+function [FI_s, grd_s, etat_s] = tm_check_routines(names, f_ierr)
+  [u, x0, lo, hi, alpha, c, p] = tm_problem(20);
+  tm_register(tm_names);
+  [FI_s, grd_s, etat_s] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+  [Th_s, etat_Ts] = mvt_T_sc(u, x0, lo, hi, alpha);
+  assert_checktrue(or(Th_s > 0));  // bounds crossed at some steps
+  for i = 1:8
+    assert_checkequal(mvt_model_sc(names(i)), "routine");
+  end
+  tm_register(names);
+  [FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+  [Th, etat_T] = mvt_T_sc(u, x0, lo, hi, alpha);
+  assert_checkalmostequal(FI, FI_s, 1e-13);
+  assert_checkalmostequal(grd, grd_s, 1e-13);
+  assert_checkalmostequal(etat, etat_s, 1e-13);
+  assert_checkalmostequal(Th, Th_s, 1e-13);
+  assert_checkalmostequal(etat_T, etat_Ts, 1e-13);
+
+  // After a line naming the routine, the step and ierr.
+  tm_register(tm_names_with(4, f_ierr));
+  J_call = "[FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p)";
+  line = msprintf("The routine ""%s"" set ierr = 7 at step 3.", f_ierr);
+  tm_expect_error(J_call, tm_internal_error("mvt_J_sc"), 999, "mvt_J_sc: " + line);
+  tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", tm_internal_error("mvt_T_sc"), 999, ..
+                  "mvt_T_sc: " + line);
+  tm_register(names);
+  [FI, grd] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+  assert_checkalmostequal([FI; grd(:)], [FI_s; grd_s(:)], 1e-13);
+endfunction

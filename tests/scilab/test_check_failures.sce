@@ -10,6 +10,21 @@ try
     x = tc_trajectory(tm_f, u, x0);
     tc_final_state = x(:, T + 1);
     failure = "mvt_check_sc: %s (%s) %s at step %d: %s";
+    // Fails at its first call at step 7 after tc_flaky_calls is reset:
+    // only the host's record of the library's evaluation knows why
+    // mvt_J_sc failed, a second run of the model passes.
+    function J = tc_tm_f_x_flaky(u, x, k)
+        global tc_flaky_calls
+        if k == 7 then
+            tc_flaky_calls = tc_flaky_calls + 1;
+            if tc_flaky_calls == 1 then
+                error("tc: flaky at step 7");
+            end
+        end
+        J = tm_f_x(u, x, k);
+    endfunction
+    global tc_flaky_calls
+    tc_flaky_calls = 0;
 
     // role replaced (in the order of mvt_setf_sc), function, failure
     // message, which of the five derivative functions were checked
@@ -25,6 +40,8 @@ try
             T, "tc: phi fails off the trajectory"), [%t, %t, %t, %t, %f]), ..
         list(6, "tc_tm_f_x_failing_at_7", msprintf(failure, "tc_tm_f_x_failing_at_7", "state Jacobian of f", ..
             "raised an error", 7, "tc: no state Jacobian at step 7"), [%t, %t, %t, %t, %t]), ..
+        list(6, "tc_tm_f_x_flaky", msprintf(failure, "tc_tm_f_x_flaky", "state Jacobian of f", ..
+            "raised an error", 7, "tc: flaky at step 7"), [%t, %t, %t, %t, %t]), ..
         list(5, "tc_tm_f_u_short", msprintf(failure, "tc_tm_f_u_short", "control Jacobian of f", ..
             "returned 2 values", 0, "a real matrix of at least 6 values expected."), [%t, %t, %f, %f, %f]), ..
         list(1, "tc_tm_L_complex", msprintf(failure, "tc_tm_L_complex", "running cost L", ..
@@ -33,7 +50,7 @@ try
             "returned a value of type string", T, "a real matrix of at least 3 values expected."), ..
             [%t, %t, %t, %t, %f]), ..
         list(8, "tc_tm_phi_x_long_name_25c", ..
-            "mvt_setf_sc: Wrong size for input argument #8: A name of at most 24 characters expected.", ..
+            "mvt_setf_sc: Wrong size for input argument #8: A name of 1 to 24 bytes expected.", ..
             [%t, %t, %t, %t, %t]));
     for i = 1:length(cases)
         cs = cases(i);
@@ -41,6 +58,7 @@ try
         names(cs(1)) = cs(2);
         what = cs(2);
         // The error raised inside a model function must not escape.
+        tc_flaky_calls = 0;
         status = execstr("r = mvt_check_sc(names, u, x0, struct(""quiet"", %t));", "errcatch");
         if status <> 0 then
             error(what + ": raised " + strcat(lasterror(), " "));
@@ -63,6 +81,7 @@ try
 
         // Printed: the table with the unchecked functions, then the failure.
         loud = struct("quiet", %f);
+        tc_flaky_calls = 0;
         text = tm_console_of("mvt_check_sc(names, u, x0, loud);");
         tc_check(strindex(text, r.failed) <> [], what + ": the failure was not printed: " + text);
         tc_check(size(strindex(text, "not checked"), "*") == 1 + sum(~checked), ..

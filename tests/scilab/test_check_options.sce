@@ -27,11 +27,11 @@ try
         "mvt_check_sc(1:8, u, x0)", msprintf(arg, "type", 1, "A string vector")
         "mvt_check_sc(n(1:7), u, x0)", msprintf(arg, "size", 1, "8 names")
         "m = n; m(6) = ""tc_no_such_function""; mvt_check_sc(m, u, x0)", ..
-            "mvt_check_sc: Wrong value for input argument #1: ""tc_no_such_function"" is not a defined function."
+            "mvt_check_sc: Wrong value for input argument #1: ""tc_no_such_function"" is neither a defined function nor a linked routine."
         "m = n; m(2) = ""T""; mvt_check_sc(m, u, x0)", ..
-            "mvt_check_sc: Wrong value for input argument #1: ""T"" is not a defined function."
+            "mvt_check_sc: Wrong value for input argument #1: ""T"" is neither a defined function nor a linked routine."
         "m = n; m(4) = ""tc_counting_f(u, x0, 0)""; mvt_check_sc(m, u, x0)", ..
-            "mvt_check_sc: Wrong value for input argument #1: ""tc_counting_f(u, x0, 0)"" is not a defined function."
+            "mvt_check_sc: Wrong value for input argument #1: ""tc_counting_f(u, x0, 0)"" is neither a defined function nor a linked routine."
         "mvt_check_sc(n, ""u"", x0)", msprintf(arg, "type", 2, "A real matrix")
         "mvt_check_sc(n, %i * u, x0)", msprintf(arg, "type", 2, "A real matrix")
         "mvt_check_sc(n, [], x0)", msprintf(arg, "size", 2, "A non-empty matrix")

@@ -47,18 +47,70 @@ try
         ts_check(abs(J - 4) < abs(J_opt - 4) + bound, what + ": gap to 4 larger than the discretisation allows");
 
         // History: one row per outer iteration; the last row is the result.
-        ts_check(size(hist, 1) == info.outer & size(hist, 2) == 8, what + ": shape of hist");
+        ts_check(size(hist, 1) == info.outer & size(hist, 2) == 9, what + ": shape of hist");
         ts_check(and(hist(:, 1)' == 1:info.outer), what + ": iteration numbers");
         ts_check(abs(hist($, 2) - J) < 1e-12 & hist($, 4) == info.violation, what + ": last row of hist");
-        ts_check(hist($, 4) <= tol & and(hist(1:$-1, 4) > tol | hist(1:$-1, 5) > tol), ..
-            (what + ": stopped at the first iteration within the tolerance"));
-        // c starts at c0 and is raised by growth at every outer iteration.
-        ts_check(max(abs(hist(:, 6)' ./ (100 * 10 .^ (0:info.outer - 1)) - 1)) < 1e-12, what + ": c sequence");
+        defaults = mvt_solve_defaults();
+        rtol = defaults.rtol;
+        ts_check(hist($, 4) <= tol & hist($, 5) <= tol & hist($, 9) <= rtol, what + ": last row within the tolerances");
+        ts_check(abs(hist($, 9) - info.gap) < 1e-15, what + ": info.gap is the last estimate");
+        // An earlier row within the tolerances came from a loose inner
+        // solve: the next one solves again, tight, with the same c.
+        early = find(hist(1:$-1, 4) <= tol & hist(1:$-1, 5) <= tol & hist(1:$-1, 9) <= rtol);
+        ts_check(size(early, "*") <= 1, what + ": more than one loose row within the tolerances");
+        ts_check(and(hist(early + 1, 6) == hist(early, 6)), what + ": c changed before the tight solve");
+        // c starts at c0 = 300 and is raised by growth = 100 after an outer
+        // iteration unless the larger of violation and shift fell below a
+        // quarter of its previous value (decrease); "none" raises it always.
+        measure = max(hist(:, 4), hist(:, 5));
+        raised = [%f; measure(2:$-1) > 0.25 * measure(1:$-2)] | update == "none";
+        raised(early) = %f;
+        expected_c = 300 * cumprod([1; 1 + 99 * bool2s(raised(1:info.outer - 1))]);
+        ts_check(max(abs(hist(:, 6) ./ expected_c - 1)) < 1e-12, what + ": c sequence " + strcat(string(hist(:, 6)'), " "));
         ts_check(and(hist(:, 8) >= 1) & sum(hist(:, 8)) == info.evaluations, what + ": evaluation counts");
     end
 
-    // The per-step multipliers converge to those of the discrete problem:
-    // the end conditions and the two junctions where x meets and leaves l.
+    // At the default options: relative cost gap to the discrete optimum
+    // and violation both at most 1e-6, with and without control bounds.
+    for T_case = [50, 100]
+        for umin = [-1e6, -5]
+            [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T_case, l);
+            J_ref = ts_discrete_optimum(T_case, l, umin, 1e6);
+            opts = struct("quiet", %t);
+            if umin > -1e6 then
+                opts.umin = umin;
+            end
+            [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+            what = msprintf("defaults, T = %d, umin = %g", T_case, umin);
+            ts_check(status == "converged", what + ": " + info.message);
+            ts_check(abs(J - J_ref) / J_ref <= 1e-6, msprintf("%s: relative gap %.3g", what, abs(J - J_ref) / J_ref));
+            ts_check(ts_violation(u, l, alpha) <= 1e-6, msprintf("%s: violation %.3g", what, ts_violation(u, l, alpha)));
+            ts_check(info.gap <= 2e-7 & info.violation <= 1e-6, what + ": the stop rule");
+        end
+    end
+    [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+
+    // No bound active (the README's pendulum with its speed bound lifted):
+    // violation and gap estimate are 0 from the first, loose, inner solve
+    // on; the cost must still be the optimum, which optim finds here with a
+    // gradient threshold of 1e-14.
+    exec(ts_root + "/bench/solve/solve_models.sci", -1);
+    [names_p, x0_p, lo_p, hi_p, alpha_p, u0_p] = sm_problem("pendulum");
+    hi_p(2, :) = 10;
+    [u, x, J, status] = mvt_solve_sc(names_p, x0_p, lo_p, hi_p, alpha_p, u0_p, struct("quiet", %t));
+    function [f, g, ind] = ts_free_cost(v, ind, x0, lo, hi)
+        [f, g] = mvt_J_sc(matrix(v, 1, -1), x0, lo, hi, [1; 1], 1, zeros(4, 1));
+        g = g(:);
+    endfunction
+    n_p = names_p;
+    mvt_setf_sc(n_p(1), n_p(2), n_p(3), n_p(4), n_p(5), n_p(6), n_p(7), n_p(8));
+    J_free = optim(list(ts_free_cost, x0_p, lo_p, hi_p), zeros(40, 1), "qn", "ar", 2000, 2000, 1e-14);
+    mvt_washup_sc();
+    ts_check(status == "converged", "no bound active: status " + status);
+    ts_check(abs(J - J_free) / abs(J_free) <= 1e-6, msprintf("no bound active: cost %.12g, optimum %.12g", J, J_free));
+
+    // The per-step multipliers returned are those of the discrete problem
+    // (qld's): the end conditions and the path bound, step by step.
     [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
     for a = [1, 0.5]
         alpha = [a; 1];
@@ -68,8 +120,13 @@ try
         mu_v = info.mu_sup(2, :) - info.mu_inf(2, :);
         got = [mu_x(T + 1), mu_v(T + 1), sum(mu_x(2:T/2)), sum(mu_x(T/2 + 1:T))];
         expected = [m.end_x, m.end_v, m.path_first, m.path_second];
-        ts_check(max(abs(got ./ expected - 1)) < 0.01, msprintf("alpha(1) = %g: multipliers [%s], expected [%s]", ..
+        ts_check(max(abs(got ./ expected - 1)) < 1e-3, msprintf("alpha(1) = %g: multipliers [%s], expected [%s]", ..
             a, strcat(string(got), " "), strcat(string(expected), " ")));
+        // Step by step, after the last update: the end conditions to 1e-4,
+        // the path multipliers of x_k <= l to half a percent of their sum.
+        ts_check(max(abs(got(1:2) ./ expected(1:2) - 1)) < 1e-4, msprintf("alpha(1) = %g: end multipliers", a));
+        path_error = sum(abs(mu_x(2:T) - m.path)) / sum(abs(m.path));
+        ts_check(path_error < 5e-3, msprintf("alpha(1) = %g: path multipliers off by %.3g of their sum", a, path_error));
         ts_check(and(info.mu_sup(:, 1) == 0) & and(info.mu_inf(:, 1) == 0), "multipliers at step 0");
         ts_check(and(info.p == 0), "the shared multipliers stay 0 with per-step multipliers");
     end
@@ -80,16 +137,23 @@ try
     [J_box, m_box] = ts_discrete_optimum(T, l, -5, 1e6);
     ts_check(J_box > J_opt + 0.01, "the lower control bound should bind");
     bounds = list(list(-5, %inf), list(-5 * ones(1, T), 100), list(-5 * ones(1, T), 100 * ones(1, T)));
-    for i = 1:length(bounds)
-        b = bounds(i);
-        opts = struct("tol", 1e-6, "quiet", %t, "umin", b(1), "umax", b(2));
-        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
-        ts_check(status == "converged", msprintf("control bounds %d: status %s: %s", i, status, info.message));
-        ts_check(min(u) >= -5, msprintf("control bounds %d: u = %.6g below -5", i, min(u)));
-        ts_check(abs(min(u) + 5) < 1e-9, msprintf("control bounds %d: u >= -5 does not bind", i));
-        ts_check(abs(J - J_box) <= m_box.norm1 * 1e-6 + 1e-7, msprintf("control bounds %d: cost %.10g, optimum %.10g", ..
-            i, J, J_box));
-        ts_check(and(isnan(hist(:, 7))), "optim reports no iteration count with bounds");
+    for inner = ["lbfgsb", "optim"]
+        for i = 1:length(bounds)
+            b = bounds(i);
+            what = msprintf("control bounds %d, %s", i, inner);
+            opts = struct("tol", 1e-6, "quiet", %t, "umin", b(1), "umax", b(2), "inner", inner);
+            [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+            ts_check(status == "converged", msprintf("%s: status %s: %s", what, status, info.message));
+            ts_check(min(u) >= -5, msprintf("%s: u = %.6g below -5", what, min(u)));
+            ts_check(abs(min(u) + 5) < 1e-9, msprintf("%s: u >= -5 does not bind", what));
+            ts_check(abs(J - J_box) <= m_box.norm1 * 1e-6 + 1e-7, msprintf("%s: cost %.10g, optimum %.10g", ..
+                what, J, J_box));
+            if inner == "optim" then
+                ts_check(and(isnan(hist(:, 7))), "optim reports no iteration count with bounds");
+            else
+                ts_check(and(hist(:, 7) >= 0 & hist(:, 7) == round(hist(:, 7))), what + ": iteration counts");
+            end
+        end
     end
 
     // The outer-iteration limit stops the solve and says so.
@@ -100,7 +164,8 @@ try
         ts_check(size(hist, 1) == limit & info.outer == limit, msprintf("limit %d: rows of hist", limit));
         ts_check(info.violation > 1e-8, msprintf("limit %d: stopped although within the tolerance", limit));
         ts_check(info.message == msprintf("mvt_solve_sc: Stopped at the limit of %d outer iterations: " + ..
-            "largest violation %.3g, tolerance %.3g.", limit, info.violation, 1e-8), "limit message: " + info.message);
+            "largest violation %.3g, estimated relative cost gap %.3g, c %.3g.", limit, info.violation, info.gap, ..
+            info.c), "limit message: " + info.message);
         [xs, vs] = ts_simulate(u);
         ts_check(max(abs(x - [xs; vs])) < 1e-12, "x is the trajectory of u at the limit too");
     end

@@ -67,6 +67,41 @@ try
         "o = opts; o.umin = 1; o.umax = 0; " + call, msprintf(field, "value", "umax", "Values greater than or equal to opts.umin")
         "o = opts; o.umin = zeros(1, T); o.umax = ones(1, T); o.umax(7) = -1; " + call, ..
             msprintf(field, "value", "umax", "Values greater than or equal to opts.umin")
+        "o = opts; o.rtol = 0; " + call, msprintf(field, "value", "rtol", "A positive number")
+        "o = opts; o.memory = 0; " + call, msprintf(field, "value", "memory", "An integer from 1 to 100")
+        "o = opts; o.memory = 2.5; " + call, msprintf(field, "value", "memory", "An integer from 1 to 100")
+        "o = opts; o.warm = 1; " + call, msprintf(field, "type", "warm", "A boolean")
+        "o = opts; o.inner = ""newton""; " + call, msprintf(field, "value", "inner", """lbfgsb"" or ""optim""")
+        "o = opts; o.inner = 2; " + call, msprintf(field, "type", "inner", "A string")
+        // A built-in is not a Scilab function, even where the library's own is.
+        "o = opts; o.functions(2) = ""sin""; " + call, ..
+            "mvt_solve_sc: Wrong value for field opts.functions: ""sin"" is not a Scilab function; " + ..
+            "a Scilab function or mvt_J_sc expected at position 2."
+        "o = opts; o.functions(3) = ""mvt_J_sc""; " + call, ..
+            "mvt_solve_sc: Wrong value for field opts.functions: ""mvt_J_sc"" is not a Scilab function; " + ..
+            "a Scilab function or mvt_T_sc expected at position 3."
+        "o = opts; o.functions(1) = ""disp(1)""; " + call, msprintf(field, "value", "functions", "Names of defined functions")
+        // The values, before anything is evaluated: the argument, the
+        // component and the step.
+        "x = x0; x(2) = %nan; mvt_solve_sc(n, x, lo, hi, alpha, u0, opts)", ..
+            "mvt_solve_sc: Wrong value for input argument #2: init_etat(2), state 2 at step 0, is Nan; finite values expected."
+        "x = x0; x(1) = -%inf; mvt_solve_sc(n, x, lo, hi, alpha, u0, opts)", ..
+            "mvt_solve_sc: Wrong value for input argument #2: init_etat(1), state 1 at step 0, is -Inf; finite values expected."
+        "v = u0; v(1, 8) = %inf; mvt_solve_sc(n, x0, lo, hi, alpha, v, opts)", ..
+            "mvt_solve_sc: Wrong value for input argument #6: u0(1, 8), control 1 at step 7, is Inf; finite values expected."
+        "b = lo; b(2, 5) = %nan; mvt_solve_sc(n, x0, b, hi, alpha, u0, opts)", ..
+            "mvt_solve_sc: Wrong value for input argument #3: etatinf(2, 5), state 2 at step 4, is Nan; a number or -Inf expected."
+        "b = hi; b(1, 7) = -%inf; mvt_solve_sc(n, x0, lo, b, alpha, u0, opts)", ..
+            "mvt_solve_sc: Wrong value for input argument #4: etatsup(1, 7), state 1 at step 6, is -Inf; a number or Inf expected."
+        "b = lo; b(1, 12) = 0.2; mvt_solve_sc(n, x0, b, hi, alpha, u0, opts)", ..
+            "mvt_solve_sc: Wrong value for input arguments #3 and #4: etatinf(1, 12) = 0.2 is above etatsup(1, 12) = " + ..
+            "0.1111111111: the bounds of state 1 at step 11 are crossed."
+        "b = hi; b(2, 1) = 0.5; mvt_solve_sc(n, x0, lo, b, alpha, u0, opts)", ..
+            "mvt_solve_sc: Wrong value for input argument #2: init_etat(2) = 1 lies outside [-1000, 0.5], " + ..
+            "the bounds of state 2 at step 0."
+        "mvt_solve_sc(n, x0, lo, hi, alpha, u0'', opts)", ..
+            "mvt_solve_sc: Wrong size for input argument #6: A 1-by-50 matrix expected (one row per control, " + ..
+            "one column per step), not its transpose."
     ];
     for i = 1:size(cases, 1)
         opts = struct("functions", fn);
@@ -79,7 +114,7 @@ try
     // for the value, not for the field.
     good = struct("functions", fn, "tol", 1e-3, "max_outer", 2, "c0", 10, "growth", 2, "decrease", 0.5, ..
         "c_max", %inf, "max_inner", 50, "inner_tol", 1e-8, "stall", 2, "quiet", %t, "update", "none", ..
-        "umin", -10 * ones(1, T), "umax", 10);
+        "umin", -10 * ones(1, T), "umax", 10, "rtol", 1e-5, "memory", 5, "warm", %f, "inner", "optim");
     ts_ran = 0;
     [u, x, J, status, hist, info] = mvt_solve_sc(n, x0, lo, hi, alpha, u0, good);
     ts_check(ts_ran > 0 & or(status == ["converged", "outer-limit"]), "well-formed options: " + info.message);
@@ -88,7 +123,8 @@ try
     // mvt_solve_defaults gives every field that mvt_solve_sc accepts.
     d = mvt_solve_defaults();
     ts_check(and(gsort(fieldnames(d)) == gsort(fieldnames(good))), "defaults and accepted fields differ");
-    ts_check(d.tol == 1e-4 & d.update == "step" & ~d.quiet, "documented defaults");
+    ts_check(d.tol == 1e-6 & d.rtol == 2e-7 & d.c0 == 300 & d.growth == 100 & d.decrease == 0.25 & ..
+        d.inner == "lbfgsb" & d.memory == 100 & d.warm & d.update == "step" & ~d.quiet, "documented defaults");
 catch
     mprintf("FAILED: %s\n", strcat(lasterror(), ascii(10)));
     exit(1);

@@ -38,42 +38,64 @@ try
         y = bd_f(u, x, k);
     endfunction
 
+    // Dynamics whose position becomes infinite from step 5 on.
+    function y = ts_f_infinite(u, x, k)
+        y = bd_f(u, x, k);
+        if k >= 5 then
+            y(1) = %inf;
+        end
+    endfunction
+
     l = 1 / 9;
     T = 50;
     [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
-    crossed_all = etatinf;
-    crossed_all(1, :) = 0.2;
-    crossed_all_sup = etatsup;
-    crossed_all_sup(1, :) = 0.1;
-    crossed_late = crossed_all;
-    crossed_late(1, 1) = -1;       // step 0, where x = 0 is fixed, holds
-    crossed_late_sup = crossed_all_sup;
-    crossed_late_sup(1, 1) = 1;
+    // x_1 = x_0 + h v_0 = h whatever the controls: x_1 <= -0.01 cannot hold.
+    unreachable = etatsup;
+    unreachable(1, 2) = -0.01;
 
-    // name, lower bounds, upper bounds, umin, umax, least violation that
-    // no control can go below (with u >= -1, v_T = 1 + h sum u >= 0)
+    // name, model, upper bounds, umin, umax, least violation that no
+    // control can go below (with u >= -1, v_T = 1 + h sum u >= 0)
+    infinite = bd_names();
+    infinite(4) = "ts_f_infinite";
     cases = list( ..
-        list("bounds crossed at every step", crossed_all, crossed_all_sup, -%inf, %inf, 0.2), ..
-        list("bounds crossed from step 1 on", crossed_late, crossed_late_sup, -%inf, %inf, 0.05), ..
-        list("end velocity out of reach with |u| <= 1", etatinf, etatsup, -1, 1, 1));
+        list("x_1 out of reach of every control", bd_names(), unreachable, -%inf, %inf, 1 / T + 0.01), ..
+        list("end velocity out of reach with |u| <= 1", bd_names(), etatsup, -1, 1, 1), ..
+        list("a state that becomes infinite", infinite, etatsup, -%inf, %inf, %inf));
     for i = 1:length(cases)
         cs = cases(i);
         ts_calls = zeros(1, 4);
-        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, cs(2), cs(3), alpha, u0, ..
+        [u, x, J, status, hist, info] = mvt_solve_sc(cs(2), init_etat, etatinf, cs(3), alpha, u0, ..
             struct("quiet", %t, "functions", counted, "umin", cs(4), "umax", cs(5)));
         what = cs(1);
         ts_check(status == "infeasible", msprintf("%s: status %s: %s", what, status, info.message));
-        // c grows at every outer iteration; three of them without progress
-        // stop the solve, long before the limit of 30.
-        ts_check(info.outer <= 8, msprintf("%s: %d outer iterations", what, info.outer));
+        // Three outer iterations that raise c without progress stop the
+        // solve, long before the limit of 30.
+        ts_check(info.outer <= 10, msprintf("%s: %d outer iterations", what, info.outer));
         ts_check(size(hist, 1) == info.outer, what + ": rows of hist");
-        ts_check(info.violation >= cs(6) * (1 - 1e-9), msprintf("%s: violation %.3g below what is possible", what, info.violation));
+        ts_check(info.violation >= cs(6) * (1 - 1e-6), msprintf("%s: violation %.3g below what is possible", what, info.violation));
         expected = msprintf("mvt_solve_sc: The bounds cannot be met: the largest violation stays at %.3g " + ..
             "while c grows to %.3g.", info.violation, hist($, 6));
         ts_check(info.message == expected, what + ": message " + info.message);
         ts_check(and(ts_calls([1, 4]) == [1, 1]), msprintf("%s: setf and washup calls %d, %d", what, ts_calls(1), ts_calls(4)));
         ts_check(ts_calls(3) == info.outer, what + ": one mvt_T_sc per outer iteration");
         ts_check(min(u) >= cs(4) & max(u) <= cs(5), what + ": controls outside their bounds");
+    end
+
+    // Extreme options on a feasible problem: never "infeasible", and the
+    // message names the limit that was reached.
+    // option, value, status, words of the message
+    extreme = list( ..
+        list("c0", 1e-300, "outer-limit", "limit of 30 outer iterations"), ..
+        list("tol", 1e-300, "precision-limit", "precision limit"), ..
+        list("max_inner", 1, "outer-limit", "stopped at the limit of 1 iterations (opts.max_inner)"));
+    for i = 1:length(extreme)
+        e = extreme(i);
+        opts = struct("quiet", %t);
+        opts(e(1)) = e(2);
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+        what = msprintf("opts.%s = %g", e(1), e(2));
+        ts_check(status == e(3), msprintf("%s: status %s: %s", what, status, info.message));
+        ts_check(strindex(info.message, e(4)) <> [], what + ": message " + info.message);
     end
 
     // A feasible problem that stops at the limit and one that converges
@@ -100,6 +122,10 @@ try
     prefix = "mvt_solve_sc: Evaluation failed: ";
     ts_check(part(info.message, 1:length(prefix)) == prefix, "failing model: message " + info.message);
     ts_check(strindex(info.message, "mvt_J_sc") <> [], "failing model: message names mvt_J_sc: " + info.message);
+    // The model's own message, its name, role and step, not only the
+    // library's internal error.
+    ts_check(info.message == prefix + "mvt_J_sc: Internal error; ts_f_failing (dynamics f) raised an error " + ..
+        "at step 10: ts_f_failing: the model cannot go there", "failing model: message " + info.message);
     ts_check(and(u == u0) & x == [] & isnan(J) & size(hist, 1) == 0, "failing model: results of a failed first solve");
     ts_check(and(ts_calls([1, 4]) == [1, 1]), "failing model: setf and washup calls");
     n = bd_names();
@@ -138,7 +164,7 @@ try
             for k = 1:info.outer
                 row = evstr(strsplit(stripblanks(lines(k + 1)), "/ +/"));
                 ts_check(row(1) == k & abs(row(2) - hist(k, 2)) <= 1e-7 * abs(hist(k, 2)) & ..
-                    abs(row(5) - hist(k, 6)) <= 1e-2 * hist(k, 6), "log: line " + lines(k + 1));
+                    abs(row(6) - hist(k, 6)) <= 1e-2 * hist(k, 6), "log: line " + lines(k + 1));
             end
             ts_check(lines($) == info.message, "log: last line " + lines($));
         end

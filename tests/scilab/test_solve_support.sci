@@ -43,7 +43,8 @@ endfunction
 // (of the constraints on x, not scaled): end_x of x_T = 0 (negative when
 // x_T >= 0 binds), end_v of v_T = -1, path_first and path_second the sums
 // of the path multipliers over the first and the second half of the
-// horizon, and norm1 the sum of all absolute multipliers.
+// horizon, path those of x_k <= l for k = 1..T-1 (a row) and norm1 the
+// sum of all absolute multipliers.
 function [J, m] = ts_discrete_optimum(T, l, umin, umax)
     h = 1 / T;
     Ax = zeros(T + 1, T);
@@ -62,7 +63,7 @@ function [J, m] = ts_discrete_optimum(T, l, umin, umax)
     path = lagr(3:T + 1);          // constraint of x_k at row k + 2
     half = floor(T / 2);
     m = struct("end_x", lagr(1), "end_v", lagr(2), "path_first", sum(path(1:half - 1)), ..
-        "path_second", sum(path(half:$)), "norm1", sum(abs(lagr(1:T + 1))));
+        "path_second", sum(path(half:$)), "norm1", sum(abs(lagr(1:T + 1))), "path", path');
 endfunction
 
 // Largest violation of the demo's bounds by the trajectory of u, computed

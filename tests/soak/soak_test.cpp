@@ -30,8 +30,13 @@
 #include <string>
 #include <vector>
 
+#include "comparison.h"
+#include "input_sized_model.h"
 #include "library_loader.h"
 #include "memory_host.h"
+#include "registry.h"
+#include "roles.h"
+#include "work_arrays.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MVT_SOAK_ASAN 1
@@ -53,14 +58,14 @@ namespace {
 
 using mvt::memory_host::AllocationRequest;
 using mvt::memory_host::CallResult;
-using mvt::memory_host::Outcome;
 using mvt::memory_host::Value;
+using mvt::test::index_J;
+using mvt::test::index_setf;
+using mvt::test::index_T;
+using mvt::test::index_washup;
+using mvt::test::Shape;
+using mvt::test::WorkArrays;
 namespace host = mvt::memory_host;
-
-constexpr int index_J = 1;
-constexpr int index_T = 2;
-constexpr int index_setf = 3;
-constexpr int index_washup = 4;
 
 constexpr int rounds = 100;
 constexpr int requests_per_round = 1000;
@@ -157,63 +162,8 @@ void run_without_thread_cache(char **argv) {
 constexpr long resident_slack_kb = 16;
 
 // ---------------------------------------------------------------------------
-// A model whose sizes come from its inputs, so that one set of functions
-// serves every shape: nonlinear dynamics, quadratic costs.
-
-struct StepData {
-  std::vector<double> u;
-  std::vector<double> x;
-  int k = 0;
-};
-
-std::optional<StepData> step_data(const std::vector<Value> &inputs, bool with_control) {
-  if (inputs.size() != (with_control ? 3u : 2u)) {
-    return std::nullopt;
-  }
-  for (const Value &v : inputs) {
-    if (v.type != 'd') {
-      return std::nullopt;
-    }
-  }
-  if (inputs.back().values.size() != 1) {
-    return std::nullopt;
-  }
-  StepData s;
-  if (with_control) {
-    s.u = inputs[0].values;
-  }
-  s.x = inputs[with_control ? 1 : 0].values;
-  s.k = static_cast<int>(inputs.back().values[0]);
-  return s;
-}
-
-using StepRule = std::function<Value(const StepData &)>;
-
-host::Function step_function(bool with_control, StepRule rule) {
-  return [with_control, rule = std::move(rule)](const std::vector<Value> &inputs) {
-    const std::optional<StepData> s = step_data(inputs, with_control);
-    if (!s) {
-      return Outcome::failure("soak model: unexpected inputs\n");
-    }
-    return Outcome::of(rule(*s));
-  };
-}
-
-double sum_of_squares(const std::vector<double> &v) {
-  double sum = 0.0;
-  for (const double e : v) {
-    sum += e * e;
-  }
-  return sum;
-}
-
-std::vector<double> scaled(const std::vector<double> &v, double factor) {
-  std::vector<double> out(v);
-  for (double &e : out) {
-    e *= factor;
-  }
-  return out;
-}
+// The input-sized model of the test support, one set of functions for every
+// shape, whose dynamics may try to call the library back.
 
 // Set while a request runs whose dynamics try to call the library back.
 bool nested_attempts = false;
@@ -230,84 +180,35 @@ void attempt_nested_call(int k) {
   }
 }
 
-Value next_state(const StepData &s) {
-  const std::size_t n = s.x.size();
-  const std::size_t c = s.u.size();
-  std::vector<double> next(n);
-  for (std::size_t j = 0; j < n; ++j) {
-    next[j] = 0.6 * s.x[j] + 0.2 * std::sin(s.x[(j + 1) % n]) + 0.001 * s.k;
-    if (c > 0) {
-      next[j] += 0.1 * s.u[j % c];
-    }
-  }
-  if (nested_attempts) {
-    attempt_nested_call(s.k);
-  }
-  return Value::column(next);
-}
+using mvt::test::Role;
 
-// Entry j + N*i: derivative of next-state component j by state component i.
-Value state_jacobian(const StepData &s) {
-  const int n = static_cast<int>(s.x.size());
-  std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0);
-  for (int j = 0; j < n; ++j) {
-    a[j + n * j] += 0.6;
-    const int i = (j + 1) % n;
-    a[j + n * i] += 0.2 * std::cos(s.x[i]);
-  }
-  return Value::real(n, n, a);
-}
+const mvt::test::Names model_names = mvt::test::names_with_prefix("soak_");
 
-Value control_jacobian(const StepData &s) {
-  const int n = static_cast<int>(s.x.size());
-  const int c = static_cast<int>(s.u.size());
-  std::vector<double> b(static_cast<std::size_t>(n) * c, 0.0);
-  for (int j = 0; j < n && c > 0; ++j) {
-    b[j + n * (j % c)] = 0.1;
-  }
-  return Value::real(n, c, b);
-}
-
-const char *const model_names[8] = {"soak_L",   "soak_L_u", "soak_L_x", "soak_f",
-                                    "soak_f_u", "soak_f_x", "soak_phi", "soak_phi_x"};
+const std::string &name_of(Role role) { return model_names[static_cast<int>(role)]; }
 
 void install_model() {
-  host::define_function("soak_L", step_function(true, [](const StepData &s) {
-                          return Value::scalar(sum_of_squares(s.x) + 0.5 * sum_of_squares(s.u));
-                        }));
-  host::define_function("soak_L_u",
-                        step_function(true, [](const StepData &s) { return Value::column(s.u); }));
-  host::define_function("soak_L_x", step_function(true, [](const StepData &s) {
-                          return Value::column(scaled(s.x, 2.0));
-                        }));
-  host::define_function("soak_f", step_function(true, next_state));
-  host::define_function("soak_f_u", step_function(true, control_jacobian));
-  host::define_function("soak_f_x", step_function(true, state_jacobian));
-  host::define_function("soak_phi", step_function(false, [](const StepData &s) {
-                          return Value::scalar(sum_of_squares(s.x));
-                        }));
-  host::define_function("soak_phi_x", step_function(false, [](const StepData &s) {
-                          return Value::column(scaled(s.x, 2.0));
-                        }));
+  mvt::test::define_input_sized_model(model_names);
+  const host::Function dynamics = mvt::test::input_sized_function(Role::f);
+  host::define_function(name_of(Role::f), [dynamics](const std::vector<Value> &inputs) {
+    const auto step = mvt::test::step_inputs(inputs);
+    if (nested_attempts && step) {
+      attempt_nested_call(step->k);
+    }
+    return dynamics(inputs);
+  });
 }
 
-std::vector<Value> model_name_values(const std::string &fifth = "soak_f_u") {
+std::vector<Value> model_name_values(const std::string &f_u = name_of(Role::f_u)) {
   std::vector<Value> names;
-  for (const char *name : model_names) {
+  for (const std::string &name : model_names) {
     names.push_back(Value::string(name));
   }
-  names[4] = Value::string(fifth);
+  names[static_cast<int>(Role::f_u)] = Value::string(f_u);
   return names;
 }
 
 // ---------------------------------------------------------------------------
 // Problems.
-
-struct Shape {
-  int n;
-  int c;
-  int t;
-};
 
 // Every shape fits, array by array, in the work arrays of the largest.
 const Shape largest{8, 4, 40};
@@ -342,47 +243,6 @@ std::vector<Value> j_inputs(const Shape &s) {
 }
 
 // ---------------------------------------------------------------------------
-// The library's five work arrays as they should stand.
-
-class WorkArrays {
- public:
-  // The allocations an evaluation of shape s asks for, the nth of them
-  // refused (0: none), with the capacities updated to match.
-  std::vector<AllocationRequest> grow(const Shape &s, int refused_nth) {
-    const std::array<long long, 5> requests = {static_cast<long long>(s.n) * (s.t + 1),
-                                               static_cast<long long>(s.n) * s.n,
-                                               static_cast<long long>(s.n) * s.c, s.c, s.n};
-    std::vector<AllocationRequest> asked;
-    for (std::size_t a = 0; a < requests.size(); ++a) {
-      if (requests[a] <= capacity_[a]) {
-        continue;
-      }
-      const bool granted = static_cast<int>(asked.size()) + 1 != refused_nth;
-      asked.push_back(
-          AllocationRequest{static_cast<std::size_t>(requests[a]) * sizeof(double), granted});
-      if (!granted) {
-        break;
-      }
-      capacity_[a] = requests[a];
-    }
-    return asked;
-  }
-
-  void release() { capacity_ = {}; }
-
-  std::size_t held_bytes() const {
-    std::size_t doubles = 0;
-    for (const long long c : capacity_) {
-      doubles += static_cast<std::size_t>(c);
-    }
-    return doubles * sizeof(double);
-  }
-
- private:
-  std::array<long long, 5> capacity_{};
-};
-
-// ---------------------------------------------------------------------------
 // Requests and what each must give.
 
 enum class Kind {
@@ -413,25 +273,12 @@ struct Expected {
 struct Soak {
   WorkArrays arrays;
   // Results of the first successful mvt_J_sc and mvt_T_sc of each shape.
-  std::map<int, std::vector<double>> first_results[2];
+  std::map<int, std::vector<Value>> first_results[2];
   bool warm = false;  // work arrays at the largest sizes since the last release
   std::vector<std::string> registry_expected;
-  const char *registry[8] = {};
+  std::array<const char *, mvt::test::role_count> registry{};
   long requests = 0;
 };
-
-std::vector<double> values_of(const CallResult &r) {
-  std::vector<double> all;
-  for (const Value &v : r.outputs) {
-    all.insert(all.end(), v.values.begin(), v.values.end());
-  }
-  return all;
-}
-
-bool bitwise_equal(const std::vector<double> &a, const std::vector<double> &b) {
-  return a.size() == b.size() &&
-         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
 
 bool has_shape(const Value &v, long long rows, long long cols) {
   return v.type == 'd' && v.rows == rows && v.cols == cols;
@@ -451,14 +298,14 @@ void check_outputs(Soak &soak, int index, int shape_index, const CallResult &r) 
   auto &first = soak.first_results[index == index_J ? 0 : 1];
   const auto known = first.find(shape_index);
   if (known == first.end()) {
-    first.emplace(shape_index, values_of(r));
+    first.emplace(shape_index, r.outputs);
   } else {
-    expect(bitwise_equal(values_of(r), known->second), "results differ from the first ones");
+    expect(mvt::test::identical(r.outputs, known->second), "results differ from the first ones");
   }
 }
 
 void check_registry(const Soak &soak) {
-  for (int e = 0; e < 8; ++e) {
+  for (int e = 0; e < mvt::test::role_count; ++e) {
     expect(soak.registry[e] != nullptr && soak.registry_expected[e] == soak.registry[e],
            "registry entry " + std::to_string(e) + " changed");
   }
@@ -478,21 +325,15 @@ void check_result(Soak &soak, int index, int shape_index, const Expected &x, con
     }
   }
   const std::vector<AllocationRequest> predicted =
-      x.evaluates ? soak.arrays.grow(shapes[shape_index], x.refused_allocation)
+      x.evaluates ? soak.arrays.grow(shapes[shape_index], {x.refused_allocation})
                   : std::vector<AllocationRequest>{};
   expect(r.allocations == predicted, "allocations differ from the growth of the work arrays");
   expect(!soak.warm || r.allocations.empty(), "allocation after the warm-up at the largest sizes");
   check_registry(soak);
 }
 
-// The most outputs each function may be asked for (the release: exactly 1).
-int outputs_of(int index) {
-  static const int most[] = {0, 3, 2, 1, 1};
-  return most[index];
-}
-
 std::string internal_error(int index) {
-  return std::string(index == index_J ? "mvt_J_sc" : "mvt_T_sc") + ": Internal error \r\n";
+  return std::string(mvt::test::function_name(index)) + ": Internal error \r\n";
 }
 
 int shape_index_of(const Shape &s) {
@@ -525,14 +366,14 @@ void run(Soak &soak, Kind kind, int shape_index, int variant) {
       nested_attempts = true;
       break;
     case Kind::failing_final_gradient:  // runs once in every evaluation
-      host::fail_function("soak_phi_x");
+      host::fail_function(name_of(Role::phi_x));
       x = Expected{false, true, 0, internal_error(index_J)};
       break;
     case Kind::failing_dynamics: {  // runs T times: the request may not reach the failure
       index = index_T;
       inputs = t_inputs(s);
       const int nth = 1 + variant % 2;
-      host::fail_function("soak_f", nth);
+      host::fail_function(name_of(Role::f), nth);
       x = Expected{s.t < nth, false, 0, internal_error(index_T)};
       break;
     }
@@ -553,14 +394,14 @@ void run(Soak &soak, Kind kind, int shape_index, int variant) {
       x = Expected{false, false, 0, std::nullopt};
       break;
     case Kind::short_final_gradient:
-      host::alter_output("soak_phi_x", [](const Value &v) {
+      host::alter_output(name_of(Role::phi_x), [](const Value &v) {
         std::vector<double> shorter(v.values.begin(), v.values.end() - 1);
         return Value::column(shorter);
       });
       x = Expected{false, true, 0, std::nullopt};
       break;
     case Kind::output_of_other_type:
-      host::alter_output("soak_phi", [](const Value &) { return Value::other('b', 1, 1); });
+      host::alter_output(name_of(Role::phi), [](const Value &) { return Value::other('b', 1, 1); });
       x = Expected{false, true, 0, std::nullopt};
       break;
     case Kind::names:
@@ -569,7 +410,7 @@ void run(Soak &soak, Kind kind, int shape_index, int variant) {
       break;
     case Kind::long_name:
       index = index_setf;
-      inputs = model_name_values("soak_f_u_with_a_name_longer_than_24");
+      inputs = model_name_values(name_of(Role::f_u) + "_with_a_name_longer_than_24");
       x = Expected{false, false, 0, std::nullopt};
       break;
     case Kind::washup_with_input:
@@ -580,7 +421,7 @@ void run(Soak &soak, Kind kind, int shape_index, int variant) {
   }
   nested_refusals = 0;
   nested_attempts_made = 0;
-  const CallResult r = host::call(index, inputs, outputs_of(index));
+  const CallResult r = host::call(index, inputs, mvt::test::most_outputs(index));
   if (kind == Kind::nested_attempts) {
     nested_attempts = false;
     expect(nested_attempts_made == s.t && nested_refusals == nested_attempts_made,
@@ -668,18 +509,13 @@ void run_round(Soak &soak, int round) {
 
 int main(int /*argc*/, char **argv) {
   run_without_thread_cache(argv);
-  mvt::SharedLibrary library(MVT_LIBRARY_PATH);
+  mvt::test::SharedLibrary library(MVT_LIBRARY_PATH);
   host::set_gateway(library.gateway());
   install_model();
 
   Soak soak;
-  static const char *const buffers[8] = {"L_name",   "L_cmd_name",   "L_etat_name",
-                                         "f_name",   "f_cmd_name",   "f_etat_name",
-                                         "phi_name", "phi_etat_name"};
-  for (int e = 0; e < 8; ++e) {
-    soak.registry[e] = static_cast<const char *>(library.symbol(buffers[e]));
-    soak.registry_expected.emplace_back(model_names[e]);
-  }
+  soak.registry = mvt::test::registry_entries(library);
+  soak.registry_expected.assign(model_names.begin(), model_names.end());
   set_where("registering the model");
   const CallResult names = host::call(index_setf, model_name_values(), 1);
   expect(!names.error, "mvt_setf_sc failed");

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Checks the tables of mirvast.dll: it exports exactly the routines (no data)
-# and imports from LibScilab.dll exactly the host's records and services.
+# Checks the tables of mirvast.dll: it exports exactly the routines of the
+# list given (made from src/exports.txt), no data, and imports from
+# LibScilab.dll exactly the host's records and services.
 set -euo pipefail
 dll=$1
+exported=$2
 here=$(cd "$(dirname "$0")" && pwd)
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 status=0
@@ -10,8 +12,8 @@ table=$("$objdump" -p "$dll")
 
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$table" |
   sed -n 's/^\s*\[ *[0-9]*\] \(.*\)$/\1/p' | sort)
-if ! diff <(sort "$here/exported_windows.txt") <(echo "$exports") >/tmp/mvt-dll-exports.diff; then
-  echo "exports differ from exported_windows.txt (< expected, > found):"
+if ! diff <(sort "$exported") <(echo "$exports") >/tmp/mvt-dll-exports.diff; then
+  echo "exports differ from $exported (< expected, > found):"
   cat /tmp/mvt-dll-exports.diff
   status=1
 fi

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Checks the dynamic symbol table of the library: it exports exactly the
-# listed names, leaves the host's records and services undefined (the
+# names of the list given (made from src/exports.txt), leaves the host's records and services undefined (the
 # optional services as weak references), and needs nothing else but the C
 # and C++ runtimes.
 set -euo pipefail
 lib=$1
+exported=$2
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 
 defined=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort)
-if ! diff <(sort "$here/exported.txt") <(echo "$defined") >/tmp/mvt-exports.diff; then
-  echo "exported names differ from exported.txt (< expected, > found):"
+if ! diff <(sort "$exported") <(echo "$defined") >/tmp/mvt-exports.diff; then
+  echo "exported names differ from $exported (< expected, > found):"
   cat /tmp/mvt-exports.diff
   status=1
 fi

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,19 +17,6 @@ namespace mvt::test {
 namespace {
 
 using memory_host::Service;
-
-std::vector<Value> inputs_for(int index, const Problem &pb) {
-  switch (index) {
-    case index_J:
-      return pb.j_inputs();
-    case index_T:
-      return pb.t_inputs();
-    case index_setf:
-      return as_strings(default_names());
-    default:
-      return {};
-  }
-}
 
 bool created_any(const CallResult &result) {
   return std::any_of(result.variables.begin(), result.variables.end(),
@@ -47,16 +36,6 @@ void expect_refused(const CallResult &result, const std::string &message) {
 
 // ---------------------------------------------------------------------------
 // Shapes.
-
-struct Shape {
-  int n;
-  int c;
-  int t;
-};
-
-void PrintTo(const Shape &s, std::ostream *out) {
-  *out << "N=" << s.n << " C=" << s.c << " T=" << s.t;
-}
 
 class ResultShapeTest : public LibraryTest, public ::testing::WithParamInterface<Shape> {};
 
@@ -170,7 +149,7 @@ TEST_P(CountErrorTest, WrongCountIsReportedAndNothingElseHappens) {
 
   expect_refused(result, cc.message);
   EXPECT_TRUE(result.variables.empty());
-  expect_default_names_kept({Role::running_cost, Role::final_cost_x});
+  expect_default_names_kept({Role::L, Role::phi_x});
   EXPECT_TRUE(evaluate(pb).allocations.empty()) << "the work arrays were released";
 }
 
@@ -380,6 +359,209 @@ TEST_F(LibraryTest, BoundValuesOfAStateTooLargeForItsJacobian) {
   ASSERT_EQ(result.outputs[0].values.size(), static_cast<std::size_t>(2 * n));
   EXPECT_EQ(result.outputs[0].values[0], (0.5 - 2.0) / 0.5);
   EXPECT_EQ(result.outputs[0].values[n], (0.0 - 0.5) / 0.5);
+}
+
+// ---------------------------------------------------------------------------
+// Shapes of the bounds: read N values per step, so a vector or a matrix of
+// N rows; an extra row or the bounds transposed would be misread.
+
+// The bounds of pb (N x (T+1), column-major) laid out as rows x cols,
+// padded with values the core must not read.
+Value laid_out(const Vector &bounds, int rows, int cols) {
+  Vector values = bounds;
+  values.resize(static_cast<std::size_t>(rows) * cols, 1e300);
+  return Value::real(rows, cols, values);
+}
+
+struct BoundShapeCase {
+  const char *name;
+  int rows;  // with N = 2, T = 3: 8 values read
+  int cols;
+};
+MVT_CASE_PRINTS_ITS_NAME(BoundShapeCase)
+
+const BoundShapeCase accepted_bound_shapes[] = {
+    {"column", 8, 1}, {"longer_column", 11, 1}, {"row", 1, 8},
+    {"n_rows", 2, 4}, {"extra_columns", 2, 6},
+};
+
+const BoundShapeCase refused_bound_shapes[] = {
+    {"extra_row", 3, 4},
+    {"transposed", 4, 2},
+    {"transposed_longer", 4, 3},
+    {"one_row_too_many_and_few_columns", 3, 3},
+};
+
+class BoundShapeTest : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    use_model(nonlinear_model(2, 1));
+    pb_ = make_problem(model_, 3);
+  }
+  Problem pb_;
+};
+
+class AcceptedBoundShapeTest : public BoundShapeTest,
+                               public ::testing::WithParamInterface<BoundShapeCase> {};
+
+TEST_P(AcceptedBoundShapeTest, VectorOrMatrixOfNRowsIsReadStepByStep) {
+  const BoundShapeCase &bc = GetParam();
+  for (const int index : {index_J, index_T}) {
+    std::vector<Value> inputs = inputs_for(index, pb_);
+    inputs[2] = laid_out(pb_.etatinf, bc.rows, bc.cols);
+    inputs[3] = laid_out(pb_.etatsup, bc.rows, bc.cols);
+
+    const CallResult result = memory_host::call(index, inputs, index == index_J ? 3 : 2);
+
+    ASSERT_FALSE(result.error) << result.error->message;
+    EXPECT_TRUE(same_bits(result.outputs,
+                          index == index_J ? evaluate(pb_).outputs : bound_values(pb_).outputs));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, AcceptedBoundShapeTest, ::testing::ValuesIn(accepted_bound_shapes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class RefusedBoundShapeTest : public BoundShapeTest,
+                              public ::testing::WithParamInterface<BoundShapeCase> {};
+
+TEST_P(RefusedBoundShapeTest, OtherMatrixIsRefusedBeforeAnythingRuns) {
+  const BoundShapeCase &bc = GetParam();
+  for (const int index : {index_J, index_T}) {
+    const std::string fname = index == index_J ? "mvt_J_sc" : "mvt_T_sc";
+    for (const int position : {3, 4}) {
+      std::vector<Value> inputs = inputs_for(index, pb_);
+      inputs[position - 1] = laid_out(position == 3 ? pb_.etatinf : pb_.etatsup, bc.rows, bc.cols);
+
+      expect_refused(memory_host::call(index, inputs, 1),
+                     fname + ": Wrong size for input argument #" + std::to_string(position) +
+                         ": A 2-by-4 matrix expected.\n");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, RefusedBoundShapeTest, ::testing::ValuesIn(refused_bound_shapes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Values that cannot mean anything: refused before anything runs.
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct WrongValueCase {
+  const char *name;
+  int index;
+  int position;
+  int entry;  // with N = 2, T = 3, of the values read
+  double value;
+  const char *message;
+};
+MVT_CASE_PRINTS_ITS_NAME(WrongValueCase)
+
+const char *const J_bounds_3 =
+    "mvt_J_sc: Wrong value for input argument #3: Bounds without NaN expected (-%inf or %inf for "
+    "none).\n";
+const char *const J_bounds_4 =
+    "mvt_J_sc: Wrong value for input argument #4: Bounds without NaN expected (-%inf or %inf for "
+    "none).\n";
+const char *const J_scales =
+    "mvt_J_sc: Wrong value for input argument #5: Positive finite scales expected.\n";
+const char *const J_coefficient =
+    "mvt_J_sc: Wrong value for input argument #6: A non-negative finite penalty coefficient "
+    "expected.\n";
+const char *const J_multipliers =
+    "mvt_J_sc: Wrong value for input argument #7: Multipliers without NaN expected.\n";
+const char *const T_bounds_4 =
+    "mvt_T_sc: Wrong value for input argument #4: Bounds without NaN expected (-%inf or %inf for "
+    "none).\n";
+const char *const T_scales =
+    "mvt_T_sc: Wrong value for input argument #5: Positive finite scales expected.\n";
+
+const WrongValueCase wrong_value_cases[] = {
+    {"J_lower_bound_nan_first", index_J, 3, 0, nan, J_bounds_3},
+    {"J_lower_bound_nan_last_read", index_J, 3, 7, nan, J_bounds_3},
+    {"J_upper_bound_nan", index_J, 4, 5, nan, J_bounds_4},
+    {"J_scale_zero", index_J, 5, 0, 0.0, J_scales},
+    {"J_scale_negative", index_J, 5, 1, -1.0, J_scales},
+    {"J_scale_nan", index_J, 5, 1, nan, J_scales},
+    {"J_scale_infinite", index_J, 5, 0, inf, J_scales},
+    {"J_coefficient_negative", index_J, 6, 0, -1e-300, J_coefficient},
+    {"J_coefficient_nan", index_J, 6, 0, nan, J_coefficient},
+    {"J_coefficient_infinite", index_J, 6, 0, inf, J_coefficient},
+    {"J_coefficient_minus_infinite", index_J, 6, 0, -inf, J_coefficient},
+    {"J_multiplier_nan_first", index_J, 7, 0, nan, J_multipliers},
+    {"J_multiplier_nan_last_read", index_J, 7, 3, nan, J_multipliers},
+    {"T_upper_bound_nan", index_T, 4, 7, nan, T_bounds_4},
+    {"T_scale_zero", index_T, 5, 1, 0.0, T_scales},
+    {"T_scale_nan", index_T, 5, 0, nan, T_scales},
+};
+
+class WrongValueTest : public LibraryTest, public ::testing::WithParamInterface<WrongValueCase> {};
+
+TEST_P(WrongValueTest, ValueThatCannotMeanAnythingIsRefusedBeforeAnythingRuns) {
+  const WrongValueCase &wc = GetParam();
+  use_model(nonlinear_model(2, 1));
+  std::vector<Value> inputs = inputs_for(wc.index, make_problem(model_, 3));
+  inputs[wc.position - 1].values[wc.entry] = wc.value;
+
+  expect_refused(memory_host::call(wc.index, inputs, 1), wc.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WrongValueTest, ::testing::ValuesIn(wrong_value_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What callers may rely on stays accepted: values beyond those read,
+// infinite bounds (no bound), and NaN in the controls or the initial state,
+// whose results are NaN.
+TEST_F(LibraryTest, ValuesBeyondThoseReadAreNotChecked) {
+  use_model(nonlinear_model(2, 1));
+  const Problem pb = make_problem(model_, 3);
+  std::vector<Value> inputs = pb.j_inputs();
+  for (const int k : {2, 3, 4, 6}) {  // bounds, scales, multipliers
+    inputs[k].values.push_back(nan);
+    inputs[k].rows = static_cast<int>(inputs[k].values.size());
+    inputs[k].cols = 1;
+  }
+  inputs[4].values.push_back(-1.0);
+  inputs[4].rows += 1;
+  inputs[5] = Value::column({pb.penalty, -1.0, nan});
+
+  const CallResult result = memory_host::call(index_J, inputs, 3);
+
+  ASSERT_FALSE(result.error) << result.error->message;
+  EXPECT_TRUE(same_bits(result.outputs, evaluate(pb).outputs));
+}
+
+TEST_F(LibraryTest, InfiniteBoundsAreNoBounds) {
+  Problem unbounded = make_problem(model_, 3);
+  unbounded.etatinf.assign(unbounded.etatinf.size(), -inf);
+  unbounded.etatsup.assign(unbounded.etatsup.size(), inf);
+  unbounded.p.assign(unbounded.p.size(), 0.0);
+  Problem wide = unbounded;
+  widen_bounds(wide);
+
+  const CallResult result = evaluate(unbounded);
+
+  ASSERT_FALSE(result.error) << result.error->message;
+  EXPECT_TRUE(same_bits(result.outputs, evaluate(wide).outputs));
+}
+
+TEST_F(LibraryTest, NanInTheControlsOrTheInitialStateGivesNanResults) {
+  for (const bool in_controls : {true, false}) {
+    Problem pb = make_problem(model_, 3);
+    (in_controls ? pb.cmdt : pb.init_etat)[0] = nan;
+
+    const CallResult cost = evaluate(pb);
+    const CallResult bounds = bound_values(pb);
+
+    ASSERT_FALSE(cost.error) << cost.error->message;
+    ASSERT_FALSE(bounds.error) << bounds.error->message;
+    EXPECT_TRUE(std::isnan(cost.outputs[0].values[0]));
+    EXPECT_TRUE(std::any_of(bounds.outputs[0].values.begin(), bounds.outputs[0].values.end(),
+                            [](double v) { return std::isnan(v); }));
+  }
 }
 
 // ---------------------------------------------------------------------------

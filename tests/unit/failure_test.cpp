@@ -22,7 +22,7 @@ using memory_host::Outcome;
 
 const std::string &name_of(Role role) { return default_names()[static_cast<int>(role)]; }
 
-const char *fname_of(int index) { return index == index_J ? "mvt_J_sc" : "mvt_T_sc"; }
+const char *fname_of(int index) { return function_name(index); }
 
 std::string internal_error(int index) {
   return std::string(fname_of(index)) + ": Internal error \r\n";
@@ -54,23 +54,19 @@ struct EscapeCase {
 MVT_CASE_PRINTS_ITS_NAME(EscapeCase)
 
 std::vector<EscapeCase> escape_cases() {
-  const char *roles[] = {"running_cost", "running_cost_u", "running_cost_x", "dynamics",
-                         "dynamics_u",   "dynamics_x",     "final_cost",     "final_cost_x"};
   std::vector<EscapeCase> cases;
   cases.reserve(role_count + 7);
   for (int role = 0; role < role_count; ++role) {
-    cases.push_back({std::string("J_") + roles[role] + "_fails", index_J, static_cast<Role>(role),
-                     1, Trouble::fails});
+    cases.push_back({std::string("J_") + role_name(static_cast<Role>(role)) + "_fails", index_J,
+                     static_cast<Role>(role), 1, Trouble::fails});
   }
-  cases.push_back({"J_dynamics_fails_at_step_2", index_J, Role::dynamics, 3, Trouble::fails});
-  cases.push_back(
-      {"J_running_cost_x_fails_at_step_1", index_J, Role::running_cost_x, 2, Trouble::fails});
-  cases.push_back({"J_running_cost_undefined", index_J, Role::running_cost, 1, Trouble::undefined});
-  cases.push_back(
-      {"J_final_cost_gives_no_output", index_J, Role::final_cost, 1, Trouble::gives_no_output});
-  cases.push_back({"T_dynamics_fails", index_T, Role::dynamics, 1, Trouble::fails});
-  cases.push_back({"T_dynamics_fails_at_step_2", index_T, Role::dynamics, 3, Trouble::fails});
-  cases.push_back({"T_dynamics_undefined", index_T, Role::dynamics, 1, Trouble::undefined});
+  cases.push_back({"J_f_fails_at_step_2", index_J, Role::f, 3, Trouble::fails});
+  cases.push_back({"J_L_x_fails_at_step_1", index_J, Role::L_x, 2, Trouble::fails});
+  cases.push_back({"J_L_undefined", index_J, Role::L, 1, Trouble::undefined});
+  cases.push_back({"J_phi_gives_no_output", index_J, Role::phi, 1, Trouble::gives_no_output});
+  cases.push_back({"T_f_fails", index_T, Role::f, 1, Trouble::fails});
+  cases.push_back({"T_f_fails_at_step_2", index_T, Role::f, 3, Trouble::fails});
+  cases.push_back({"T_f_undefined", index_T, Role::f, 1, Trouble::undefined});
   return cases;
 }
 
@@ -136,18 +132,12 @@ MVT_CASE_PRINTS_ITS_NAME(RefusalCase)
 // L 0..2 (3-5), phi (6), phi_etat (7), L_etat 2, f_etat 2, L_etat 1,
 // f_etat 1 (8-11), then f_cmd and L_cmd of steps 0..2 (12-17).
 const RefusalCase refusal_cases[] = {
-    {"J_result_FI", index_J, -1, 1, -1},
-    {"J_result_etat", index_J, -1, 3, -1},
-    {"J_dynamics_step_0_control", index_J, 0, 1, -1},
-    {"J_dynamics_step_2_step_index", index_J, 2, 3, -1},
-    {"J_running_cost_step_0_state", index_J, 3, 2, 0},
-    {"J_running_cost_step_1_control", index_J, 4, 1, 1},
-    {"J_final_cost_state", index_J, 6, 1, 3},
-    {"J_final_cost_x_step_index", index_J, 7, 2, 4},
-    {"J_dynamics_x_step_2", index_J, 9, 1, 4},
-    {"J_running_cost_u_step_2_step_index", index_J, 17, 3, 4},
-    {"T_result_Th", index_T, -1, 1, -1},
-    {"T_dynamics_step_1_state", index_T, 1, 2, -1},
+    {"J_result_FI", index_J, -1, 1, -1},       {"J_result_etat", index_J, -1, 3, -1},
+    {"J_f_step_0_control", index_J, 0, 1, -1}, {"J_f_step_2_step_index", index_J, 2, 3, -1},
+    {"J_L_step_0_state", index_J, 3, 2, 0},    {"J_L_step_1_control", index_J, 4, 1, 1},
+    {"J_phi_state", index_J, 6, 1, 3},         {"J_phi_x_step_index", index_J, 7, 2, 4},
+    {"J_f_x_step_2", index_J, 9, 1, 4},        {"J_L_u_step_2_step_index", index_J, 17, 3, 4},
+    {"T_result_Th", index_T, -1, 1, -1},       {"T_f_step_1_state", index_T, 1, 2, -1},
 };
 
 class RefusedVariableTest : public LibraryTest,
@@ -224,24 +214,20 @@ MVT_CASE_PRINTS_ITS_NAME(AnswerCase)
 
 std::vector<AnswerCase> answer_cases() {
   struct RoleCount {
-    const char *name;
     Role role;
     int count;
   };
-  const RoleCount roles[] = {
-      {"running_cost", Role::running_cost, 1},     {"running_cost_u", Role::running_cost_u, 2},
-      {"running_cost_x", Role::running_cost_x, 3}, {"dynamics", Role::dynamics, 3},
-      {"dynamics_u", Role::dynamics_u, 6},         {"dynamics_x", Role::dynamics_x, 9},
-      {"final_cost", Role::final_cost, 1},         {"final_cost_x", Role::final_cost_x, 3}};
+  const RoleCount roles[] = {{Role::L, 1},   {Role::L_u, 2}, {Role::L_x, 3}, {Role::f, 3},
+                             {Role::f_u, 6}, {Role::f_x, 9}, {Role::phi, 1}, {Role::phi_x, 3}};
   std::vector<AnswerCase> cases;
   for (const RoleCount &rc : roles) {
-    const std::string stem = std::string("J_") + rc.name;
+    const std::string stem = std::string("J_") + role_name(rc.role);
     cases.push_back({stem + "_string", index_J, rc.role, rc.count, Answer::a_string});
     cases.push_back({stem + "_boolean", index_J, rc.role, rc.count, Answer::a_boolean});
     cases.push_back({stem + "_too_few", index_J, rc.role, rc.count, Answer::too_few_values});
   }
-  cases.push_back({"T_dynamics_string", index_T, Role::dynamics, 3, Answer::a_string});
-  cases.push_back({"T_dynamics_too_few", index_T, Role::dynamics, 3, Answer::too_few_values});
+  cases.push_back({"T_f_string", index_T, Role::f, 3, Answer::a_string});
+  cases.push_back({"T_f_too_few", index_T, Role::f, 3, Answer::too_few_values});
   return cases;
 }
 
@@ -299,14 +285,10 @@ struct ShapeChange {
 MVT_CASE_PRINTS_ITS_NAME(ShapeChange)
 
 const ShapeChange shape_changes[] = {
-    {"dynamics_as_row", Role::dynamics, true},
-    {"dynamics_x_as_row", Role::dynamics_x, true},
-    {"running_cost_u_as_row", Role::running_cost_u, true},
-    {"final_cost_x_as_row", Role::final_cost_x, true},
-    {"dynamics_padded", Role::dynamics, false},
-    {"dynamics_u_padded", Role::dynamics_u, false},
-    {"running_cost_padded", Role::running_cost, false},
-    {"final_cost_padded", Role::final_cost, false},
+    {"f_as_row", Role::f, true},     {"f_x_as_row", Role::f_x, true},
+    {"L_u_as_row", Role::L_u, true}, {"phi_x_as_row", Role::phi_x, true},
+    {"f_padded", Role::f, false},    {"f_u_padded", Role::f_u, false},
+    {"L_padded", Role::L, false},    {"phi_padded", Role::phi, false},
 };
 
 class AnswerShapeTest : public LibraryTest, public ::testing::WithParamInterface<ShapeChange> {};
@@ -338,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AnswerShapeTest, ::testing::ValuesIn(shape_chan
 TEST_F(LibraryTest, NonFiniteAnswersPropagateWithoutError) {
   const double inf = std::numeric_limits<double>::infinity();
   memory_host::alter_output(
-      name_of(Role::dynamics),
+      name_of(Role::f),
       [inf](const Value &proper) { return Value::column(Vector(proper.values.size(), inf)); }, 2);
 
   const CallResult result = evaluate(make_problem(model_, 3));
@@ -372,19 +354,6 @@ const NestedCase nested_cases[] = {
 
 class NestedCallTest : public LibraryTest, public ::testing::WithParamInterface<NestedCase> {};
 
-std::vector<Value> nested_inputs(int index, const Problem &pb) {
-  switch (index) {
-    case index_J:
-      return pb.j_inputs();
-    case index_T:
-      return pb.t_inputs();
-    case index_setf:
-      return as_strings({"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"});
-    default:
-      return {};
-  }
-}
-
 TEST_P(NestedCallTest, NestedCallIsRefusedAndTheOuterRequestUndisturbed) {
   const NestedCase &nc = GetParam();
   const Problem pb = make_problem(model_, 3);
@@ -396,9 +365,11 @@ TEST_P(NestedCallTest, NestedCallIsRefusedAndTheOuterRequestUndisturbed) {
   auto runs = std::make_shared<int>(0);
   const Model model = model_;
   const int index = nc.nested;
-  memory_host::define_function(name_of(Role::dynamics), [=](const std::vector<Value> &in) {
+  memory_host::define_function(name_of(Role::f), [=](const std::vector<Value> &in) {
     if (++*runs == 2) {
-      nested->push_back(memory_host::call(index, nested_inputs(index, pb), index == 1 ? 3 : 1));
+      nested->push_back(memory_host::call(
+          index, inputs_for(index, pb, {"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}),
+          index == 1 ? 3 : 1));
     }
     const int k = static_cast<int>(in[2].values[0]);
     return Outcome::of(Value::column(model.f(in[0].values, in[1].values, k)));

@@ -63,6 +63,7 @@ class HostTest : public ::testing::Test {
     memory_host::set_gateway(stand_in_gateway);
   }
   void TearDown() override {
+    memory_host::set_run_inputs_recorded(true);
     gateway_body = nullptr;
     entry_body = nullptr;
     Library::shared().activate();
@@ -278,6 +279,55 @@ TEST_F(HostTest, NestedCallLiesAboveTheCallerAndGivesItsFrameBack) {
   EXPECT_FALSE(result.error);
   ASSERT_TRUE(memory_host::variable_at(2));
   EXPECT_EQ(memory_host::variable_at(2)->values, Vector(4, 7.0));
+}
+
+// Unrecorded, a run's inputs take storage that later runs reuse: a run
+// nested in another must not take the outer run's, and a later run must see
+// its own values, not what an earlier one left.
+TEST_F(HostTest, UnrecordedInputsStayTheRunsOwnAcrossNestingAndReuse) {
+  memory_host::set_run_inputs_recorded(false);
+  bool outer_inputs_kept = true;
+  memory_host::define_function("inner", [](const std::vector<Value> &inputs) {
+    return Outcome::of(Value::scalar(inputs[0].values[0] + inputs[0].values[2]));
+  });
+  memory_host::define_function("outer", [&outer_inputs_kept](const std::vector<Value> &inputs) {
+    const Vector before = inputs[0].values;
+    const CallResult inner = memory_host::call(2, {Value::real(1, 3, {7, 8, 9})}, 1);
+    outer_inputs_kept = outer_inputs_kept && !inner.error && inputs[0].values == before;
+    return Outcome::of(Value::scalar(inputs[0].values[0] * 10 + inputs[0].values[1]));
+  });
+  double first_input = 0;
+  int depth = 0;
+  gateway_body = [&first_input, &depth] {
+    int begin = 1;
+    int outputs = 1;
+    int inputs = 1;
+    if (++depth == 2) {  // the nested call: inner on its own input
+      char name[] = "inner";
+      ASSERT_TRUE(C2F(scistring)(&begin, name, &outputs, &inputs, 5));
+    } else {
+      int l = 0;
+      ASSERT_TRUE(create(2, 2, 1, l));
+      stk(l)[0] = first_input;
+      stk(l)[1] = 2.0;
+      begin = 2;
+      char name[] = "outer";
+      ASSERT_TRUE(C2F(scistring)(&begin, name, &outputs, &inputs, 5));
+    }
+    C2F(intersci).lhsvar[0] = begin;
+    --depth;
+  };
+  for (const double value : {1.0, 3.0}) {
+    first_input = value;
+    const CallResult result = memory_host::call(1, {Value::scalar(0.0)}, 1);
+    EXPECT_FALSE(result.error);
+    ASSERT_TRUE(memory_host::variable_at(2));
+    EXPECT_EQ(memory_host::variable_at(2)->values, Vector{value * 10 + 2.0});
+    ASSERT_EQ(result.runs.size(), 2U) << "the outer run and the nested one";
+    EXPECT_TRUE(result.runs[0].inputs.empty() && result.runs[1].inputs.empty());
+    EXPECT_TRUE(result.runs[0].succeeded && result.runs[1].succeeded);
+  }
+  EXPECT_TRUE(outer_inputs_kept) << "the nested run wrote over the outer run's inputs";
 }
 
 }  // namespace

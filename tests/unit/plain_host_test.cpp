@@ -37,7 +37,7 @@ TEST_F(PlainHostTest, EvaluationsAndReleasesGiveTheValuesOfThePlainComputation) 
 TEST_F(PlainHostTest, LargerOutputsAreReadFromTheirFirstValues) {
   const Problem pb = make_problem(model_, 3);
   const CallResult expected = evaluate(pb);
-  memory_host::alter_output(default_names()[static_cast<int>(Role::dynamics)], [](const Value &v) {
+  memory_host::alter_output(default_names()[static_cast<int>(Role::f)], [](const Value &v) {
     Vector padded = v.values;
     padded.resize(v.values.size() * 3, -7.0);
     return Value::real(static_cast<int>(v.values.size()), 3, padded);

@@ -3,6 +3,7 @@
 // values, under which names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,7 @@ using Step = std::pair<std::string, double>;  // function name, step index
 const std::string &name_of(Role role) { return default_names()[static_cast<int>(role)]; }
 
 bool is_final(const std::string &name) {
-  return name == name_of(Role::final_cost) || name == name_of(Role::final_cost_x);
+  return name == name_of(Role::phi) || name == name_of(Role::phi_x);
 }
 
 // The order of one evaluation: forward simulation, running costs, final
@@ -30,20 +31,20 @@ std::vector<Step> evaluation_order(int t) {
   std::vector<Step> order;
   order.reserve(6 * static_cast<std::size_t>(t) + 2);
   for (int k = 0; k < t; ++k) {
-    order.emplace_back(name_of(Role::dynamics), k);
+    order.emplace_back(name_of(Role::f), k);
   }
   for (int k = 0; k < t; ++k) {
-    order.emplace_back(name_of(Role::running_cost), k);
+    order.emplace_back(name_of(Role::L), k);
   }
-  order.emplace_back(name_of(Role::final_cost), t);
-  order.emplace_back(name_of(Role::final_cost_x), t);
+  order.emplace_back(name_of(Role::phi), t);
+  order.emplace_back(name_of(Role::phi_x), t);
   for (int k = t - 1; k >= 1; --k) {
-    order.emplace_back(name_of(Role::running_cost_x), k);
-    order.emplace_back(name_of(Role::dynamics_x), k);
+    order.emplace_back(name_of(Role::L_x), k);
+    order.emplace_back(name_of(Role::f_x), k);
   }
   for (int k = 0; k < t; ++k) {
-    order.emplace_back(name_of(Role::dynamics_u), k);
-    order.emplace_back(name_of(Role::running_cost_u), k);
+    order.emplace_back(name_of(Role::f_u), k);
+    order.emplace_back(name_of(Role::L_u), k);
   }
   return order;
 }
@@ -92,7 +93,7 @@ TEST_P(CallOrderTest, BoundValuesRunTheDynamicsOncePerStep) {
   std::vector<Step> expected;
   expected.reserve(t);
   for (int k = 0; k < t; ++k) {
-    expected.emplace_back(name_of(Role::dynamics), k);
+    expected.emplace_back(name_of(Role::f), k);
   }
   EXPECT_EQ(steps_of(result.runs), expected);
 }
@@ -198,26 +199,27 @@ struct EmptyRegistryCase {
 MVT_CASE_PRINTS_ITS_NAME(EmptyRegistryCase)
 
 const EmptyRegistryCase empty_registry_cases[] = {
-    {"mvt_J_sc", index_J, "mvt_J_sc: Internal error \r\n"},
-    {"mvt_T_sc", index_T, "mvt_T_sc: Internal error \r\n"},
+    {"mvt_J_sc", index_J, "mvt_J_sc: No model registered: call mvt_setf_sc first.\n"},
+    {"mvt_T_sc", index_T, "mvt_T_sc: No model registered: call mvt_setf_sc first.\n"},
 };
 
 class EmptyRegistryTest : public LibraryTest,
                           public ::testing::WithParamInterface<EmptyRegistryCase> {};
 
-TEST_P(EmptyRegistryTest, UnregisteredFunctionIsTheEmptyNameAndAnInternalError) {
+TEST_P(EmptyRegistryTest, EvaluationBeforeAnyNamesIsRefusedBeforeAnythingRuns) {
   const FreshLibrary fresh;  // nothing registered yet
   const Problem pb = make_problem(model_, 2);
   const CallResult result = memory_host::call(
       GetParam().index, GetParam().index == index_J ? pb.j_inputs() : pb.t_inputs(), 1);
 
-  ASSERT_EQ(result.runs.size(), 1U);
-  EXPECT_EQ(result.runs[0].name, "");
-  EXPECT_EQ(result.runs[0].name_length, 0U);
   ASSERT_TRUE(result.error);
   EXPECT_EQ(result.error->number, 999);
   EXPECT_EQ(result.error->message, GetParam().message);
+  EXPECT_TRUE(result.runs.empty());
+  EXPECT_TRUE(result.allocations.empty());
   EXPECT_TRUE(result.outputs.empty());
+  EXPECT_TRUE(std::none_of(result.variables.begin(), result.variables.end(),
+                           [](const auto &v) { return v.service == Service::createvar; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, EmptyRegistryTest, ::testing::ValuesIn(empty_registry_cases),

@@ -3,7 +3,6 @@
 // for bit with those of a freshly loaded copy of the library.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,31 +12,9 @@
 namespace mvt::test {
 namespace {
 
-// Doubles asked for each work array, in the order they are grown: the
-// adjoint N(T+1), the state Jacobian N*N, the control Jacobian N*C, the
-// control gradient C and the state gradient N.
-std::array<std::size_t, 5> requests_of(const Shape &s) {
-  const auto n = static_cast<std::size_t>(s.n);
-  const auto c = static_cast<std::size_t>(s.c);
-  return {n * (s.t + 1), n * n, n * c, c, n};
-}
-
-// What a grow-only store must allocate for a shape, given what it holds.
-std::vector<std::size_t> allocations_for(const Shape &s, std::array<std::size_t, 5> &capacities) {
+std::vector<std::size_t> bytes_of(const std::vector<memory_host::AllocationRequest> &requests) {
   std::vector<std::size_t> bytes;
-  const std::array<std::size_t, 5> wanted = requests_of(s);
-  for (std::size_t a = 0; a < wanted.size(); ++a) {
-    if (wanted[a] > capacities[a]) {
-      bytes.push_back(wanted[a] * sizeof(double));
-      capacities[a] = wanted[a];
-    }
-  }
-  return bytes;
-}
-
-std::vector<std::size_t> bytes_of(const CallResult &result) {
-  std::vector<std::size_t> bytes;
-  for (const auto &request : result.allocations) {
+  for (const auto &request : requests) {
     bytes.push_back(request.bytes);
   }
   return bytes;
@@ -65,7 +42,7 @@ const Step sequence[] = {
 };
 
 TEST_F(LibraryTest, WorkArraysOnlyGrowAndReuseGivesTheResultsOfAFreshLoad) {
-  std::array<std::size_t, 5> capacities{};
+  WorkArrays arrays;
   for (std::size_t i = 0; i < std::size(sequence); ++i) {
     const Step &step = sequence[i];
     SCOPED_TRACE("step " + std::to_string(i));
@@ -73,14 +50,14 @@ TEST_F(LibraryTest, WorkArraysOnlyGrowAndReuseGivesTheResultsOfAFreshLoad) {
       const CallResult released = wash_up();
       EXPECT_FALSE(released.error);
       EXPECT_TRUE(released.allocations.empty());
-      capacities = {};
+      arrays.release();
       continue;
     }
     const std::vector<Value> expected = fresh_results(step.shape);
     install(nonlinear_model(step.shape.n, step.shape.c));
     const CallResult result = evaluate(problem_of(step.shape));
     ASSERT_FALSE(result.error) << result.error->message;
-    EXPECT_EQ(bytes_of(result), allocations_for(step.shape, capacities));
+    EXPECT_EQ(bytes_of(result.allocations), bytes_of(arrays.grow(step.shape)));
     EXPECT_TRUE(same_bits(result.outputs, expected));
   }
 }
@@ -106,8 +83,8 @@ TEST_F(LibraryTest, EvaluationAfterAReleaseAllocatesAnewAndGivesTheSameResults) 
 
   const CallResult after = evaluate(pb);
 
-  std::array<std::size_t, 5> nothing_held{};
-  EXPECT_EQ(bytes_of(after), allocations_for(shape, nothing_held));
+  WorkArrays nothing_held;
+  EXPECT_EQ(bytes_of(after.allocations), bytes_of(nothing_held.grow(shape)));
   EXPECT_TRUE(same_bits(after.outputs, before.outputs));
 }
 
@@ -133,13 +110,13 @@ TEST_P(RefusedAllocationTest, RefusedStorageIsNoMoreMemoryAndTheNextEvaluationWo
   const Problem pb = make_problem(model_, shape.t);
   const std::vector<Value> expected = fresh_results(shape);
   install(model_);
-  std::array<std::size_t, 5> capacities{};
+  WorkArrays arrays;
   if (rc.after_smaller) {
     const Shape smaller{3, 2, 1};
     ASSERT_FALSE(evaluate(make_problem(model_, smaller.t)).error);
-    allocations_for(smaller, capacities);
+    arrays.grow(smaller);
   }
-  const std::vector<std::size_t> wanted = allocations_for(shape, capacities);
+  const std::vector<std::size_t> wanted = bytes_of(arrays.grow(shape));
   ASSERT_LE(static_cast<std::size_t>(rc.nth), wanted.size());
 
   memory_host::refuse_allocation(rc.nth);
@@ -156,7 +133,8 @@ TEST_P(RefusedAllocationTest, RefusedStorageIsNoMoreMemoryAndTheNextEvaluationWo
   memory_host::clear_faults();
   const CallResult next = evaluate(pb);
   ASSERT_FALSE(next.error) << next.error->message;
-  EXPECT_EQ(bytes_of(next), std::vector<std::size_t>(wanted.begin() + rc.nth - 1, wanted.end()));
+  EXPECT_EQ(bytes_of(next.allocations),
+            std::vector<std::size_t>(wanted.begin() + rc.nth - 1, wanted.end()));
   EXPECT_TRUE(same_bits(next.outputs, expected));
   EXPECT_TRUE(evaluate(pb).allocations.empty());
 }

@@ -1,24 +1,13 @@
 #include "support/calls.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
+
+#include "comparison.h"
 
 namespace mvt::memory_host {
 
-void PrintTo(const Value &value, std::ostream *out) {
-  *out << "'" << value.type << "' " << value.rows << "x" << value.cols;
-  if (value.type == 'c') {
-    *out << " \"" << value.text << "\"";
-  }
-  if (value.type == 'd') {
-    *out << " [";
-    for (std::size_t i = 0; i < value.values.size(); ++i) {
-      *out << (i == 0 ? "" : ", ") << value.values[i];
-    }
-    *out << "]";
-  }
-}
+void PrintTo(const Value &value, std::ostream *out) { *out << test::describe(value); }
 
 void PrintTo(const Error &error, std::ostream *out) {
   *out << error.number << " \"" << error.message << "\"";
@@ -27,17 +16,6 @@ void PrintTo(const Error &error, std::ostream *out) {
 }  // namespace mvt::memory_host
 
 namespace mvt::test {
-
-namespace {
-
-bool identical(const Value &a, const Value &b) {
-  return a.type == b.type && a.rows == b.rows && a.cols == b.cols && a.text == b.text &&
-         a.values.size() == b.values.size() &&
-         (a.values.empty() ||
-          std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) == 0);
-}
-
-}  // namespace
 
 CallResult evaluate(const Problem &problem, int outputs) {
   return memory_host::call(index_J, problem.j_inputs(), outputs);
@@ -59,6 +37,19 @@ std::vector<Value> as_strings(const Names &names) {
     strings.push_back(Value::string(name));
   }
   return strings;
+}
+
+std::vector<Value> inputs_for(int index, const Problem &pb, const Names &names) {
+  switch (index) {
+    case index_J:
+      return pb.j_inputs();
+    case index_T:
+      return pb.t_inputs();
+    case index_setf:
+      return as_strings(names);
+    default:
+      return {};
+  }
 }
 
 ::testing::AssertionResult same_bits(const std::vector<Value> &actual,
@@ -134,8 +125,8 @@ void LibraryTest::SetUp() {
   ASSERT_FALSE(release.error) << release.error->message;
 }
 
-// Releases the work arrays too, so that nothing is held when the library is
-// unloaded at exit.
+// Releases the work arrays too, so that no test leaves storage held for the
+// next one, nor at exit.
 void LibraryTest::TearDown() {
   memory_host::clear_faults();
   Library::shared().activate();

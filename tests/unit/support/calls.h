@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "memory_host.h"
+#include "roles.h"
 #include "support/library.h"
 #include "support/model.h"
 #include "support/problem.h"
@@ -30,18 +31,16 @@ namespace mvt::test {
 using memory_host::CallResult;
 using memory_host::Value;
 
-// Indices of the gateway table.
-constexpr int index_J = 1;
-constexpr int index_T = 2;
-constexpr int index_setf = 3;
-constexpr int index_washup = 4;
-
 CallResult evaluate(const Problem &problem, int outputs = 3);      // mvt_J_sc
 CallResult bound_values(const Problem &problem, int outputs = 2);  // mvt_T_sc
 CallResult set_names(const Names &names = default_names());        // mvt_setf_sc
 CallResult wash_up();                                              // mvt_washup_sc
 
 std::vector<Value> as_strings(const Names &names);
+
+// The inputs a request of function index takes: the problem's seven or
+// five, the names, or none.
+std::vector<Value> inputs_for(int index, const Problem &pb, const Names &names = default_names());
 
 // Bit-for-bit equality of two lists of values, NaNs included.
 ::testing::AssertionResult same_bits(const std::vector<Value> &actual,

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "memory_host.h"
+#include "registry.h"
 #include "support/calls.h"
 
 namespace mvt::test {
@@ -25,13 +26,6 @@ std::string fresh_copy_path() {
 
 }  // namespace
 
-const char *registry_buffer(Role role) {
-  static const char *const buffers[role_count] = {"L_name",   "L_cmd_name",   "L_etat_name",
-                                                  "f_name",   "f_cmd_name",   "f_etat_name",
-                                                  "phi_name", "phi_etat_name"};
-  return buffers[static_cast<int>(role)];
-}
-
 Library::Library(const std::string &path) : Library(path, false) {}
 
 Library::Library(const std::string &path, bool remove_when_closed)
@@ -48,8 +42,8 @@ Library::~Library() {
 }
 
 Library &Library::shared() {
-  // Never unloaded, as in the interpreter: what it holds at exit stays
-  // reachable.
+  // Loaded once and never closed, as the interpreter keeps it: it is still
+  // loaded when the process exits.
   static Library *const library = new Library(MVT_LIBRARY_PATH);
   return *library;
 }
@@ -61,24 +55,24 @@ std::unique_ptr<Library> Library::fresh_copy() {
 void Library::activate() const { memory_host::set_gateway(library_->gateway()); }
 
 const char *Library::registry_entry(Role role) const {
-  const void *entry = library_->symbol(registry_buffer(role));
+  const char *entry = mvt::test::registry_entry(*library_, role);
   if (entry == nullptr) {
     throw std::runtime_error(std::string("no registry buffer ") + registry_buffer(role));
   }
-  return static_cast<const char *>(entry);
+  return entry;
 }
 
 bool Library::exports_registry() const {
-  return library_->symbol(registry_buffer(Role::running_cost)) != nullptr &&
-         library_->symbol("BeginVar") != nullptr;
+  return mvt::test::registry_entry(*library_, Role::L) != nullptr &&
+         mvt::test::begin_var(*library_) != nullptr;
 }
 
 int Library::begin_var() const {
-  const void *address = library_->symbol("BeginVar");
+  const int *address = mvt::test::begin_var(*library_);
   if (address == nullptr) {
     throw std::runtime_error("no BeginVar");
   }
-  return *static_cast<const int *>(address);
+  return *address;
 }
 
 FreshLibrary::FreshLibrary() : copy_(Library::fresh_copy()) { copy_->activate(); }

@@ -3,34 +3,13 @@
 #ifndef MVT_TEST_LIBRARY_H
 #define MVT_TEST_LIBRARY_H
 
-#include <array>
 #include <memory>
 #include <string>
 
 #include "library_loader.h"
+#include "roles.h"
 
 namespace mvt::test {
-
-// The eight model functions, in the order of mvt_setf_sc's inputs.
-enum class Role {
-  running_cost,
-  running_cost_u,
-  running_cost_x,
-  dynamics,
-  dynamics_u,
-  dynamics_x,
-  final_cost,
-  final_cost_x,
-};
-constexpr int role_count = 8;
-
-using Names = std::array<std::string, role_count>;
-
-// The name of the registry buffer that holds a role's function name.
-const char *registry_buffer(Role role);
-
-// Bytes in a registry entry: 24 characters and a terminating zero.
-constexpr int registry_entry_size = 25;
 
 class Library {
  public:

@@ -161,19 +161,17 @@ void install(const Model &model, const Names &names) {
     return
         [function](const Vector &u, const Vector &x, int k) { return Vector{function(u, x, k)}; };
   };
-  memory_host::define_function(name(Role::running_cost),
-                               step_function(model, scalar(model.L), 1, 1));
-  memory_host::define_function(name(Role::running_cost_u), step_function(model, model.L_u, c, 1));
-  memory_host::define_function(name(Role::running_cost_x), step_function(model, model.L_x, n, 1));
-  memory_host::define_function(name(Role::dynamics), step_function(model, model.f, n, 1));
-  memory_host::define_function(name(Role::dynamics_u), step_function(model, model.f_u, n, c));
-  memory_host::define_function(name(Role::dynamics_x), step_function(model, model.f_x, n, n));
+  memory_host::define_function(name(Role::L), step_function(model, scalar(model.L), 1, 1));
+  memory_host::define_function(name(Role::L_u), step_function(model, model.L_u, c, 1));
+  memory_host::define_function(name(Role::L_x), step_function(model, model.L_x, n, 1));
+  memory_host::define_function(name(Role::f), step_function(model, model.f, n, 1));
+  memory_host::define_function(name(Role::f_u), step_function(model, model.f_u, n, c));
+  memory_host::define_function(name(Role::f_x), step_function(model, model.f_x, n, n));
   const auto phi = model.phi;
   memory_host::define_function(
-      name(Role::final_cost),
-      final_function(
-          model, [phi](const Vector &x, int k) { return Vector{phi(x, k)}; }, 1));
-  memory_host::define_function(name(Role::final_cost_x), final_function(model, model.phi_x, n));
+      name(Role::phi), final_function(
+                           model, [phi](const Vector &x, int k) { return Vector{phi(x, k)}; }, 1));
+  memory_host::define_function(name(Role::phi_x), final_function(model, model.phi_x, n));
 }
 
 }  // namespace mvt::test

@@ -12,28 +12,6 @@ using memory_host::Value;
 
 std::size_t entries(int rows, int cols) { return static_cast<std::size_t>(rows) * cols; }
 
-// The shifted scaled values of state i at step k: d for the upper bound,
-// e for the lower one.
-double shifted_upper(const Problem &problem, const Vector &x, int k, int i) {
-  return (x[i] - problem.etatsup[problem.n * k + i]) / problem.alpha[i] +
-         problem.p[i] / problem.penalty;
-}
-
-double shifted_lower(const Problem &problem, const Vector &x, int k, int i) {
-  return (problem.etatinf[problem.n * k + i] - x[i]) / problem.alpha[i] +
-         problem.p[problem.n + i] / problem.penalty;
-}
-
-double penalty_at(const Problem &problem, const Vector &x, int k) {
-  double sum = 0.0;
-  for (int i = 0; i < problem.n; ++i) {
-    const double d = std::max(0.0, shifted_upper(problem, x, k, i));
-    const double e = std::max(0.0, shifted_lower(problem, x, k, i));
-    sum += problem.penalty / 2 * (d * d + e * e);
-  }
-  return sum;
-}
-
 }  // namespace
 
 void PrintTo(const Shape &shape, std::ostream *out) {
@@ -56,9 +34,17 @@ std::vector<Value> Problem::t_inputs() const {
   return inputs;
 }
 
-Vector column_of(const Vector &array, int rows, int k) {
-  const auto from = array.begin() + static_cast<std::ptrdiff_t>(rows) * k;
-  return Vector(from, from + rows);
+ProblemData Problem::data() const {
+  return ProblemData{n,
+                     c,
+                     t,
+                     cmdt.data(),
+                     init_etat.data(),
+                     etatinf.data(),
+                     etatsup.data(),
+                     alpha.data(),
+                     penalty,
+                     p.data()};
 }
 
 void widen_bounds(Problem &problem) {
@@ -112,45 +98,47 @@ Problem make_problem(const Model &model, int t) {
   return problem;
 }
 
+ModelValues model_values(const Model &model) {
+  return [&model](Role role, const Vector *u, const Vector &x, int k, long long /*count*/) {
+    switch (role) {
+      case Role::L:
+        return Vector{model.L(*u, x, k)};
+      case Role::L_u:
+        return model.L_u(*u, x, k);
+      case Role::L_x:
+        return model.L_x(*u, x, k);
+      case Role::f:
+        return model.f(*u, x, k);
+      case Role::f_u:
+        return model.f_u(*u, x, k);
+      case Role::f_x:
+        return model.f_x(*u, x, k);
+      case Role::phi:
+        return Vector{model.phi(x, k)};
+      case Role::phi_x:
+        return model.phi_x(x, k);
+    }
+    return Vector{};
+  };
+}
+
 Vector simulate(const Model &model, const Problem &problem) {
-  Vector trajectory = problem.init_etat;
-  for (int k = 0; k < problem.t; ++k) {
-    const Vector next =
-        model.f(column_of(problem.cmdt, problem.c, k), column_of(trajectory, problem.n, k), k);
-    trajectory.insert(trajectory.end(), next.begin(), next.end());
-  }
-  return trajectory;
+  return test::simulate(problem.data(), model_values(model));
 }
 
 double penalised_running_cost(const Model &model, const Problem &problem, const Vector &trajectory,
                               int k) {
   const Vector x = column_of(trajectory, problem.n, k);
-  return model.L(column_of(problem.cmdt, problem.c, k), x, k) + penalty_at(problem, x, k);
+  return penalised(problem.data(), model.L(column_of(problem.cmdt, problem.c, k), x, k), x, k);
 }
 
 double penalised_cost(const Model &model, const Problem &problem) {
-  const Vector trajectory = simulate(model, problem);
-  double cost = 0.0;
-  for (int k = 0; k < problem.t; ++k) {
-    cost += penalised_running_cost(model, problem, trajectory, k);
-  }
-  const Vector last = column_of(trajectory, problem.n, problem.t);
-  return cost + model.phi(last, problem.t) + penalty_at(problem, last, problem.t);
+  const ModelValues values = model_values(model);
+  return test::penalised_cost(problem.data(), test::simulate(problem.data(), values), values);
 }
 
 Vector scaled_bound_values(const Problem &problem, const Vector &trajectory) {
-  Vector values;
-  for (int k = 0; k <= problem.t; ++k) {
-    for (int i = 0; i < problem.n; ++i) {
-      values.push_back((trajectory[problem.n * k + i] - problem.etatsup[problem.n * k + i]) /
-                       problem.alpha[i]);
-    }
-    for (int i = 0; i < problem.n; ++i) {
-      values.push_back((problem.etatinf[problem.n * k + i] - trajectory[problem.n * k + i]) /
-                       problem.alpha[i]);
-    }
-  }
-  return values;
+  return test::scaled_bound_values(problem.data(), trajectory);
 }
 
 BoundCensus census(const Problem &problem, const Vector &trajectory) {
@@ -159,8 +147,8 @@ BoundCensus census(const Problem &problem, const Vector &trajectory) {
   for (int k = 0; k <= problem.t; ++k) {
     const Vector x = column_of(trajectory, problem.n, k);
     for (int i = 0; i < problem.n; ++i) {
-      for (const double shifted :
-           {shifted_upper(problem, x, k, i), shifted_lower(problem, x, k, i)}) {
+      const PenaltyTerms terms = penalty_terms(problem.data(), x, k, i);
+      for (const double shifted : {terms.d, terms.e}) {
         (shifted > 0 ? counted.active : counted.inactive) += 1;
         counted.smallest_margin = std::min(counted.smallest_margin, std::fabs(shifted));
       }

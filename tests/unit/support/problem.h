@@ -1,5 +1,5 @@
 // Problem data for the four functions, and the values the library must
-// compute, worked out here by plain loops over the maths.
+// compute, worked out by the reference (reference.h) on the model.
 #ifndef MVT_TEST_PROBLEM_H
 #define MVT_TEST_PROBLEM_H
 
@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "memory_host.h"
+#include "reference.h"
 #include "support/model.h"
+#include "work_arrays.h"
 
 namespace mvt::test {
 
-// The sizes of a problem: N states, C controls, T steps.
-struct Shape {
-  int n;
-  int c;
-  int t;
-};
 void PrintTo(const Shape &shape, std::ostream *out);
 
 struct Problem {
@@ -35,6 +31,9 @@ struct Problem {
   // the sizes the library reads (cmdt as C x T, bounds as N x (T+1)).
   std::vector<memory_host::Value> j_inputs() const;
   std::vector<memory_host::Value> t_inputs() const;
+
+  // The same arrays as the reference reads them.
+  ProblemData data() const;
 };
 
 // Controls, initial state, scales and multipliers spread over ordinary
@@ -45,6 +44,9 @@ Problem make_problem(const Model &model, int t);
 
 // Bounds so wide that no penalty term is active.
 void widen_bounds(Problem &problem);
+
+// The model as the reference runs it.
+ModelValues model_values(const Model &model);
 
 // The trajectory x_0..x_T, N x (T+1).
 Vector simulate(const Model &model, const Problem &problem);
@@ -70,9 +72,6 @@ struct BoundCensus {
   double smallest_margin = 0.0;
 };
 BoundCensus census(const Problem &problem, const Vector &trajectory);
-
-// Column k of a column-major array with rows entries per column.
-Vector column_of(const Vector &array, int rows, int k);
 
 }  // namespace mvt::test
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace mvt {
+namespace mvt::test {
 
 class SharedLibrary {
  public:
@@ -32,6 +32,6 @@ class SharedLibrary {
   void *handle_ = nullptr;
 };
 
-}  // namespace mvt
+}  // namespace mvt::test
 
 #endif

@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace mvt {
+namespace mvt::test {
 
 namespace {
 
@@ -63,4 +63,4 @@ SharedLibrary::Gateway SharedLibrary::gateway(const std::string &name) const {
   return reinterpret_cast<Gateway>(address);
 }
 
-}  // namespace mvt
+}  // namespace mvt::test

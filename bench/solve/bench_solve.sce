@@ -1,0 +1,164 @@
+// mvt_solve_sc against IPOPT, side by side in one run, on the discrete
+// Bryson-Denham problem (T = 50, 100, 200) and two nonlinear problems
+// (solve_models.sci), with Scilab model functions and, when the host runs
+// linked C routines as model functions, with the same models in C
+// (solve_models.c, demos/bryson_denham_model.c; built with ilib_for_link,
+// which needs gcc and make): the relative gap of each cost to the reference
+// optimum (IPOPT, exact Hessian, tol 1e-12), the largest scaled violation,
+// the evaluations of the cost and gradient (IPOPT: of the objective) and
+// the wall time, with the ratios to IPOPT's limited-memory mode.
+//
+//   MVT_SCILAB_LOADER=<build>/loader.sce MVT_IPOPT_BENCH=<build>/bench/solve/mvt_ipopt_bench \
+//     scilab-cli -nb -f bench/solve/bench_solve.sce -quit
+//
+// Environment: MVT_BENCH_REPS (timed repetitions of each solve, the median
+// is shown; default 3).  No time is judged: the script exits with 1 only
+// when a solve cannot run or a cost is more than 1e-4 away from the
+// reference.
+
+funcprot(0);
+bench_dir = get_absolute_file_path("bench_solve.sce");
+loader = getenv("MVT_SCILAB_LOADER", "");
+ipopt = getenv("MVT_IPOPT_BENCH", "");
+if loader == "" | ipopt == "" then
+    mprintf("bench_solve: set MVT_SCILAB_LOADER and MVT_IPOPT_BENCH.\n");
+    exit(1);
+end
+reps = evstr(getenv("MVT_BENCH_REPS", "3"));
+
+function bs_fail(message)
+    mprintf("bench_solve: %s\n", message);
+    exit(1);
+endfunction
+
+// The IPOPT lines: problem, T, mode, cost, evaluations, iterations,
+// seconds, status.
+function [keys, values] = bs_ipopt(program, reps)
+    [out, status] = unix_g(program + " " + string(reps));
+    if status <> 0 then
+        bs_fail("the IPOPT benchmark failed: " + strcat(out, " "));
+    end
+    keys = [];
+    values = [];
+    for i = 2:size(out, "*")
+        w = strsplit(stripblanks(out(i)), "/ +/");
+        keys = [keys; w(1) + " " + w(2) + " " + w(3)];
+        values = [values; evstr(w(4:8))'];
+    end
+endfunction
+
+// Builds the C models (with ilib_for_link, in TMPDIR) and links them:
+// the model functions as routines, when the host runs linked routines.
+function native = bs_link_native(bench_dir)
+    native = isdef("mvt_model_sc");
+    if ~native then
+        return
+    end
+    ilib_verbose(0);
+    here = pwd();
+    roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
+    sources = list(list(bench_dir + "solve_models.c", ["sm_c_pend_" + roles, "sm_c_vdp_" + roles]), ..
+        list(bench_dir + "../../demos/bryson_denham_model.c", ["bd_c_set_steps", "bd_c_" + roles]));
+    for i = 1:length(sources)
+        folder = TMPDIR + msprintf("/bench_solve_c%d", i);
+        mkdir(folder);
+        copyfile(sources(i)(1), folder);
+        cd(folder);
+        [dir_name, file_name, extension] = fileparts(sources(i)(1));
+        ilib_for_link(sources(i)(2), file_name + extension, [], "c");
+        exec(folder + "/loader.sce", -1);
+    end
+    cd(here);
+endfunction
+
+function row = bs_lookup(keys, values, key)
+    at = find(keys == key);
+    if at == [] then
+        bs_fail("no IPOPT line for " + key);
+    end
+    row = values(at, :);
+endfunction
+
+try
+    exec(loader, -1);
+    exec(bench_dir + "solve_models.sci", -1);
+    exec(bench_dir + "../../demos/bryson_denham_model.sci", -1);
+
+    [keys, values] = bs_ipopt(ipopt, reps);
+    native = bs_link_native(bench_dir);
+    roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
+
+    problems = list();
+    for T = [50, 100, 200]
+        [x0, lo, hi, alpha, u0] = bd_problem(T, 1 / 9);
+        problems($ + 1) = list("bryson-denham", T, bd_names(), x0, lo, hi, alpha, u0, -%inf, %inf, "bd_c_" + roles);
+    end
+    for name = ["pendulum", "vanderpol"]
+        [names, x0, lo, hi, alpha, u0, umin, umax] = sm_problem(name);
+        prefix = "sm_c_pend_";
+        if name == "vanderpol" then
+            prefix = "sm_c_vdp_";
+        end
+        problems($ + 1) = list(name, size(u0, 2), names, x0, lo, hi, alpha, u0, umin, umax, prefix + roles);
+    end
+    // solver, options, native model
+    solvers = list(list("mvt_solve_sc", struct(), %f), list("mvt_solve_sc optim", struct("inner", "optim"), %f));
+    if native then
+        solvers($ + 1) = list("mvt_solve_sc native", struct(), %t);
+    end
+
+    mprintf("%-14s %4s %-19s %16s %9s %9s %6s %8s %7s %7s\n", "problem", "T", "solver", "cost", "gap", ..
+        "violation", "evals", "seconds", "evals/", "time/");
+    mprintf("%-14s %4s %-19s %16s %9s %9s %6s %8s %7s %7s\n", "", "", "", "", "", "", "", "", "IPOPT-LM", "IPOPT-LM");
+    totals = zeros(1, 3);
+    for i = 1:length(problems)
+        pb = problems(i);
+        key = pb(1) + " " + string(pb(2)) + " ";
+        reference = bs_lookup(keys, values, key + "reference");
+        lm = bs_lookup(keys, values, key + "limited-memory");
+        J_ref = reference(1);
+        if pb(1) == "bryson-denham" then
+            bd_problem(pb(2), 1 / 9);      // the model reads its step from bd_h
+            if native then
+                bd_c_steps(pb(2));   // and the C one from h
+            end
+        end
+        for s = 1:length(solvers)
+            sv = solvers(s);
+            opts = sv(2);
+            opts.quiet = %t;
+            opts.umin = pb(9);
+            opts.umax = pb(10);
+            times = [];
+            for r = 1:reps
+                tic();
+                names = pb(3);
+                if sv(3) then
+                    names = pb(11);
+                end
+                [u, x, J, status, hist, info] = mvt_solve_sc(names, pb(4), pb(5), pb(6), pb(7), pb(8), opts);
+                times = [times, toc()];
+            end
+            elapsed = median(times);
+            gap = abs(J - J_ref) / abs(J_ref);
+            if gap > 1e-4 then
+                bs_fail(msprintf("%s with %s: cost %.12g, reference %.12g (%s)", key, sv(1), J, J_ref, info.message));
+            end
+            mprintf("%-14s %4d %-19s %16.12f %9.2e %9.2e %6d %8.3f %7.1f %7.1f\n", pb(1), pb(2), sv(1), J, gap, ..
+                info.violation, info.evaluations, elapsed, info.evaluations / lm(2), elapsed / lm(4));
+            if s == 1 then
+                totals = totals + [info.evaluations, lm(2), elapsed / lm(4)];
+            end
+        end
+        for mode = ["exact", "limited-memory"]
+            row = bs_lookup(keys, values, key + mode);
+            mprintf("%-14s %4d %-19s %16.12f %9.2e %9s %6d %8.3f %7.1f %7.1f\n", pb(1), pb(2), "IPOPT " + mode, ..
+                row(1), abs(row(1) - J_ref) / abs(J_ref), "-", row(2), row(4), row(2) / lm(2), row(4) / lm(4));
+        end
+    end
+    mprintf("evaluations, all problems: mvt_solve_sc %d, IPOPT limited-memory %d (ratio %.1f)\n", totals(1), ..
+        totals(2), totals(1) / totals(2));
+catch
+    bs_fail(strcat(lasterror(), " "));
+end
+exit(0);

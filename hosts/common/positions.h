@@ -1,0 +1,73 @@
+// Where the variables of one request lie in the value store stack_.Stk,
+// for every host of ours.
+//
+// Variables are laid out by position, each right above the lower ones, as
+// the interpreter's own stack did: placing position k keeps everything
+// below k where it is and empties k and every position above it.  A
+// request nested in another starts above everything the outer one holds.
+// Doubles are counted from 1, as the data positions of the gateway
+// interface are: the doubles a slot holds are Stk[first - 1] ..
+// Stk[end - 2].
+#ifndef MVT_HOSTS_POSITIONS_H
+#define MVT_HOSTS_POSITIONS_H
+
+#include "stack-def.h"
+
+namespace mvt::hosts {
+
+// Positions run from 1 to this.
+constexpr int max_position = intersiz;
+
+// The content of one variable position.
+struct Slot {
+  char type = 0;  // 'd' real matrix, 'c' string, another letter for a value
+                  // of another kind, which has a shape only; 0 when empty
+  int rows = 0;
+  int cols = 0;
+  int data = 0;         // data position: first double ('d') or byte ('c'), from 1
+  long long first = 0;  // first double held, from 1
+  long long end = 0;    // one past the last double held
+  int input = 0;        // the request's input it holds, from 1; 0 if none
+};
+
+// The data position of a value whose doubles start at first: that double
+// for a real matrix (and a value of another kind), its first byte for a
+// string, both from 1.
+int data_position(char type, long long first);
+
+class Positions {
+ public:
+  Positions() = default;
+  // base: the first double this request may use.
+  explicit Positions(long long base) : base_(base) {}
+
+  static bool valid(int position) { return position >= 1 && position <= max_position; }
+
+  Slot &at(int position) { return slots_[position]; }
+  const Slot &at(int position) const { return slots_[position]; }
+
+  // The slot at a valid position that holds something, or null.
+  const Slot *held(int position) const;
+
+  // Makes room for doubles values at position, above every lower position,
+  // and empties position and everything above it.  Null, with nothing
+  // changed, when the store lacks room; *free then tells how much it has.
+  Slot *reserve(int position, long long doubles, long long *free);
+
+  // Empties position and every position above it.
+  void clear_from(int position);
+
+  // The first double above everything held.
+  long long top() const;
+
+ private:
+  long long start_for(int position) const;
+
+  long long base_ = 1;
+  int highest_ = 0;  // highest position that may hold something
+  Slot slots_[max_position + 1];
+};
+
+}  // namespace mvt::hosts
+
+#endif

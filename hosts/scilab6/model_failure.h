@@ -1,0 +1,36 @@
+// What the host keeps of a model function that failed: its own error
+// message, its name and the step it was run for.  mvt_J_sc and mvt_T_sc
+// then report only the library's internal error; mvt_failure_sc gives this
+// record to the Scilab functions that want to say why.
+#ifndef MIRVAST_SCILAB6_MODEL_FAILURE_H
+#define MIRVAST_SCILAB6_MODEL_FAILURE_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace types {
+class InternalType;
+}  // namespace types
+
+namespace mvt_scilab6 {
+
+// Forgets the record: at the start of every request and model call.
+void forget_model_failure();
+
+// The message a failing model function gave.
+void note_failure_message(const std::wstring &message);
+
+// The function that failed and its arguments (the last one is the step).
+void note_failed_call(const char *name, std::size_t size,
+                      const std::vector<types::InternalType *> &arguments);
+
+// A linked routine that set ierr at step k: message tells so.
+void note_failed_routine(const char *name, std::size_t size, const std::wstring &message, int k);
+
+// Registers mvt_failure_sc with Scilab when name is its name.
+bool add_failure_function(const wchar_t *name);
+
+}  // namespace mvt_scilab6
+
+#endif

@@ -1,0 +1,170 @@
+// mvt_model_sc: what a model name stands for, found as the library's
+// requests find it, and a linked routine run as they run it, for Scilab
+// code that evaluates the model itself (mvt_check_sc).
+//
+//   [kind, fn] = mvt_model_sc(name)
+//     kind "function" (fn is the Scilab function), "routine" (a linked
+//     routine; fn is []) or "" (neither).
+//   y = mvt_model_sc(name, role, u, x, k)     roles L, L_u, L_x, f, f_u, f_x
+//   y = mvt_model_sc(name, role, x, k)        roles phi, phi_x
+//     runs the routine linked under name in that role; y has the shape of
+//     the role's output (NaN where the routine wrote nothing).
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "native_call.h"
+#include "text.h"
+
+// Scilab's headers after the library's: both define C2F alike.
+#include "callable.hxx"
+#include "values.h"
+extern "C" {
+#include "Scierror.h"
+#include "api_scilab.h"
+}
+
+namespace mvt_scilab6 {
+namespace {
+
+const char fname[] = "mvt_model_sc";
+
+const wchar_t *const role_names[role_count] = {L"L",   L"L_u", L"L_x", L"f",
+                                               L"f_u", L"f_x", L"phi", L"phi_x"};
+
+int role_index(const wchar_t *name) {
+  for (int i = 0; i < role_count; ++i) {
+    if (std::wcscmp(role_names[i], name) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+types::InternalType *value(scilabVar var) { return reinterpret_cast<types::InternalType *>(var); }
+
+scilabVar var(types::InternalType *value) { return reinterpret_cast<scilabVar>(value); }
+
+int describe(const std::wstring &name, int nout, scilabVar *out) {
+  if (nout > 2) {
+    Scierror(999, "%s: Wrong number of output argument(s): %d to %d expected.\n", fname, 1, 2);
+    return STATUS_ERROR;
+  }
+  ModelTarget target = resolve_model(name);
+  const wchar_t *kind = target.function != nullptr  ? L"function"
+                        : target.routine != nullptr ? L"routine"
+                                                    : L"";
+  out[0] = var(new types::String(kind));
+  if (nout == 2) {
+    out[1] = var(target.function != nullptr ? static_cast<types::InternalType *>(target.function)
+                                            : types::Double::Empty());
+  }
+  release_target(target);
+  return STATUS_OK;
+}
+
+types::Double *real_input(scilabVar *in, int position) {
+  types::Double *matrix = real_matrix(value(in[position - 1]));
+  if (matrix == nullptr) {
+    Scierror(999, "%s: Wrong type for input argument #%d: A real matrix expected.\n", fname,
+             position);
+  }
+  return matrix;
+}
+
+int run(const std::string &name, Role role, int nin, scilabVar *in, scilabVar *out) {
+  const bool with_control = role != Role::phi && role != Role::phi_x;
+  const int expected = with_control ? 5 : 4;
+  if (nin != expected) {
+    Scierror(999, "%s: Wrong number of input argument(s): %d expected.\n", fname, expected);
+    return STATUS_ERROR;
+  }
+  types::Double *u = with_control ? real_input(in, 3) : nullptr;
+  types::Double *x = real_input(in, expected - 1);
+  types::Double *k = real_input(in, expected);
+  if ((with_control && u == nullptr) || x == nullptr || k == nullptr) {
+    return STATUS_ERROR;
+  }
+  if (k->getSize() != 1) {
+    Scierror(999, "%s: Wrong size for input argument #%d: A real scalar expected.\n", fname,
+             expected);
+    return STATUS_ERROR;
+  }
+  ModelTarget target = resolve_model(from_utf8(name.data(), name.size()));
+  const LinkedRoutine routine = target.routine;
+  release_target(target);
+  if (routine == nullptr) {
+    Scierror(999, "%s: Wrong value for input argument #%d: \"%s\" is no linked routine.\n", fname,
+             1, name.c_str());
+    return STATUS_ERROR;
+  }
+  const int n_cmd = u == nullptr ? 0 : u->getSize();
+  const int n_etat = x->getSize();
+  const OutputShape shape = output_shape(role, n_cmd, n_etat);
+  std::vector<double> values(static_cast<std::size_t>(shape.rows) * shape.cols);
+  const int step = static_cast<int>(k->get(0));
+  const int ierr = call_routine(routine, role, n_cmd, n_etat, u == nullptr ? nullptr : u->get(),
+                                x->get(), step, values.data());
+  if (ierr != 0) {
+    Scierror(999, "%s", routine_failure(fname, name.c_str(), ierr, step).c_str());
+    return STATUS_ERROR;
+  }
+  auto *result = new types::Double(shape.rows, shape.cols);
+  std::copy(values.begin(), values.end(), result->get());
+  out[0] = var(result);
+  return STATUS_OK;
+}
+
+int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
+  if (nopt > 0) {
+    Scierror(999, "%s: Wrong number of input argument(s): named arguments are not accepted.\n",
+             fname);
+    return STATUS_ERROR;
+  }
+  if (nin != 1 && nin != 4 && nin != 5) {
+    Scierror(999, "%s: Wrong number of input argument(s): %d, %d or %d expected.\n", fname, 1, 4,
+             5);
+    return STATUS_ERROR;
+  }
+  types::String *name = single_string(value(in[0]));
+  if (name == nullptr) {
+    Scierror(999, "%s: Wrong type for input argument #%d: A string expected.\n", fname, 1);
+    return STATUS_ERROR;
+  }
+  if (nin == 1) {
+    return describe(name->get(0), nout, out);
+  }
+  if (nout > 1) {
+    Scierror(999, "%s: Wrong number of output argument(s): %d expected.\n", fname, 1);
+    return STATUS_ERROR;
+  }
+  types::String *role = single_string(value(in[1]));
+  const int index = role == nullptr ? -1 : role_index(role->get(0));
+  if (index < 0) {
+    Scierror(999,
+             "%s: Wrong value for input argument #%d: \"L\", \"L_u\", \"L_x\", \"f\", \"f_u\", "
+             "\"f_x\", \"phi\" or \"phi_x\" expected.\n",
+             fname, 2);
+    return STATUS_ERROR;
+  }
+  std::vector<char> narrow(utf8_size(name->get(0)) + 1);
+  write_utf8(name->get(0), narrow.data());
+  return run(narrow.data(), static_cast<Role>(index), nin, in, out);
+}
+
+}  // namespace
+
+int model_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
+                  scilabVar *out) {
+  try {
+    return serve(nin, in, nopt, nout, out);
+  } catch (const std::bad_alloc &) {
+    Scierror(999, "%s: No more memory.\n", fname);
+  } catch (...) {
+    Scierror(999, "%s: Internal error \r\n", fname);
+  }
+  return STATUS_ERROR;
+}
+
+}  // namespace mvt_scilab6

@@ -1,0 +1,117 @@
+// Internal functions shared by mvt_solve_sc and mvt_check_sc: option
+// parsing, registration and release of the model, and the report of a
+// model function that failed.  They are not part of the interface.
+
+// The options given by the caller over the defaults.  given must be one
+// struct whose fields are all known; position is its argument number.
+function opts = mvt_merge_options(fname, position, defaults, given)
+    opts = defaults;
+    known = fieldnames(defaults);
+    if ~isstruct(given) | size(given, "*") > 1 then
+        error(msprintf("%s: Wrong type for input argument #%d: A structure expected.", fname, position));
+    end
+    fields = fieldnames(given);
+    for i = 1:size(fields, "*")
+        if ~or(fields(i) == known) then
+            error(msprintf("%s: Wrong value for input argument #%d: Unknown field opts.%s.", ..
+                fname, position, fields(i)));
+        end
+        opts(fields(i)) = given(fields(i));
+    end
+endfunction
+
+function mvt_field_error(fname, field, what)
+    error(msprintf("%s: Wrong value for field opts.%s: %s expected.", fname, field, what));
+endfunction
+
+function mvt_type_error(fname, field, what)
+    error(msprintf("%s: Wrong type for field opts.%s: %s expected.", fname, field, what));
+endfunction
+
+// The field's value, which must be a real matrix.
+function v = mvt_real_field(fname, opts, field, what)
+    v = opts(field);
+    if type(v) <> 1 | ~isreal(v) then
+        mvt_type_error(fname, field, what);
+    end
+endfunction
+
+// The field's value, a real number for which accepted(v) holds.
+function v = mvt_number_field(fname, opts, field, accepted, what)
+    v = mvt_real_field(fname, opts, field, "A real number");
+    if size(v, "*") <> 1 then
+        mvt_field_error(fname, field, what);
+    end
+    if ~accepted(v) then
+        mvt_field_error(fname, field, what);
+    end
+endfunction
+
+function mvt_boolean_field(fname, opts, field)
+    if type(opts(field)) <> 4 | size(opts(field), "*") <> 1 then
+        mvt_type_error(fname, field, "A boolean");
+    end
+endfunction
+
+function ok = mvt_is_positive(v)
+    ok = v > 0 & v < %inf;
+endfunction
+
+function ok = mvt_is_count(v)
+    ok = v >= 0 & v < %inf & v == round(v);
+endfunction
+
+function ok = mvt_is_positive_count(v)
+    ok = v >= 1 & v < %inf & v == round(v);
+endfunction
+
+// The last error's message on one line, without the line ends some
+// functions put in it.
+function message = mvt_last_error()
+    message = strcat(lasterror(), " ");
+    message = stripblanks(strsubst(strsubst(message, ascii(13), ""), ascii(10), " "));
+endfunction
+
+// What the eight model functions are, in the order of mvt_setf_sc.
+function what = mvt_model_roles()
+    what = ["running cost L", "control gradient of L", "state gradient of L", "dynamics f", ..
+        "control Jacobian of f", "state Jacobian of f", "final cost phi", "state gradient of phi"];
+endfunction
+
+// Registers the eight model functions with setf.
+function mvt_register(setf, names)
+    setf(names(1), names(2), names(3), names(4), names(5), names(6), names(7), names(8));
+endfunction
+
+// Releases the library's work storage with washup: "" or the message of
+// its failure.
+function message = mvt_release(washup)
+    message = "";
+    try
+        washup();
+    catch
+        message = mvt_last_error();
+    end
+endfunction
+
+// Why the library's evaluation that failed with the message reason
+// failed, in the words of the model function: "name (role) raised an
+// error at step k: its message", or "" when reason is not the library's
+// internal error or no model function failed (the host keeps the record
+// of the request: mvt_failure_sc).
+function text = mvt_model_failure(names, reason)
+    text = "";
+    if ~isdef("mvt_failure_sc") | strindex(reason, ": Internal error") == [] then
+        return
+    end
+    [message, name, step] = mvt_failure_sc();
+    if message == "" then
+        return
+    end
+    roles = mvt_model_roles();
+    role = strcat(roles(matrix(names, 1, -1) == name), ", ");
+    if role == "" then
+        role = "model function";
+    end
+    text = msprintf("%s (%s) raised an error at step %d: %s", name, role, step, message);
+endfunction
