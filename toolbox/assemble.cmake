@@ -25,9 +25,11 @@ file(COPY ${SOURCE}/demos DESTINATION ${TREE}
      FILES_MATCHING PATTERN "*.sce" PATTERN "*.sci" PATTERN "*.gp" PATTERN "*.c")
 file(COPY ${SOURCE}/hosts/scilab6/example.sce DESTINATION ${TREE}/demos)
 file(COPY ${SOURCE}/tests/unit_tests DESTINATION ${TREE}/tests
-     FILES_MATCHING PATTERN "*.tst" PATTERN "*.sci" PATTERN "*.sce" PATTERN "*.c")
-# The pure-Scilab evaluation, which a test compares the library with.
-file(COPY ${SOURCE}/bench/scilab/mvt_reference.sci DESTINATION ${TREE}/tests/unit_tests)
+     FILES_MATCHING PATTERN "*.tst" PATTERN "*.sci" PATTERN "*.sce" PATTERN "*.c" PATTERN "*.f90")
+# The pure-Scilab evaluation, which a test compares the library with, and
+# the benchmark's models, which a test solves.
+file(COPY ${SOURCE}/bench/scilab/mvt_reference.sci ${SOURCE}/bench/solve/solve_models.sci
+     DESTINATION ${TREE}/tests/unit_tests)
 file(COPY ${HOST} ${LIBRARY} DESTINATION ${TREE}/lib)
 
 file(GLOB public ${SOURCE}/macros/*.sci)

@@ -15,13 +15,13 @@
 #   MVT_VALGRIND_SCRIPTS    tests to run under valgrind, relative to tests/:
 #                           scripts (.sce) of tests/scilab, or .tst files,
 #                           run after the loader (default: "scilab/lifecycle.sce
-#                           scilab/errors.sce"); empty skips part 2
+#                           unit_tests/errors.tst"); empty skips part 2
 #   MVT_JOBS                parallel jobs (default: all cores)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 san_build=${MVT_SANITIZE_BUILD_DIR:-$root/build/sanitize}
 vg_build=${MVT_VALGRIND_BUILD_DIR:-$root/build/valgrind}
-scripts=${MVT_VALGRIND_SCRIPTS-scilab/lifecycle.sce scilab/errors.sce}
+scripts=${MVT_VALGRIND_SCRIPTS-scilab/lifecycle.sce unit_tests/errors.tst}
 jobs=${MVT_JOBS:-$(nproc)}
 
 packages=(cmake make g++ libgtest-dev)

@@ -7,15 +7,15 @@ try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   mvt_washup_sc();
   mvt_washup_sc();
-  exec(getenv("MVT_SCILAB_TESTS") + "/support.sci", -1);
+  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
   T = 20;
   [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
 
   // No model registered yet.
-  tm_expect_error("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", ..
-                  "mvt_J_sc: No model registered: call mvt_setf_sc first.", 999, "");
-  tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", ..
-                  "mvt_T_sc: No model registered: call mvt_setf_sc first.", 999, "");
+  assert_checkerror("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", ..
+                  "mvt_J_sc: No model registered: call mvt_setf_sc first.", 999);
+  assert_checkerror("mvt_T_sc(u, x0, lo, hi, alpha)", ..
+                  "mvt_T_sc: No model registered: call mvt_setf_sc first.", 999);
 
   tm_register(tm_names);
   [FI_ref, etat_ref] = tm_reference(u, x0, lo, hi, alpha, c, p);

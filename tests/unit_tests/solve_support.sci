@@ -1,25 +1,10 @@
-// Shared by the tests of mvt_solve_sc: loading, the Bryson-Denham problem
-// solved independently as a quadratic programme, an independent simulation
-// of its trajectory and checking helpers.
-//
-// Environment: MVT_SCILAB_LOADER (the build's loader.sce) and
-// MVT_SCILAB_TESTS (this folder; the driver and the demo's model are found
-// from it in the source tree).
-
-// Executing this file loads the library, the driver and the model (at the
-// level of the script, so that their functions stay defined).
-exec(getenv("MVT_SCILAB_LOADER"), -1);
-ts_root = getenv("MVT_SCILAB_TESTS") + "/../..";
-if ~isdef("mvt_solve_sc") then
-    exec(ts_root + "/macros/mvt_solve_sc.sci", -1);
-end
-exec(ts_root + "/demos/bryson_denham_model.sci", -1);
-
-function ts_check(condition, message)
-    if ~condition then
-        error(message);
-    end
-endfunction
+// Shared by the tests of mvt_solve_sc, after the toolbox: the Bryson-Denham
+// problem solved independently as a quadratic programme and an independent
+// simulation of its trajectory.  Executing this file loads the support and
+// the demo's model (at the level of the test, so that their functions stay
+// defined).
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(tm_demos() + "bryson_denham_model.sci", -1);
 
 // Trajectory of the Euler scheme for the controls u, written from the
 // model's definition: x_{k+1} = x_k + h v_k, v_{k+1} = v_k + h u_k.
@@ -58,7 +43,7 @@ function [J, m] = ts_discrete_optimum(T, l, umin, umax)
     C = [Ax(T + 1, :); Av(T + 1, :); Ax(2:T, :)];
     b = [-x_free(T + 1); -1 - v_free(T + 1); l - x_free(2:T)];
     [u, lagr, status] = qld(h * eye(T, T), zeros(T, 1), C, b, umin * ones(T, 1), umax * ones(T, 1), 2);
-    ts_check(status == 0, msprintf("qld failed with status %d", status));
+    assert_checkequal(status, 0);
     J = h * sum(u .^ 2) / 2;
     path = lagr(3:T + 1);          // constraint of x_k at row k + 2
     half = floor(T / 2);
@@ -72,14 +57,4 @@ function viol = ts_violation(u, l, alpha)
     [x, v] = ts_simulate(u);
     T = size(u, "*");
     viol = max([0, (x(1:T) - l) / alpha(1), abs(x(T + 1)) / alpha(1), abs(v(T + 1) + 1) / alpha(2)]);
-endfunction
-
-// Runs instruction, which must fail with exactly message.
-function ts_expect_error(instruction, message)
-    ierr = execstr(instruction, "errcatch");
-    ts_check(ierr <> 0, msprintf("no error from: %s", instruction));
-    got = lasterror();
-    if got <> message then
-        error(msprintf("wrong message from: %s\n  expected: %s\n  got:      %s", instruction, message, got));
-    end
 endfunction

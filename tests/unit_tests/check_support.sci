@@ -2,37 +2,13 @@
 // Bryson-Denham demo model, N = 2, C = 1, and the nonlinear tm_ model of
 // support.sci, N = 3, C = 2, with a non-symmetric state Jacobian), broken
 // variants of their derivative functions, the errors those variants
-// should show, computed here from the right derivatives, and checking
-// helpers.
-//
-// Environment: MVT_SCILAB_LOADER (the build's loader.sce) and
-// MVT_SCILAB_TESTS (this folder).
+// should show, computed here from the right derivatives.  Loaded after
+// the toolbox.
 
-// Executing this file loads the library, the shipped functions and both
-// models (at the level of the script, so that their functions stay defined).
-exec(getenv("MVT_SCILAB_LOADER"), -1);
-tc_root = getenv("MVT_SCILAB_TESTS") + "/../..";
-if ~isdef("mvt_check_sc") then
-    exec(tc_root + "/macros/mvt_check_sc.sci", -1);
-end
-exec(tc_root + "/demos/bryson_denham_model.sci", -1);
-exec(getenv("MVT_SCILAB_TESTS") + "/support.sci", -1);
-
-function tc_check(condition, message)
-    if ~condition then
-        error(message);
-    end
-endfunction
-
-// Runs instruction, which must fail with exactly message.
-function tc_expect_error(tc_instruction, tc_message)
-    tc_status = execstr(tc_instruction, "errcatch");
-    tc_check(tc_status <> 0, msprintf("no error from: %s", tc_instruction));
-    tc_got = lasterror();
-    if tc_got <> tc_message then
-        error(msprintf("wrong message from: %s\n  expected: %s\n  got:      %s", tc_instruction, tc_message, tc_got));
-    end
-endfunction
+// Executing this file loads the support and the demo's model (at the
+// level of the test, so that their functions stay defined).
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(tm_demos() + "bryson_denham_model.sci", -1);
 
 // ---------------------------------------------------------------------------
 // Broken derivative functions of the demo model.

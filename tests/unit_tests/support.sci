@@ -1,4 +1,5 @@
-// Shared by the end-to-end tests: a nonlinear model with a non-symmetric
+// The support of the Scilab tests (the .tst files and the scripts that
+// cannot be .tst files), loaded after the toolbox: a nonlinear model with a non-symmetric
 // state Jacobian (N = 3 states, C = 2 controls), problem data whose bounds
 // are active at some steps, the cost, trajectory and scaled bound values
 // computed here from their definitions, and checking helpers.
@@ -141,34 +142,29 @@ function tm_text = tm_console_of(tm_instruction)
   tm_text = strcat(mgetl(tm_file), ascii(10));
 endfunction
 
-// Runs the instruction, which must raise the error message with number
-// tm_number; the console must also show tm_shown unless it is empty.
-function tm_expect_error(tm_instruction, tm_message, tm_number, tm_shown)
+// assert_checkerror of instruction, message and number, with the console
+// watched: it must also show tm_shown unless that is empty.
+function tm_check_error(tm_instruction, tm_message, tm_number, tm_shown)
   tm_file = TMPDIR + "/tm_console.txt";
   deletefile(tm_file);
   tm_diary = diary(tm_file);
-  tm_status = execstr(tm_instruction, "errcatch");
-  [tm_raised, tm_raised_number] = lasterror();
+  assert_checkerror(tm_instruction, tm_message, tm_number);
   diary(tm_diary, "close");
-  if tm_status == 0 then
-    error(msprintf("no error from: %s", tm_instruction));
-  end
-  if tm_raised <> tm_message | tm_raised_number <> tm_number then
-    error(msprintf("from: %s\n  raised:   %s (%d)\n  expected: %s (%d)", tm_instruction, ..
-          strcat(tm_raised, "|"), tm_raised_number, tm_message, tm_number));
-  end
-  tm_text = strcat(mgetl(tm_file), ascii(10));
-  if tm_shown <> "" & strindex(tm_text, tm_shown) == [] then
-    error(msprintf("from: %s\n  the console did not show: %s\n  it showed: %s", ..
-          tm_instruction, tm_shown, tm_text));
+  if tm_shown <> "" then
+    assert_checktrue(strindex(strcat(mgetl(tm_file), ascii(10)), tm_shown) <> []);
   end
 endfunction
 
 // Each row: instruction, message raised (error 999), text shown or "".
-function tm_expect_errors(tm_cases)
+function tm_check_errors(tm_cases)
   for tm_row = 1:size(tm_cases, 1)
-    tm_expect_error(tm_cases(tm_row, 1), tm_cases(tm_row, 2), 999, tm_cases(tm_row, 3));
+    tm_check_error(tm_cases(tm_row, 1), tm_cases(tm_row, 2), 999, tm_cases(tm_row, 3));
   end
+endfunction
+
+// The folder of the toolbox's demos, whose models the tests use too.
+function folder = tm_demos()
+  folder = fullpath(string(mirvastlib)(1) + "/../demos") + filesep();
 endfunction
 
 // The library's message when a model function cannot be run.
@@ -196,7 +192,7 @@ tmf_names = tmf_routines(1:8);
 function tm_link_model(routines, source, flag, library)
   folder = TMPDIR + "/" + library;
   mkdir(folder);
-  copyfile(getenv("MVT_SCILAB_TESTS") + "/" + source, folder);
+  copyfile(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests") + "/" + source, folder);
   here = pwd();
   cd(folder);
   verbosity = ilib_verbose();
@@ -235,8 +231,8 @@ function [FI_s, grd_s, etat_s] = tm_check_routines(names, f_ierr)
   tm_register(tm_names_with(4, f_ierr));
   J_call = "[FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p)";
   line = msprintf("The routine ""%s"" set ierr = 7 at step 3.", f_ierr);
-  tm_expect_error(J_call, tm_internal_error("mvt_J_sc"), 999, "mvt_J_sc: " + line);
-  tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", tm_internal_error("mvt_T_sc"), 999, ..
+  tm_check_error(J_call, tm_internal_error("mvt_J_sc"), 999, "mvt_J_sc: " + line);
+  tm_check_error("mvt_T_sc(u, x0, lo, hi, alpha)", tm_internal_error("mvt_T_sc"), 999, ..
                   "mvt_T_sc: " + line);
   tm_register(names);
   [FI, grd] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
