@@ -30,14 +30,9 @@ if [ "$what" = all ] || [ "$what" = native ]; then
   # shellcheck disable=SC2086  # the extra arguments are words
   "$build/bench/native/mvt_bench_native" ${MVT_BENCH_NATIVE_ARGS:-}
 fi
-# scilab-cli needs a home of its own to write its history.
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/scihome"
 run_scilab() {
-  HOME=$home LANG=C.UTF-8 LC_ALL=C.UTF-8 MVT_SCILAB_LOADER=$build/loader.sce \
-    MVT_IPOPT_BENCH=$build/bench/solve/mvt_ipopt_bench \
-    scilab-cli -nb -nouserstartup -l en -scihome "$home/scihome" -f "$1" -quit
+  MVT_SCILAB_LOADER=$build/loader.sce MVT_IPOPT_BENCH=$build/bench/solve/mvt_ipopt_bench \
+    bash "$root/tools/run-scilab.sh" "$1"
 }
 if [ "$what" = all ] || [ "$what" = scilab ]; then
   run_scilab "$root/bench/scilab/bench_mvt.sce"

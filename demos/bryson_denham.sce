@@ -3,7 +3,9 @@
 // largest scaled violation and the time, and draws the solution beside
 // the exact one (PNG and SVG, through gnuplot).
 //
-//   scilab-cli -nb -f demos/bryson_denham.sce -quit
+//   bash tools/run-scilab.sh demos/bryson_denham.sce
+// (bash demos/run.sh builds first).  demo_gui runs bryson_denham.dem.sce,
+// which draws with Scilab's graphics and does not exit.
 //
 // Environment:
 //   MVT_LOADER   the loader.sce of a build (default: build/loader.sce)
@@ -22,26 +24,6 @@ function bd_demo_fail(message)
     exit(1);
 endfunction
 
-function [T_list, rows, solutions] = bd_demo_table(l, opts, names)
-    T_list = [50, 100, 200];
-    rows = zeros(0, 7);
-    solutions = list();
-    for T = T_list
-        [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
-        if names(1) == bd_c_names()(1) then
-            bd_c_steps(T);
-        end
-        tic();
-        [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts);
-        elapsed = toc();
-        if status <> "converged" then
-            bd_demo_fail(msprintf("T = %d: %s", T, info.message));
-        end
-        rows = [rows; T, J, J - bd_exact_cost(l), info.violation, info.outer, info.evaluations, elapsed];
-        solutions($ + 1) = list(T, u, x);
-    end
-endfunction
-
 demo_dir = get_absolute_file_path("bryson_denham.sce");
 root = fullpath(demo_dir + "..");
 evaluation = getenv("MVT_DEMO_EVALUATION", "library");
@@ -52,33 +34,25 @@ end
 
 try
     exec(root + "/demos/bryson_denham_model.sci", -1);
+    loader = getenv("MVT_LOADER", root + "/build/loader.sce");
+    if ~isfile(loader) then
+        bd_demo_fail(msprintf("no loader at %s: build first, or set MVT_LOADER.", loader));
+    end
+    exec(loader, -1);
+    functions = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"];
     if evaluation == "reference" then
         exec(root + "/bench/scilab/mvt_reference.sci", -1);
         functions = ["mvt_setf_ref", "mvt_J_ref", "mvt_T_ref", "mvt_washup_ref"];
-    else
-        loader = getenv("MVT_LOADER", root + "/build/loader.sce");
-        if ~isfile(loader) then
-            bd_demo_fail(msprintf("no loader at %s: build first, or set MVT_LOADER.", loader));
-        end
-        exec(loader, -1);
-        functions = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"];
-    end
-    if ~isdef("mvt_solve_sc") then
-        exec(root + "/macros/mvt_solve_sc.sci", -1);
     end
 
     l = 1 / 9;
     opts = struct("quiet", %t, "functions", functions);     // the default tolerances
     mprintf("Bryson-Denham, l = 1/9, exact optimum 4/(9l) = %g, evaluation by the %s\n", bd_exact_cost(l), evaluation);
-    mprintf("%5s %13s %12s %11s %6s %6s %8s\n", "T", "cost", "gap", "violation", "outer", "evals", "time (s)");
-    [T_list, rows, solutions] = bd_demo_table(l, opts, bd_names());
-    for i = 1:size(rows, 1)
-        mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f\n", rows(i, 1), rows(i, 2), rows(i, 3), rows(i, 4), ..
-            rows(i, 5), rows(i, 6), rows(i, 7));
-    end
+    [T_list, rows, solutions] = bd_solve_table(l, opts, bd_names());
+    bd_print_table(rows);
     if getenv("MVT_DEMO_MODEL", "scilab") == "c" then
         bd_c_link(demo_dir);
-        [T_list, rows_c] = bd_demo_table(l, opts, bd_c_names());
+        [T_list, rows_c] = bd_solve_table(l, opts, bd_c_names());
         mprintf("\nThe model as C routines (bryson_denham_model.c):\n");
         mprintf("%5s %13s %12s %11s %6s %6s %8s %15s\n", "T", "cost", "gap", "violation", "outer", "evals", ..
             "time (s)", "Scilab model (s)");

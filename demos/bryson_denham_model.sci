@@ -118,3 +118,40 @@ endfunction
 function bd_c_steps(T)
     h = call("bd_c_set_steps", T, 1, "i", "out", [1, 1], 2, "d");
 endfunction
+
+// ---------------------------------------------------------------------------
+// The demo's table.
+
+// Solves the problem for T = 50, 100 and 200 with mvt_solve_sc and the
+// model names (bd_names() or bd_c_names()): one row each of T, the cost
+// found, its gap to the exact optimum 4/(9l), the largest scaled violation,
+// the outer iterations, the evaluations and the time, and list(T, u, x) in
+// solutions.  A solve that does not converge raises an error.
+function [T_list, rows, solutions] = bd_solve_table(l, opts, names)
+    T_list = [50, 100, 200];
+    rows = zeros(0, 7);
+    solutions = list();
+    for T = T_list
+        [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+        if names(1) == bd_c_names()(1) then
+            bd_c_steps(T);
+        end
+        tic();
+        [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts);
+        elapsed = toc();
+        if status <> "converged" then
+            error(msprintf("bryson_denham: T = %d: %s", T, info.message));
+        end
+        rows = [rows; T, J, J - bd_exact_cost(l), info.violation, info.outer, info.evaluations, elapsed];
+        solutions($ + 1) = list(T, u, x);
+    end
+endfunction
+
+// Prints the rows of bd_solve_table.
+function bd_print_table(rows)
+    mprintf("%5s %13s %12s %11s %6s %6s %8s\n", "T", "cost", "gap", "violation", "outer", "evals", "time (s)");
+    for i = 1:size(rows, 1)
+        mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f\n", rows(i, 1), rows(i, 2), rows(i, 3), rows(i, 4), ..
+            rows(i, 5), rows(i, 6), rows(i, 7));
+    end
+endfunction

@@ -1,80 +1,5 @@
-// mvt_check_sc: checks the derivatives of a model before it is optimised.
-//
-//   report = mvt_check_sc(names, cmdt, init_etat [, opts])
-//
-// names      1x8 strings, the model functions in the order of mvt_setf_sc:
-//            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat
-// cmdt       C x T control sequence (T >= 1) at which the model is checked
-// init_etat  N values, the initial state
-// opts       optional struct; every field is optional (see mvt_check_defaults)
-//
-// The trajectory of cmdt is simulated by calling f directly.  At the steps
-// opts.steps (a few spread over 0..T-1 by default), each of f_cmd, f_etat,
-// L_cmd and L_etat is compared with central differences of the function it
-// belongs to (f or L) with respect to u or x; phi_etat is compared with
-// central differences of phi at the final state, at step T.  The
-// difference for component i uses the step h = opts.delta * max(1, |z_i|),
-// rounded so that z_i + h and z_i - h are exact.
-//
-// The error of one entry is |a - b| / max(1, |b|), a the value the
-// derivative function returns, b the central difference: a relative error
-// for large derivatives, an absolute one for derivatives below 1.  A
-// derivative function is right when its worst error over the sampled steps
-// is at most opts.tol.  A Jacobian that is wrong while its transpose is
-// right is reported as transposed: the library wants one row per
-// component of f.
-//
-// Then the whole gradient grd of mvt_J_sc (the model registered with
-// mvt_setf_sc, the bounds opts.etatinf and opts.etatsup, the scales
-// opts.alpha, the penalty coefficient opts.c and the multipliers opts.p)
-// is compared with central differences of its cost FI along
-// opts.directions random unit directions in the space of the controls,
-// with the step opts.delta * max(1, max(|cmdt|)).  This catches a
-// derivative that is wrong only at steps that were not sampled.  The
-// penalty has a continuous first derivative but not a second one: a state
-// that lies within a difference step of a bound makes that difference
-// inexact by about c times the step, so the default bounds are infinite.
-// The work storage of the library is released at the end.
-//
-// report     struct:
-//   ok         %t when every derivative function and the gradient agree
-//   message    one sentence per finding (the failure when one occurred)
-//   failed     "" or the message of the failure that stopped the check: a
-//              model function that raised an error or returned something
-//              unusable (named with its role and step), or mvt_J_sc failing
-//   tol, delta, steps   the tolerance, relative difference step, steps used
-//   functions  1x5 struct array, in the order L_cmd, L_etat, f_cmd,
-//              f_etat, phi_etat, with the fields
-//     name, role ("L_cmd", ...), what ("state Jacobian of f", ...), of
-//     (the name of the function it is the derivative of), error (worst
-//     error), step and entry ([row, column]) of the worst error, value
-//     (returned there) and expected (central difference there),
-//     transpose_error (worst error of the transpose), transposed, checked
-//     (%t once every sampled step was compared), ok, message
-//   gradient   struct: checked, directions, error (worst), direction (the
-//              one where it occurs), value (grd . d there), expected
-//              (central difference there), ok, message
-//
-// A table of the results is printed unless opts.quiet.
-//
-// The model functions run from inside mvt_check_sc: they should take what
-// they need from their arguments or from global variables, not from
-// variables of the caller, which the local variables here may hide.
-
-function opts = mvt_check_defaults()
-    opts = struct();
-    opts.steps = [];           // steps 0..T-1 to sample; [] for the default
-    opts.tol = 1e-6;           // largest error of a right derivative
-    opts.delta = 1e-5;         // relative step of the central differences
-    opts.directions = 3;       // random directions of the gradient check; 0 skips it
-    opts.seed = 0;             // seed of those directions
-    opts.etatinf = -%inf;      // bounds of mvt_J_sc: scalar, N x 1 or N x (T+1)
-    opts.etatsup = %inf;
-    opts.alpha = 1;            // scales: scalar or N values
-    opts.c = 1;                // penalty coefficient
-    opts.p = 0;                // multipliers: scalar or 2N values
-    opts.quiet = %f;
-endfunction
+// mvt_check_sc and its local functions; its description follows its
+// function line, where head_comments finds it.
 
 // The default steps: at most five, spread over 0..T-1, first and last
 // included.
@@ -442,6 +367,69 @@ function mvt_check_print(report, N, C, T)
 endfunction
 
 function report = mvt_check_sc(names, cmdt, init_etat, varargin)
+    // mvt_check_sc: checks the derivatives of a model before it is optimised.
+    //
+    //   report = mvt_check_sc(names, cmdt, init_etat [, opts])
+    //
+    // names      1x8 strings, the model functions in the order of mvt_setf_sc:
+    //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat
+    // cmdt       C x T control sequence (T >= 1) at which the model is checked
+    // init_etat  N values, the initial state
+    // opts       optional struct; every field is optional (see mvt_check_defaults)
+    //
+    // The trajectory of cmdt is simulated by calling f directly.  At the steps
+    // opts.steps (a few spread over 0..T-1 by default), each of f_cmd, f_etat,
+    // L_cmd and L_etat is compared with central differences of the function it
+    // belongs to (f or L) with respect to u or x; phi_etat is compared with
+    // central differences of phi at the final state, at step T.  The
+    // difference for component i uses the step h = opts.delta * max(1, |z_i|),
+    // rounded so that z_i + h and z_i - h are exact.
+    //
+    // The error of one entry is |a - b| / max(1, |b|), a the value the
+    // derivative function returns, b the central difference: a relative error
+    // for large derivatives, an absolute one for derivatives below 1.  A
+    // derivative function is right when its worst error over the sampled steps
+    // is at most opts.tol.  A Jacobian that is wrong while its transpose is
+    // right is reported as transposed: the library wants one row per
+    // component of f.
+    //
+    // Then the whole gradient grd of mvt_J_sc (the model registered with
+    // mvt_setf_sc, the bounds opts.etatinf and opts.etatsup, the scales
+    // opts.alpha, the penalty coefficient opts.c and the multipliers opts.p)
+    // is compared with central differences of its cost FI along
+    // opts.directions random unit directions in the space of the controls,
+    // with the step opts.delta * max(1, max(|cmdt|)).  This catches a
+    // derivative that is wrong only at steps that were not sampled.  The
+    // penalty has a continuous first derivative but not a second one: a state
+    // that lies within a difference step of a bound makes that difference
+    // inexact by about c times the step, so the default bounds are infinite.
+    // The work storage of the library is released at the end.
+    //
+    // report     struct:
+    //   ok         %t when every derivative function and the gradient agree
+    //   message    one sentence per finding (the failure when one occurred)
+    //   failed     "" or the message of the failure that stopped the check: a
+    //              model function that raised an error or returned something
+    //              unusable (named with its role and step), or mvt_J_sc failing
+    //   tol, delta, steps   the tolerance, relative difference step, steps used
+    //   functions  1x5 struct array, in the order L_cmd, L_etat, f_cmd,
+    //              f_etat, phi_etat, with the fields
+    //     name, role ("L_cmd", ...), what ("state Jacobian of f", ...), of
+    //     (the name of the function it is the derivative of), error (worst
+    //     error), step and entry ([row, column]) of the worst error, value
+    //     (returned there) and expected (central difference there),
+    //     transpose_error (worst error of the transpose), transposed, checked
+    //     (%t once every sampled step was compared), ok, message
+    //   gradient   struct: checked, directions, error (worst), direction (the
+    //              one where it occurs), value (grd . d there), expected
+    //              (central difference there), ok, message
+    //
+    // A table of the results is printed unless opts.quiet.
+    //
+    // The model functions run from inside mvt_check_sc: they should take what
+    // they need from their arguments or from global variables, not from
+    // variables of the caller, which the local variables here may hide.
+
     fname = "mvt_check_sc";
     rhs = argn(2);
     if rhs < 3 | rhs > 4 then

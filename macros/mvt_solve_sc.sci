@@ -1,115 +1,5 @@
-// mvt_solve_sc: augmented-Lagrangian solver of a state-constrained
-// discrete-time optimal-control problem, built on mvt_setf_sc, mvt_J_sc,
-// mvt_T_sc and mvt_washup_sc.
-//
-//   [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0 [, opts])
-//
-// names      1x8 strings, the model functions in the order of mvt_setf_sc:
-//            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat
-// init_etat  N finite values, the initial state, within the bounds of step 0
-// etatinf    N x (T+1) lower bounds, column k+1 for step k
-// etatsup    N x (T+1) upper bounds, nowhere below etatinf
-// alpha      N positive scales of the state components
-// u0         C x T finite first control sequence
-// opts       optional struct; every field is optional (see mvt_solve_defaults)
-//
-// u          C x T controls found
-// x          N x (T+1) trajectory of u
-// J          the objective sum L + phi at u, without any penalty
-// status     "converged", "outer-limit", "precision-limit", "infeasible"
-//            or "failed"
-// hist       one row per outer iteration, columns:
-//            1 iteration, 2 objective, 3 penalised cost, 4 largest scaled
-//            violation, 5 largest multiplier shift of a satisfied bound,
-//            6 penalty coefficient c of the inner solve, 7 inner
-//            iterations (%nan when optim does not report them: with
-//            control bounds), 8 evaluations of the cost and gradient,
-//            9 estimated relative cost gap
-// info       struct: message, FI (penalised cost), violation, shift, gap
-//            (estimated relative cost gap), c, p, mu_sup, mu_inf
-//            (per-step multipliers after the last update), outer,
-//            evaluations, inner_limited (inner solves stopped at
-//            opts.max_inner), time
-//
-// Each outer iteration minimises the penalised cost of mvt_J_sc over u
-// (the inner solve), measures the scaled bound values g of mvt_T_sc
-// (g <= 0 where a bound holds), updates the multipliers mu <- max(0, mu +
-// c g) and then decides.  It stops, converged, when
-//   - the largest scaled violation max(0, max g) is at most opts.tol,
-//   - the largest shift min(-g, mu/c) of a bound that holds is at most
-//     opts.tol (no multiplier still pushes the state off a bound it does
-//     not touch),
-//   - the estimated relative cost gap |sum(mu .* g)| / max(1, |J|), with
-//     the updated multipliers, is at most opts.rtol.  At a minimiser of
-//     the augmented Lagrangian the updated mu are the exact multipliers of
-//     u, and by duality J - J* <= -sum(mu .* g) to first order, so this is
-//     the first-order distance of J to the optimal cost J*;
-//   - and the inner solve ended on its own stationarity test, the largest
-//     projected-gradient component at most a threshold times max(1, |J|)
-//     (J of the previous outer iteration), with a threshold of at most
-//     1000 * opts.inner_tol.  The threshold is max(opts.inner_tol, min(1e-3,
-//     1e-2 * the previous violation)), loose while the violation is large;
-//     when the other tests pass after a loose solve, the next outer
-//     iteration solves again with opts.inner_tol and the same c.
-//
-// The inner solver is L-BFGS-B 3.0 (mvt_lbfgsb_sc of the Scilab 6 host, in
-// reverse communication: every evaluation is a call of mvt_J_sc from
-// here), with control bounds handled by its projections.  Each inner solve
-// starts from the controls of the previous one and, with opts.warm, keeps
-// its curvature pairs.  When L-BFGS-B stops on its own tests (no decrease)
-// or on a failed line search away from the threshold, it starts again
-// once from the same point without them; a second such stop counts as
-// stationary, the cost being at its rounding level.  opts.inner = "optim"
-// uses Scilab's optim (quasi-Newton "qn", with its "b" bounds) instead.
-//
-// The library's 2N multipliers p are shared by all steps, while the
-// multiplier of a path constraint lives on a few steps only.  The default
-// update, "step", keeps one multiplier per bound and per step, mu_sup and
-// mu_inf (N x (T+1)), and hands them to the library through the bounds:
-// the library's penalty of a step is (c/2) max(0, (x - sup)/alpha +
-// p/c)^2, so p = 0 with the bound sup - alpha mu/c gives exactly the
-// augmented-Lagrangian term of the multiplier mu of that step (inf +
-// alpha mu/c for a lower bound).  "shared" updates the library's own p
-// with the worst step, p <- max(0, p + c max_k g_k); "none" keeps p = 0
-// and raises c at every outer iteration: plain penalty continuation.
-//
-// c is multiplied by opts.growth (up to opts.c_max) after an outer
-// iteration unless the larger of the violation and the shift fell below
-// opts.decrease times its previous value.
-//
-// The problem is declared infeasible when opts.stall consecutive outer
-// iterations raise c without reducing the largest violation by a tenth,
-// while the inner solves converge and the penalty c v^2 of the violation v
-// weighs at least a hundredth of max(1, |J|) (a smaller c says nothing).
-// When the violation no longer falls but is at most 1e-8 (or at the
-// rounding level of the states), the status is "precision-limit" instead:
-// the tolerances asked for are below what the arithmetic gives.  An
-// evaluation that fails (a model function raising an error, for instance)
-// ends the solve with status "failed" and, for the library's evaluation,
-// the model function's own message, role and step in info.message.  The
-// work storage is released at the end in every case.
-
-function opts = mvt_solve_defaults()
-    opts = struct();
-    opts.tol = 1e-6;           // largest scaled violation and shift
-    opts.rtol = 2e-7;          // estimated relative cost gap
-    opts.max_outer = 30;       // outer iterations
-    opts.c0 = 300;             // first penalty coefficient
-    opts.growth = 100;         // factor applied to c when it grows
-    opts.decrease = 0.25;      // reduction of the violation that keeps c
-    opts.c_max = %inf;         // c is not raised above this
-    opts.max_inner = 1000;     // inner iterations per inner solve
-    opts.inner_tol = 1e-9;     // relative projected-gradient threshold
-    opts.umin = -%inf;         // control bounds: scalar, C x 1 or C x T
-    opts.umax = %inf;
-    opts.quiet = %f;
-    opts.update = "step";      // "step", "shared" or "none"
-    opts.stall = 3;            // raised-c iterations without progress
-    opts.inner = "lbfgsb";     // "lbfgsb" or "optim"
-    opts.memory = 100;         // L-BFGS-B curvature pairs 
-    opts.warm = %t;            // keep them from one inner solve to the next
-    opts.functions = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"];
-endfunction
+// mvt_solve_sc and its local functions; its description follows its
+// function line, where head_comments finds it.
 
 // Control bound of the option field: scalar, C x 1 or C x T, expanded to C x T.
 function b = mvt_solve_control_bound(opts, field, C, T)
@@ -407,6 +297,97 @@ function level = mvt_solve_rounding(x, etatinf, etatsup, alpha)
 endfunction
 
 function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts)
+    // mvt_solve_sc: augmented-Lagrangian solver of a state-constrained
+    // discrete-time optimal-control problem, built on mvt_setf_sc, mvt_J_sc,
+    // mvt_T_sc and mvt_washup_sc.
+    //
+    //   [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0 [, opts])
+    //
+    // names      1x8 strings, the model functions in the order of mvt_setf_sc:
+    //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat
+    // init_etat  N finite values, the initial state, within the bounds of step 0
+    // etatinf    N x (T+1) lower bounds, column k+1 for step k
+    // etatsup    N x (T+1) upper bounds, nowhere below etatinf
+    // alpha      N positive scales of the state components
+    // u0         C x T finite first control sequence
+    // opts       optional struct; every field is optional (see mvt_solve_defaults)
+    //
+    // u          C x T controls found
+    // x          N x (T+1) trajectory of u
+    // J          the objective sum L + phi at u, without any penalty
+    // status     "converged", "outer-limit", "precision-limit", "infeasible"
+    //            or "failed"
+    // hist       one row per outer iteration, columns:
+    //            1 iteration, 2 objective, 3 penalised cost, 4 largest scaled
+    //            violation, 5 largest multiplier shift of a satisfied bound,
+    //            6 penalty coefficient c of the inner solve, 7 inner
+    //            iterations (%nan when optim does not report them: with
+    //            control bounds), 8 evaluations of the cost and gradient,
+    //            9 estimated relative cost gap
+    // info       struct: message, FI (penalised cost), violation, shift, gap
+    //            (estimated relative cost gap), c, p, mu_sup, mu_inf
+    //            (per-step multipliers after the last update), outer,
+    //            evaluations, inner_limited (inner solves stopped at
+    //            opts.max_inner), time
+    //
+    // Each outer iteration minimises the penalised cost of mvt_J_sc over u
+    // (the inner solve), measures the scaled bound values g of mvt_T_sc
+    // (g <= 0 where a bound holds), updates the multipliers mu <- max(0, mu +
+    // c g) and then decides.  It stops, converged, when
+    //   - the largest scaled violation max(0, max g) is at most opts.tol,
+    //   - the largest shift min(-g, mu/c) of a bound that holds is at most
+    //     opts.tol (no multiplier still pushes the state off a bound it does
+    //     not touch),
+    //   - the estimated relative cost gap |sum(mu .* g)| / max(1, |J|), with
+    //     the updated multipliers, is at most opts.rtol.  At a minimiser of
+    //     the augmented Lagrangian the updated mu are the exact multipliers of
+    //     u, and by duality J - J* <= -sum(mu .* g) to first order, so this is
+    //     the first-order distance of J to the optimal cost J*;
+    //   - and the inner solve ended on its own stationarity test, the largest
+    //     projected-gradient component at most a threshold times max(1, |J|)
+    //     (J of the previous outer iteration), with a threshold of at most
+    //     1000 * opts.inner_tol.  The threshold is max(opts.inner_tol, min(1e-3,
+    //     1e-2 * the previous violation)), loose while the violation is large;
+    //     when the other tests pass after a loose solve, the next outer
+    //     iteration solves again with opts.inner_tol and the same c.
+    //
+    // The inner solver is L-BFGS-B 3.0 (mvt_lbfgsb_sc of the Scilab 6 host, in
+    // reverse communication: every evaluation is a call of mvt_J_sc from
+    // here), with control bounds handled by its projections.  Each inner solve
+    // starts from the controls of the previous one and, with opts.warm, keeps
+    // its curvature pairs.  When L-BFGS-B stops on its own tests (no decrease)
+    // or on a failed line search away from the threshold, it starts again
+    // once from the same point without them; a second such stop counts as
+    // stationary, the cost being at its rounding level.  opts.inner = "optim"
+    // uses Scilab's optim (quasi-Newton "qn", with its "b" bounds) instead.
+    //
+    // The library's 2N multipliers p are shared by all steps, while the
+    // multiplier of a path constraint lives on a few steps only.  The default
+    // update, "step", keeps one multiplier per bound and per step, mu_sup and
+    // mu_inf (N x (T+1)), and hands them to the library through the bounds:
+    // the library's penalty of a step is (c/2) max(0, (x - sup)/alpha +
+    // p/c)^2, so p = 0 with the bound sup - alpha mu/c gives exactly the
+    // augmented-Lagrangian term of the multiplier mu of that step (inf +
+    // alpha mu/c for a lower bound).  "shared" updates the library's own p
+    // with the worst step, p <- max(0, p + c max_k g_k); "none" keeps p = 0
+    // and raises c at every outer iteration: plain penalty continuation.
+    //
+    // c is multiplied by opts.growth (up to opts.c_max) after an outer
+    // iteration unless the larger of the violation and the shift fell below
+    // opts.decrease times its previous value.
+    //
+    // The problem is declared infeasible when opts.stall consecutive outer
+    // iterations raise c without reducing the largest violation by a tenth,
+    // while the inner solves converge and the penalty c v^2 of the violation v
+    // weighs at least a hundredth of max(1, |J|) (a smaller c says nothing).
+    // When the violation no longer falls but is at most 1e-8 (or at the
+    // rounding level of the states), the status is "precision-limit" instead:
+    // the tolerances asked for are below what the arithmetic gives.  An
+    // evaluation that fails (a model function raising an error, for instance)
+    // ends the solve with status "failed" and, for the library's evaluation,
+    // the model function's own message, role and step in info.message.  The
+    // work storage is released at the end in every case.
+
     fname = "mvt_solve_sc";
     rhs = argn(2);
     if rhs < 6 | rhs > 7 then

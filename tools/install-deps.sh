@@ -10,6 +10,8 @@ packages=(
   gfortran            # and a Fortran model (scilab_native_fortran)
   clang-format clang-tidy
   scilab-cli scilab-include liblbfgsb-dev
+  scilab xvfb         # test_run's launcher, the help jar and demo_gui
+  python3             # docs/reference.md from the help pages
   coinor-libipopt-dev
   gnuplot-nox
   g++-mingw-w64-x86-64-posix wine64

@@ -15,7 +15,7 @@
 // the script stops with exit code 1 only when the four do not compute the
 // same cost and gradient.
 //
-//   MVT_SCILAB_LOADER=<build>/loader.sce scilab-cli -nb -f bench_mvt.sce -quit
+//   MVT_SCILAB_LOADER=<build>/loader.sce bash tools/run-scilab.sh bench/scilab/bench_mvt.sce
 //
 // Environment: MVT_BENCH_STEPS (default "50 200 1000"), MVT_BENCH_REPS
 // (repetitions of a, b, c; default 11), MVT_BENCH_REPS_D (repetitions of d

@@ -16,7 +16,7 @@
 // on a time.  Figures are medians of repeated runs, n, s and h timed in
 // turn at each repetition.
 //
-//   MVT_SCILAB_LOADER=<build>/loader.sce scilab-cli -nb -f bench_native.sce -quit
+//   MVT_SCILAB_LOADER=<build>/loader.sce bash tools/run-scilab.sh bench/scilab/bench_native.sce
 //
 // Environment: MVT_BENCH_STEPS (default "50 200 1000"), MVT_BENCH_REPS
 // (default 11), MVT_BENCH_MIN_TIME (default 0.05), MVT_BENCH_SOLVE_STEPS

@@ -9,7 +9,7 @@
 // the wall time, with the ratios to IPOPT's limited-memory mode.
 //
 //   MVT_SCILAB_LOADER=<build>/loader.sce MVT_IPOPT_BENCH=<build>/bench/solve/mvt_ipopt_bench \
-//     scilab-cli -nb -f bench/solve/bench_solve.sce -quit
+//     bash tools/run-scilab.sh bench/solve/bench_solve.sce
 //
 // Environment: MVT_BENCH_REPS (timed repetitions of each solve, the median
 // is shown; default 3).  No time is judged: the script exits with 1 only

@@ -2,7 +2,7 @@
 // mvt_solve_sc would write them; bench/solve/ipopt_bench.cpp states the
 // same discrete problems for IPOPT.
 //
-// Pendulum (the README's example): x = [angle; speed], u = torque, T = 40
+// Pendulum (the example of hosts/scilab6/example.sce): x = [angle; speed], u = torque, T = 40
 // Euler steps of 0.1 s, f = [x1 + 0.1 x2; x2 + 0.1 (u - sin x1)],
 // L = 0.05 u^2, phi = 10 ((x1 - pi/2)^2 + x2^2), speed <= 0.8.
 //

@@ -1,5 +1,6 @@
-// The README's example runs as written and its optimisation converges to
-// a true optimum: the cost's numerical derivative vanishes there too.
+// The pendulum example (demos/example.sce of the toolbox) runs as written
+// and its optimisation converges to a true optimum: the cost's numerical
+// derivative vanishes there too.
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   exec(getenv("MVT_SCILAB_EXAMPLE"), -1);

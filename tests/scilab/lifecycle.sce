@@ -7,15 +7,15 @@ try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   mvt_washup_sc();
   mvt_washup_sc();
-  exec(getenv("MVT_SCILAB_TESTS") + "/support.sci", -1);
+  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
   T = 20;
   [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
 
   // No model registered yet.
-  tm_expect_error("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", ..
-                  "mvt_J_sc: No model registered: call mvt_setf_sc first.", 999, "");
-  tm_expect_error("mvt_T_sc(u, x0, lo, hi, alpha)", ..
-                  "mvt_T_sc: No model registered: call mvt_setf_sc first.", 999, "");
+  assert_checkerror("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", ..
+                  "mvt_J_sc: No model registered: call mvt_setf_sc first.", 999);
+  assert_checkerror("mvt_T_sc(u, x0, lo, hi, alpha)", ..
+                  "mvt_T_sc: No model registered: call mvt_setf_sc first.", 999);
 
   tm_register(tm_names);
   [FI_ref, etat_ref] = tm_reference(u, x0, lo, hi, alpha, c, p);
@@ -40,8 +40,8 @@ try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   [FI_reloaded, grd_reloaded] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
   assert_checkequal(list(FI_reloaded, grd_reloaded), list(FI, grd));
-  // The loader leaves no variable behind.
-  assert_checkfalse(isdef("mvt_loader_verbosity"));
+  // The loader leaves no variable behind but the library.
+  assert_checkfalse(isdef("mvt_toolbox_start"));
 
   // A name that is not one of the four is not registered, and said so.
   shown = tm_console_of("addinter(getenv(""MVT_SCILAB_HOST""), ""mirvast_scilab6"", " + ..

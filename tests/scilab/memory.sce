@@ -8,7 +8,7 @@
 // 20,000 requests, and one per model function call 35 times that.
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
-  exec(getenv("MVT_SCILAB_TESTS") + "/support.sci", -1);
+  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
 
   // Resident size of this process, in kB.
   function kb = tm_resident_kb()

@@ -1,5 +1,5 @@
-# Runs the command that follows this script on cmake's command line, with
-# the file MVT_INPUT (if given) as its standard input, and fails unless it
+# Runs the command that follows this script on cmake's command line (the
+# Scilab runner, tools/run-scilab.sh), with the file MVT_INPUT (if given) as its standard input, and fails unless it
 # ends with the status MVT_EXIT_STATUS.
 set(command)
 set(after_script FALSE)

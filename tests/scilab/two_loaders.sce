@@ -5,7 +5,7 @@
 // with no request under way, raise an error instead of answering 0.
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
-  exec(getenv("MVT_SCILAB_TESTS") + "/support.sci", -1);
+  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
   tm_register(tm_names);
   T = 20;
   [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
@@ -14,17 +14,16 @@ try
 
   loaded = fileparts(getenv("MVT_SCILAB_HOST"));
   loaded = part(loaded, 1:length(loaded) - 1);  // without the last "/"
-  tm_expect_error("exec(getenv(""MVT_SCILAB_OTHER_LOADER""), -1)", ..
+  assert_checkerror("exec(getenv(""MVT_SCILAB_OTHER_LOADER""), -1)", ..
                   "mirvast_scilab6: mirvast is already loaded from " + loaded + ..
-                  "; restart Scilab to load it from another folder.", 999, "");
+                  "; restart Scilab to load it from another folder.", 999);
   // The refused loader leaves no variable behind.
-  assert_checkfalse(isdef("mvt_loader_verbosity"));
-  assert_checkfalse(isdef("mvt_loader_host"));
+  assert_checkfalse(isdef("mvt_toolbox_start"));
 
   // Everything works as before: names are registered, every output count
   // gives the same results.
   tm_register(tm_names_with(4, "tm_no_such_function"));
-  tm_expect_error("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", tm_internal_error("mvt_J_sc"), 999, ..
+  tm_check_error("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", tm_internal_error("mvt_J_sc"), 999, ..
                   "define function tm_no_such_function for overloading");
   tm_register(tm_names);
   FI_one = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
@@ -36,11 +35,11 @@ try
   // A copy of the host, anywhere, is refused alike.
   mkdir(TMPDIR + "/copy");
   copyfile(getenv("MVT_SCILAB_HOST"), TMPDIR + "/copy/libmirvast_scilab6_copy.so");
-  tm_expect_error("addinter(TMPDIR + ""/copy/libmirvast_scilab6_copy.so"", " + ..
+  assert_checkerror("addinter(TMPDIR + ""/copy/libmirvast_scilab6_copy.so"", " + ..
                   """mirvast_scilab6"", [""mvt_J_sc"", ""mvt_T_sc"", ""mvt_setf_sc"", " + ..
                   """mvt_washup_sc""])", ..
                   "mirvast_scilab6: mirvast is already loaded from " + loaded + ..
-                  "; restart Scilab to load it from another folder.", 999, "");
+                  "; restart Scilab to load it from another folder.", 999);
   assert_checkequal(list(mvt_J_sc(u, x0, lo, hi, alpha, c, p)), list(FI));
   // The first loader may still be run again.
   exec(getenv("MVT_SCILAB_LOADER"), -1);

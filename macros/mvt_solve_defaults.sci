@@ -1,0 +1,27 @@
+function opts = mvt_solve_defaults()
+    // The options of mvt_solve_sc with their default values: a struct with
+    // every field that mvt_solve_sc accepts in its opts.
+    //
+    //   opts = mvt_solve_defaults()
+    //
+    // See mvt_solve_sc for what each field does.
+    opts = struct();
+    opts.tol = 1e-6;           // largest scaled violation and shift
+    opts.rtol = 2e-7;          // estimated relative cost gap
+    opts.max_outer = 30;       // outer iterations
+    opts.c0 = 300;             // first penalty coefficient
+    opts.growth = 100;         // factor applied to c when it grows
+    opts.decrease = 0.25;      // reduction of the violation that keeps c
+    opts.c_max = %inf;         // c is not raised above this
+    opts.max_inner = 1000;     // inner iterations per inner solve
+    opts.inner_tol = 1e-9;     // relative projected-gradient threshold
+    opts.umin = -%inf;         // control bounds: scalar, C x 1 or C x T
+    opts.umax = %inf;
+    opts.quiet = %f;
+    opts.update = "step";      // "step", "shared" or "none"
+    opts.stall = 3;            // raised-c iterations without progress
+    opts.inner = "lbfgsb";     // "lbfgsb" or "optim"
+    opts.memory = 100;         // L-BFGS-B curvature pairs 
+    opts.warm = %t;            // keep them from one inner solve to the next
+    opts.functions = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"];
+endfunction

@@ -1,0 +1,17 @@
+// <-- CLI SHELL MODE -->
+// <-- NO CHECK REF -->
+//
+// The example with the model in C (demos/bryson_denham_c.sce, building
+// demos/bryson_denham_model.c) runs as written and solves the problem.
+demos = fullpath(string(mirvastlib)(1) + "/../demos") + filesep();
+exec(demos + "bryson_denham_c.sce", -1);
+assert_checkequal(status, "converged");
+assert_checkalmostequal(J, 4.036421, 1e-3);
+assert_checkequal(routines, ["bd_c_L", "bd_c_L_u", "bd_c_L_x", "bd_c_f", "bd_c_f_u", "bd_c_f_x", "bd_c_phi", "bd_c_phi_x"]);
+assert_checkequal(h, 1 / T);
+// The same solve with the Scilab model gives the same controls.
+exec(demos + "bryson_denham_model.sci", -1);
+[x0_s, lo_s, hi_s, alpha_s, u0_s] = bd_problem(T, l);
+[u_s, x_s, J_s] = mvt_solve_sc(bd_names(), x0_s, lo_s, hi_s, alpha_s, u0_s, struct("quiet", %t));
+assert_checkalmostequal(J, J_s, 1e-10);
+assert_checkalmostequal(u, u_s, 1e-8, 1e-10);

@@ -1,0 +1,118 @@
+// <-- CLI SHELL MODE -->
+// <-- NO CHECK REF -->
+//
+// Model functions as C routines linked into Scilab (tm_model.c, built here
+// with ilib_for_link): the same results as the Scilab model, with bounds
+// active; a routine that sets ierr, leaves an output unwritten, writes to
+// its inputs, is unlinked, or is hidden by a Scilab function of its name;
+// mvt_check_sc on routines; mvt_model_sc's own errors.
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+tm_link_model(tmc_routines, "tm_model.c", "c", "tmc");
+T = 20;
+[u, x0, lo, hi, alpha, c, p] = tm_problem(T);
+J_call = "[FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p)";
+
+// The same results as the Scilab model, with bounds crossed at some
+// steps; ierr set at step 3 abandons the request with the library's
+// error after a line naming the routine, the step and ierr.
+[FI_s, grd_s, etat_s] = tm_check_routines(tmc_names, "tmc_f_ierr");
+
+// Mixed: Scilab functions and routines in one request.
+mixed = tmc_names;
+mixed([1, 5, 8]) = tm_names([1, 5, 8]);
+tm_register(mixed);
+[FI_m, grd_m] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+assert_checkalmostequal([FI_m; grd_m(:)], [FI_s; grd_s(:)], 1e-13);
+
+// A routine that writes to its inputs changes nothing of the request.
+tm_register(tm_names_with(2, "tmc_L_u_scribbles"));
+[FI_w, grd_w, etat_w] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+assert_checkalmostequal([FI_w; grd_w(:); etat_w(:)], [FI_s; grd_s(:); etat_s(:)], 1e-13);
+
+// An output left unwritten is NaN: the state gradient of L enters the
+// adjoint, so the gradient; not the cost or the trajectory.
+tm_register(tm_names_with(3, "tmc_L_x_unwritten"));
+[FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+assert_checkalmostequal(FI, FI_s, 1e-13);
+assert_checkalmostequal(etat, etat_s, 1e-13);
+assert_checktrue(and(isnan(grd(:, 1:T - 1))));
+
+// A Scilab function of the routine's name is run instead; once it is
+// gone, the routine again.
+function y = tmc_f(u, x, k)
+  y = tm_f(u, x, k) + 0.01;
+endfunction
+function y = tm_f_shifted(u, x, k)
+  y = tm_f(u, x, k) + 0.01;
+endfunction
+tm_register(tmc_names);
+[FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+tm_register(tm_names_with(4, "tm_f_shifted"));
+[FI_h, grd_h, etat_h] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+assert_checkequal([FI; grd(:); etat(:)], [FI_h; grd_h(:); etat_h(:)]);
+assert_checktrue(abs(FI - FI_s) > 1e-3);
+clear tmc_f
+tm_register(tmc_names);
+[FI, grd] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+assert_checkalmostequal([FI; grd(:)], [FI_s; grd_s(:)], 1e-13);
+
+// mvt_check_sc: right routines pass, a transposed C Jacobian is named,
+// a routine that sets ierr is reported by name, role and step.
+quiet = struct("etatinf", lo, "etatsup", hi, "alpha", alpha, "c", c, "p", p, "quiet", %t);
+report = mvt_check_sc(tmc_names, u, x0, quiet);
+assert_checktrue(report.ok);
+assert_checkequal(report.functions(4).name, "tmc_f_x");
+report = mvt_check_sc(tm_names_with(6, "tmc_f_x_transposed"), u, x0, quiet);
+assert_checkfalse(report.ok);
+assert_checkequal(report.functions(4).name, "tmc_f_x_transposed");
+assert_checktrue(report.functions(4).transposed);
+for i = [1, 2, 3, 5]
+  assert_checktrue(report.functions(i).ok);
+end
+assert_checktrue(strindex(report.message(1), "tmc_f_x_transposed (transposed)") <> []);
+report = mvt_check_sc(tm_names_with(4, "tmc_f_ierr"), u, x0, quiet);
+assert_checkequal(report.failed, "mvt_check_sc: tmc_f_ierr (dynamics f) raised an error at " + ..
+                  "step 3: mvt_model_sc: The routine ""tmc_f_ierr"" set ierr = 7 at step 3.");
+report = mvt_check_sc(tm_names_with(3, "tmc_L_x_unwritten"), u, x0, quiet);
+assert_checkfalse(report.functions(2).ok);
+assert_checkequal(report.functions(2).entry, [3, 1]);
+
+// mvt_model_sc: what a name stands for, and a routine run by role.
+[kind, fn] = mvt_model_sc("tmc_f");
+assert_checkequal(kind, "routine");
+assert_checkequal(fn, []);
+[kind, fn] = mvt_model_sc("tm_f");
+assert_checkequal(kind, "function");
+assert_checkequal(fn(u(:, 1), x0, 0), tm_f(u(:, 1), x0, 0));
+assert_checkequal(mvt_model_sc("tm_no_such_function"), "");
+assert_checkalmostequal(mvt_model_sc("tmc_f_x", "f_x", u(:, 2), x0, 1), tm_f_x(u(:, 2), x0, 1), 1e-15);
+assert_checkalmostequal(mvt_model_sc("tmc_phi_x", "phi_x", x0, 4), tm_phi_x(x0, 4), 1e-15);
+assert_checkequal(size(mvt_model_sc("tmc_f_u", "f_u", u(:, 1), x0, 0)), [3, 2]);
+wrong_role = "mvt_model_sc: Wrong value for input argument #2: ""L"", ""L_u"", ""L_x"", ""f"", " + ..
+             """f_u"", ""f_x"", ""phi"" or ""phi_x"" expected.";
+tm_check_errors([
+  "mvt_model_sc()", "mvt_model_sc: Wrong number of input argument(s): 1, 4 or 5 expected.", ""
+  "mvt_model_sc(1)", "mvt_model_sc: Wrong type for input argument #1: A string expected.", ""
+  "mvt_model_sc(""tmc_f"", ""g"", u, x0, 0)", wrong_role, ""
+  "mvt_model_sc(""tmc_f"", ""f"", x0, 0)", "mvt_model_sc: Wrong number of input argument(s): 5 expected.", ""
+  "mvt_model_sc(""tmc_phi"", ""phi"", u, x0, 0)", "mvt_model_sc: Wrong number of input argument(s): 4 expected.", ""
+  "mvt_model_sc(""tmc_f"", ""f"", u, ""x"", 0)", "mvt_model_sc: Wrong type for input argument #4: A real matrix expected.", ""
+  "mvt_model_sc(""tmc_f"", ""f"", u, x0, [0, 1])", "mvt_model_sc: Wrong size for input argument #5: A real scalar expected.", ""
+  "mvt_model_sc(""tm_f"", ""f"", u, x0, 0)", "mvt_model_sc: Wrong value for input argument #1: ""tm_f"" is no linked routine.", ""
+  "mvt_model_sc(""tmc_f_ierr"", ""f"", u, x0, 3)", "mvt_model_sc: The routine ""tmc_f_ierr"" set ierr = 7 at step 3.", ""
+]);
+
+// Unlinked between two requests: never called, Scilab's own error.
+tm_register(tmc_names);
+mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+[linked, library] = c_link("tmc_f");
+assert_checktrue(linked);
+ulink(library);
+assert_checkfalse(c_link("tmc_f"));
+tm_check_error(J_call, tm_internal_error("mvt_J_sc"), 999, ..
+                "No Scilab function or linked routine is named ""tmc_f"".");
+assert_checkequal(mvt_model_sc("tmc_f"), "");
+tm_register(tm_names);
+[FI, grd] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+assert_checkequal([FI; grd(:)], [FI_s; grd_s(:)]);
+mvt_washup_sc();

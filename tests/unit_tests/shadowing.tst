@@ -1,0 +1,93 @@
+// <-- CLI SHELL MODE -->
+// <-- NO CHECK REF -->
+//
+// Model functions named like local variables of mvt_solve_sc and
+// mvt_check_sc (g, x, c, p, u, a, J, T, cost, opts, names, model) or like
+// functions they hold (Jfun, setf, fun), also as functions of a library:
+// the user's functions are run, not the locals that would hide them.
+// Every variable here starts with sh_.
+exec(fullpath(string(mirvastlib)(1) + "/../demos/bryson_denham_model.sci"), -1);
+
+function y = g(u, x, k), y = bd_L(u, x, k), endfunction
+function y = x(u, x, k), y = bd_L_cmd(u, x, k), endfunction
+function y = c(u, x, k), y = bd_L_etat(u, x, k), endfunction
+function y = p(u, x, k), y = bd_f(u, x, k), endfunction
+function y = u(u, x, k), y = bd_f_cmd(u, x, k), endfunction
+function y = a(u, x, k), y = bd_f_etat(u, x, k), endfunction
+function y = J(x, k), y = bd_phi(x, k), endfunction
+function y = T(x, k), y = bd_phi_etat(x, k), endfunction
+function y = cost(u, x, k), y = bd_L(u, x, k), endfunction
+function y = opts(u, x, k), y = bd_L_cmd(u, x, k), endfunction
+function y = names(u, x, k), y = bd_L_etat(u, x, k), endfunction
+function y = model(u, x, k), y = bd_f(u, x, k), endfunction
+function y = Jfun(u, x, k), y = bd_f_cmd(u, x, k), endfunction
+function y = setf(u, x, k), y = bd_f_etat(u, x, k), endfunction
+function y = fun(x, k), y = bd_phi(x, k), endfunction
+function y = kind(x, k), y = bd_phi_etat(x, k), endfunction
+// And in a library (genlib), named like other locals of mvt_solve_sc.
+sh_lib_names = ["status", "message", "viol", "shift", "raised", "stalled", "previous", "started"];
+sh_bodies = ["bd_L(u, x, k)", "bd_L_cmd(u, x, k)", "bd_L_etat(u, x, k)", "bd_f(u, x, k)", ..
+             "bd_f_cmd(u, x, k)", "bd_f_etat(u, x, k)", "bd_phi(x, k)", "bd_phi_etat(x, k)"];
+sh_lib = TMPDIR + "/sh_lib";
+mkdir(sh_lib);
+for sh_i = 1:8
+  sh_args = "u, x, k";
+  if sh_i > 6 then
+    sh_args = "x, k";
+  end
+  mputl(["function y = " + sh_lib_names(sh_i) + "(" + sh_args + ")"; "  y = " + sh_bodies(sh_i) + ";"; ..
+         "endfunction"], sh_lib + "/" + sh_lib_names(sh_i) + ".sci");
+end
+genlib("sh_modellib", sh_lib, %f, %f);
+sh_modellib = lib(sh_lib);
+assert_checkequal(type(status), 13);
+sh_sets = list(["g", "x", "c", "p", "u", "a", "J", "T"], ..
+               ["cost", "opts", "names", "model", "Jfun", "setf", "fun", "kind"], sh_lib_names);
+
+sh_T = 20;
+[sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0] = bd_problem(sh_T, 1 / 9);
+sh_opts = struct("quiet", %t);
+[sh_u, sh_x, sh_J, sh_status] = mvt_solve_sc(bd_names(), sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0, sh_opts);
+assert_checkequal(sh_status, "converged");
+sh_check = struct("etatinf", sh_lo, "etatsup", sh_hi, "c", 100, "quiet", %t);
+sh_controls = -cos(%pi * (0:sh_T - 1) / (sh_T - 1));
+sh_report = mvt_check_sc(bd_names(), sh_controls, sh_x0, sh_check);
+for sh_i = 1:length(sh_sets)
+  sh_names = sh_sets(sh_i);
+  [sh_u2, sh_x2, sh_J2, sh_status2] = mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0, sh_opts);
+  assert_checkequal(sh_status2, "converged");
+  assert_checkequal([sh_J2; sh_u2(:); sh_x2(:)], [sh_J; sh_u(:); sh_x(:)]);
+  sh_report2 = mvt_check_sc(sh_names, sh_controls, sh_x0, sh_check);
+  assert_checktrue(sh_report2.ok);
+  for sh_f = 1:5
+    assert_checkequal(sh_report2.functions(sh_f).name, sh_names([2, 3, 5, 6, 8](sh_f)));
+    assert_checkequal(sh_report2.functions(sh_f).error, sh_report.functions(sh_f).error);
+  end
+  assert_checkequal(sh_report2.gradient.error, sh_report.gradient.error);
+  // Called straight, from a function whose own local variables have the
+  // same names.
+  function sh_FI = sh_with_locals(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha)
+    g = 1; x = 2; c = 3; p = 4; u = 5; a = 6; J = 7; T = 8; cost = 9; opts = 10; names = 11;
+    model = 12; Jfun = 13; setf = 14; fun = 15; kind = 16; status = 17; message = 18;
+    viol = 19; shift = 20; raised = 21; stalled = 22; previous = 23; started = 24;
+    mvt_setf_sc(sh_names(1), sh_names(2), sh_names(3), sh_names(4), sh_names(5), sh_names(6), ..
+                sh_names(7), sh_names(8));
+    sh_FI = mvt_J_sc(zeros(1, 20), sh_x0, sh_lo, sh_hi, sh_alpha, 100, zeros(4, 1));
+  endfunction
+  assert_checkequal(sh_with_locals(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha), ..
+                    sh_with_locals(bd_names(), sh_x0, sh_lo, sh_hi, sh_alpha));
+end
+
+// A name that only a function of mvt_solve_sc's own holds (its local
+// Tfun) is not run: the solve fails, naming it.
+clear Tfun
+sh_names = bd_names();
+sh_names(4) = "Tfun";
+sh_file = TMPDIR + "/sh_console.txt";
+sh_diary = diary(sh_file);
+[sh_u2, sh_x2, sh_J2, sh_status2, sh_hist2, sh_info2] = mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, ..
+                                                                     sh_alpha, sh_u0, sh_opts);
+diary(sh_diary, "close");
+assert_checkequal(sh_status2, "failed");
+assert_checktrue(strindex(strcat(mgetl(sh_file), " "), ..
+                          "No Scilab function or linked routine is named ""Tfun"".") <> []);

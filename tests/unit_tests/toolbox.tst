@@ -1,0 +1,23 @@
+// <-- CLI SHELL MODE -->
+// <-- NO CHECK REF -->
+//
+// The toolbox shows its public functions and nothing else: the four
+// gateways and the macros of mirvastlib, each with its header comments.
+
+gateways = ["mvt_J_sc"; "mvt_T_sc"; "mvt_failure_sc"; "mvt_lbfgsb_sc"; "mvt_model_sc"; "mvt_setf_sc"; "mvt_washup_sc"];
+macros = ["mvt_check_defaults"; "mvt_check_sc"; "mvt_solve_defaults"; "mvt_solve_sc"];
+assert_checkequal(gsort(libraryinfo("mirvastlib"), "g", "i"), macros);
+assert_checkequal(gsort(completion("mvt_"), "g", "i"), gsort([gateways; macros], "g", "i"));
+
+// head_comments shows the calling sequence of each macro.
+for name = macros'
+    file = TMPDIR + "/head_comments.txt";
+    deletefile(file);
+    diary(file, "new");
+    head_comments(name);
+    diary(file, "close");
+    shown = mgetl(file);
+    assert_checktrue(size(shown, "*") > 2);
+    assert_checkequal(grep(shown, "No comment available."), []);
+    assert_checktrue(grep(shown, "= " + name + "(") <> []);
+end
