@@ -148,7 +148,7 @@ double per_evaluation(long long count, const benchmark::State &state) {
 void BM_FunctionFloor(benchmark::State &state) {
   const mvt::memory_host::Function f = answering(filled(1, 1, 0.5));
   const std::vector<Value> inputs = {Value::scalar(0.1), Value::scalar(0.5), Value::scalar(0.0)};
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     Outcome outcome = f(inputs);
     benchmark::DoNotOptimize(outcome);
   }
@@ -163,7 +163,7 @@ void run_evaluations(benchmark::State &state, int n, int c, int t) {
   fail_on_error(evaluate(inputs), "mvt_J_sc");
   const std::size_t allocations_before = mvt::memory_host::allocation_count();
   const long long news_before = mvt::bench::heap_allocation_count();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     CallResult result = evaluate(inputs);
     benchmark::DoNotOptimize(result);
   }
@@ -227,7 +227,7 @@ void BM_FirstEvaluation(benchmark::State &state) {
   install_model(n, c);
   const std::vector<Value> inputs = problem(n, c, t);
   const std::size_t allocations_before = mvt::memory_host::allocation_count();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     wash_up();
     CallResult result = evaluate(inputs);
     benchmark::DoNotOptimize(result);
@@ -260,7 +260,7 @@ void BM_Core(benchmark::State &state) {
   int netat = n;
   const CoreFunction core = library().core;
   const std::size_t allocations_before = mvt::memory_host::allocation_count();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     core(inputs[0].values.data(), &npas, &ncmd, &netat, inputs[1].values.data(),
          inputs[2].values.data(), inputs[3].values.data(), inputs[4].values.data(),
          inputs[5].values[0], inputs[6].values.data(), etat.data(), grd.data(), &FI, 0);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -65,9 +66,9 @@ struct BrysonDenham : Model {
     x0 = {0, 1};
     bounds_everywhere(*this, {-1e3, -1e3}, {1e3, 1e3});
     for (int k = 0; k < T; ++k) {
-      xhi[2 * k] = 1.0 / 9;
+      xhi[2 * static_cast<std::size_t>(k)] = 1.0 / 9;
     }
-    xlo[2 * T] = xhi[2 * T] = 0;
+    xlo[2 * static_cast<std::size_t>(T)] = xhi[2 * static_cast<std::size_t>(T)] = 0;
     xlo[2 * T + 1] = xhi[2 * T + 1] = -1;
     umin = -HUGE_VAL;
     umax = HUGE_VAL;
@@ -218,10 +219,14 @@ struct Problem {
   Counts counts;
   int n() const { return model->T * (model->C + model->N); }
   int m() const { return model->T * model->N; }
-  const double *u(const double *z, int k) const { return z + k * model->C; }
+  const double *u(const double *z, int k) const {
+    return z + static_cast<std::ptrdiff_t>(k) * model->C;
+  }
   // x_k: x0 for k = 0, else from the unknowns.
   const double *x(const double *z, int k) const {
-    return k == 0 ? model->x0.data() : z + model->T * model->C + (k - 1) * model->N;
+    return k == 0 ? model->x0.data()
+                  : z + static_cast<std::ptrdiff_t>(model->T) * model->C +
+                        static_cast<std::ptrdiff_t>(k - 1) * model->N;
   }
   int x_index(int k) const { return model->T * model->C + (k - 1) * model->N; }
   // Hessian block of step k: u_k then x_k (x_k only for k >= 1).
@@ -250,7 +255,7 @@ Bool eval_grad_f(Index n, Number *z, Bool /*new_x*/, Number *grad, UserDataPtr d
   std::fill(grad, grad + n, 0.0);
   std::vector<double> gx(m.N);
   for (int k = 0; k < m.T; ++k) {
-    m.L_grad(p.u(z, k), p.x(z, k), k, grad + k * m.C, gx.data());
+    m.L_grad(p.u(z, k), p.x(z, k), k, grad + static_cast<std::ptrdiff_t>(k) * m.C, gx.data());
     if (k >= 1) {
       for (int i = 0; i < m.N; ++i) {
         grad[p.x_index(k) + i] += gx[i];
@@ -283,8 +288,8 @@ Bool eval_jac_g(Index /*n*/, Number *z, Bool /*new_x*/, Index /*m*/, Index /*nel
                 Index *rows, Index *cols, Number *values, UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
-  std::vector<double> Ju(m.N * m.C);
-  std::vector<double> Jx(m.N * m.N);
+  std::vector<double> Ju(static_cast<std::size_t>(m.N) * m.C);
+  std::vector<double> Jx(static_cast<std::size_t>(m.N) * m.N);
   int at = 0;
   for (int k = 0; k < m.T; ++k) {
     if (values != nullptr) {
@@ -355,7 +360,7 @@ Bool eval_h(Index /*n*/, Number *z, Bool /*new_x*/, Number sigma, Index /*m*/, N
   };
   for (int k = 0; k < m.T; ++k) {
     const int size = m.C + m.N;
-    H.assign(size * size, 0.0);
+    H.assign(static_cast<std::size_t>(size) * size, 0.0);
     if (values != nullptr) {
       // The constraint is x_{k+1} - f: its multiplier enters with -f.
       for (int i = 0; i < m.N; ++i) {
@@ -365,7 +370,7 @@ Bool eval_h(Index /*n*/, Number *z, Bool /*new_x*/, Number sigma, Index /*m*/, N
     }
     const int block = p.block(k);
     if (block < size) {  // step 0: the u part alone
-      std::vector<double> Hu(block * block);
+      std::vector<double> Hu(static_cast<std::size_t>(block) * block);
       for (int a = 0; a < block; ++a) {
         for (int b = 0; b < block; ++b) {
           Hu[a * block + b] = H[a * size + b];
@@ -375,7 +380,7 @@ Bool eval_h(Index /*n*/, Number *z, Bool /*new_x*/, Number sigma, Index /*m*/, N
     }
     emit(block, [&](int j) { return p.block_index(k, j); });
   }
-  H.assign(m.N * m.N, 0.0);
+  H.assign(static_cast<std::size_t>(m.N) * m.N, 0.0);
   if (values != nullptr) {
     m.hess_phi(p.x(z, m.T), sigma, H.data());
   }

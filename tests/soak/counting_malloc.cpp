@@ -17,12 +17,15 @@
 #include <cstdint>
 #include <cstring>
 
+// glibc's own allocator entry points: the names are glibc's, not ours.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void *__libc_malloc(std::size_t bytes);
 void __libc_free(void *block);
 void *__libc_realloc(void *block, std::size_t bytes);
 void *__libc_memalign(std::size_t alignment, std::size_t bytes);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -60,6 +63,14 @@ void *aligned(std::size_t alignment, std::size_t bytes) {
   return hand_out(__libc_memalign(offset, bytes + offset), offset, bytes);
 }
 
+void *counted(std::size_t bytes) {
+  if (too_large(bytes, header_size)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return hand_out(__libc_malloc(bytes + header_size), header_size, bytes);
+}
+
 }  // namespace
 
 namespace mvt::soak {
@@ -70,13 +81,7 @@ std::size_t live_bytes() { return live.load(std::memory_order_relaxed); }
 
 extern "C" {
 
-void *malloc(std::size_t bytes) {
-  if (too_large(bytes, header_size)) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return hand_out(__libc_malloc(bytes + header_size), header_size, bytes);
-}
+void *malloc(std::size_t bytes) { return counted(bytes); }
 
 void free(void *block) {
   if (block == nullptr) {
@@ -92,7 +97,7 @@ void *calloc(std::size_t count, std::size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  void *block = malloc(count * size);
+  void *block = counted(count * size);
   if (block != nullptr) {
     std::memset(block, 0, count * size);
   }

@@ -14,6 +14,7 @@ namespace {
 
 std::vector<std::size_t> bytes_of(const std::vector<memory_host::AllocationRequest> &requests) {
   std::vector<std::size_t> bytes;
+  bytes.reserve(requests.size());
   for (const auto &request : requests) {
     bytes.push_back(request.bytes);
   }

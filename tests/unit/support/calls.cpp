@@ -100,6 +100,7 @@ void expect_default_names_kept(const std::vector<Role> &roles) {
 
 void expect_default_names_kept() {
   std::vector<Role> roles;
+  roles.reserve(role_count);
   for (int role = 0; role < role_count; ++role) {
     roles.push_back(static_cast<Role>(role));
   }
