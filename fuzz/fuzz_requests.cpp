@@ -320,7 +320,7 @@ CallResult request(int index, const std::vector<Value> &inputs, int input_count,
           "the registry is not what was set");
   const Prediction p =
       fz::predict(index, inputs, input_count, lhs, s.expected, s.faults, s.functions);
-  const CallResult r = host::call_with_input_count(index, inputs, input_count, lhs);
+  CallResult r = host::call_with_input_count(index, inputs, input_count, lhs);
   const bool succeeded = r.errors.empty();
   count(index, succeeded);
 
@@ -561,7 +561,7 @@ std::string name(FuzzedDataProvider &in) {
     case 3:
       return longest_name + "x";  // 25 characters: refused
     case 4:
-      return std::string("fz_f\0tail beyond the terminator", 32);
+      return std::string("fz_f\0tail beyond the terminator\0", 32);
     case 5:
       return std::string(100, 'n');
     case 6:

@@ -15,9 +15,10 @@ sources=(
   "$root"/tests/soak/*.cpp
   "$root"/bench/native/*.cpp
   "$root"/bench/solve/*.cpp
+  "$root"/fuzz/*.cpp
 )
 # Only files the build compiles have compile commands; skip the others
-# (e.g. a host whose SDK is not installed).
+# (e.g. the fuzzer, which only a clang build with MVT_FUZZ=ON compiles).
 compiled=()
 for file in "${sources[@]}"; do
   if grep -qF "\"file\": \"$file\"" "$build/compile_commands.json"; then
