@@ -15,9 +15,7 @@
 #include <exception>
 #include <string>
 
-#include "lbfgsb.h"
-#include "model_failure.h"
-#include "native_call.h"
+#include "host_functions.h"
 #include "request.h"
 #include "stack-c.h"
 #include "store.h"
@@ -177,6 +175,18 @@ const Function functions[] = {
     {L"mvt_washup_sc", name_washup, gateway<4>, 0},
 };
 
+// The host's own functions, beside the four.
+struct HostFunction {
+  const wchar_t *scilab_name;
+  GW_C_FUNC entry;
+};
+
+const HostFunction host_functions[] = {
+    {L"mvt_model_sc", model_gateway},
+    {L"mvt_lbfgsb_sc", lbfgsb_gateway},
+    {L"mvt_failure_sc", failure_gateway},
+};
+
 // The library counts a statement as one output, as the old interpreter
 // did, so it would accept a = mvt_setf_sc(...), store the names and give
 // nothing back.  A count above what a function gives is refused here,
@@ -273,13 +283,11 @@ extern "C" int mirvast_scilab6(wchar_t *name) {
       return 1;
     }
   }
-  // The host's own functions, beside the four.
-  if (std::wcscmp(name, L"mvt_model_sc") == 0) {
-    addCFunction(L"mvt_model_sc", model_gateway, L"mirvast");
-    return 1;
-  }
-  if (add_lbfgsb_function(name) || add_failure_function(name)) {
-    return 1;
+  for (const HostFunction &function : host_functions) {
+    if (std::wcscmp(name, function.scilab_name) == 0) {
+      addCFunction(function.scilab_name, function.entry, L"mirvast");
+      return 1;
+    }
   }
   sciprint(
       "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc, "

@@ -16,8 +16,6 @@
 // warm start).  The task that comes back is setulb's own: "FG..." (evaluate
 // at x), "NEW_X" (an iteration is done), "CONVERGENCE: ...",
 // "ABNORMAL_TERMINATION_IN_LNSRCH", "ERROR: ..." or "WARNING: ...".
-#include "lbfgsb.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -27,15 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "host_functions.h"
 #include "text.h"
 #include "values.h"
 extern "C" {
 #include "Scierror.h"
 #include "api_scilab.h"
-#include "c_gateway_prototype.h"
-
-// Uses the gateway types of c_gateway_prototype.h without including it.
-#include "addfunction.h"
 
 void setulb_(int *n, int *m, double *x, double *l, double *u, int *nbd, double *f, double *g,
              double *factr, double *pgtol, double *wa, int *iwa, char *task, int *iprint,
@@ -263,8 +258,7 @@ int step(int nin, types::InternalType **in, int nout, types::InternalType **out)
   return STATUS_OK;
 }
 
-int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
-            scilabVar *out) {
+int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   if (nopt > 0) {
     return error_out("Wrong number of input argument(s): named arguments are not accepted.");
   }
@@ -278,12 +272,9 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
 
 }  // namespace
 
-bool add_lbfgsb_function(const wchar_t *name) {
-  if (std::wcscmp(name, L"mvt_lbfgsb_sc") != 0) {
-    return false;
-  }
-  addCFunction(name, gateway, L"mirvast");
-  return true;
+int lbfgsb_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
+                   scilabVar *out) {
+  return serve(nin, in, nopt, nout, out);
 }
 
 }  // namespace mvt_scilab6

@@ -11,15 +11,12 @@
 #include <cwchar>
 #include <limits>
 
+#include "host_functions.h"
 #include "text.h"
 #include "values.h"
 extern "C" {
 #include "Scierror.h"
 #include "api_scilab.h"
-#include "c_gateway_prototype.h"
-
-// Uses the gateway types of c_gateway_prototype.h without including it.
-#include "addfunction.h"
 }
 
 namespace mvt_scilab6 {
@@ -49,8 +46,7 @@ std::wstring one_line(const std::wstring &text) {
   return line.substr(first, line.find_last_not_of(L' ') - first + 1);
 }
 
-int gateway(scilabEnv /*env*/, int nin, scilabVar * /*in*/, int nopt, scilabOpt /*opt*/, int nout,
-            scilabVar *out) {
+int serve(int nin, int nopt, int nout, scilabVar *out) {
   if (nin != 0 || nopt > 0) {
     Scierror(999, "%s: Wrong number of input argument(s): %d expected.\n", "mvt_failure_sc", 0);
     return STATUS_ERROR;
@@ -97,12 +93,9 @@ void note_failed_routine(const char *name, int step, const std::string &message)
   failure.step = step;
 }
 
-bool add_failure_function(const wchar_t *name) {
-  if (std::wcscmp(name, L"mvt_failure_sc") != 0) {
-    return false;
-  }
-  addCFunction(name, gateway, L"mirvast");
-  return true;
+int failure_gateway(scilabEnv /*env*/, int nin, scilabVar * /*in*/, int nopt, scilabOpt /*opt*/,
+                    int nout, scilabVar *out) {
+  return serve(nin, nopt, nout, out);
 }
 
 }  // namespace mvt_scilab6

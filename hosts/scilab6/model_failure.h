@@ -28,9 +28,6 @@ void note_failed_call(const char *name, std::size_t size,
 // A linked routine that failed, with the host's line about it.
 void note_failed_routine(const char *name, int step, const std::string &message);
 
-// Registers mvt_failure_sc with Scilab when name is its name.
-bool add_failure_function(const wchar_t *name);
-
 }  // namespace mvt_scilab6
 
 #endif

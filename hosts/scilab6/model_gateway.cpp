@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host_functions.h"
 #include "native_call.h"
 #include "text.h"
 

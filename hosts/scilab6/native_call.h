@@ -114,9 +114,6 @@ std::string routine_failure(const char *caller, const char *name, int ierr, int 
 bool run_routine(Request &request, int first, const char *name, Role role, LinkedRoutine routine,
                  int inputs);
 
-// The Scilab function mvt_model_sc (see model_gateway.cpp).
-int model_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
-
 }  // namespace mvt_scilab6
 
 #endif

@@ -1,0 +1,22 @@
+// The host's own Scilab functions, beside the library's four: their
+// gateways, which addinter's entry (gateway.cpp) registers by name with
+// the four.  The parameter types are those of Scilab's GW_C_FUNC
+// (scilabEnv, scilabVar and scilabOpt), spelled without its headers.
+#ifndef MIRVAST_SCILAB6_HOST_FUNCTIONS_H
+#define MIRVAST_SCILAB6_HOST_FUNCTIONS_H
+
+namespace mvt_scilab6 {
+
+// mvt_model_sc: what a model name stands for, or a linked routine run in a
+// role (model_gateway.cpp).
+int model_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
+
+// mvt_lbfgsb_sc: one step of L-BFGS-B in reverse communication (lbfgsb.cpp).
+int lbfgsb_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
+
+// mvt_failure_sc: the latest model function's failure (model_failure.cpp).
+int failure_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
+
+}  // namespace mvt_scilab6
+
+#endif
