@@ -330,15 +330,24 @@ bool penalty_valid(char *fname, const Sizes &s) {
   return true;
 }
 
+// The registry entries in the order of mvt_setf_sc's inputs.
+char *const registry_entries[] = {L_name,     L_cmd_name,  L_etat_name, f_name,
+                                  f_cmd_name, f_etat_name, phi_name,    phi_etat_name};
+
 bool model_registered(char *fname) {
-  const char *const entries[] = {L_name,     L_cmd_name,  L_etat_name, f_name,
-                                 f_cmd_name, f_etat_name, phi_name,    phi_etat_name};
-  if (std::all_of(std::begin(entries), std::end(entries),
+  if (std::all_of(std::begin(registry_entries), std::end(registry_entries),
                   [](const char *e) { return e[0] != 0; })) {
     return true;
   }
   Scierror(999, "%s: No model registered: call mvt_setf_sc first.\n", fname);
   return false;
+}
+
+// What mvt_J_sc and mvt_T_sc both ask of the state inputs 3 to 5, once
+// they are known to be large enough.
+bool state_inputs_valid(char *fname, const Sizes &s) {
+  return bounds_shaped(fname, 3, s) && bounds_shaped(fname, 4, s) && bounds_are_numbers(fname, s) &&
+         scales_valid(fname, s);
 }
 
 void designate_outputs(int first, int count) {
@@ -408,8 +417,7 @@ extern "C" int interfaceJ_sc(char *fname) try {
   const Sizes s = sizes_of_request();
   if (!trajectory_fits(fname, s) || !jacobians_fit(fname, s) ||
       !state_inputs_large_enough(fname, s) || !has_at_least(fname, 6, 1) ||
-      !has_at_least(fname, 7, 2 * s.n) || !bounds_shaped(fname, 3, s) ||
-      !bounds_shaped(fname, 4, s) || !bounds_are_numbers(fname, s) || !scales_valid(fname, s) ||
+      !has_at_least(fname, 7, 2 * s.n) || !state_inputs_valid(fname, s) ||
       !penalty_valid(fname, s) || !model_registered(fname)) {
     return 0;
   }
@@ -437,8 +445,7 @@ extern "C" int interfaceT_sc(char *fname) try {
   }
   const Sizes s = sizes_of_request();
   if (!trajectory_fits(fname, s) || !bound_values_fit(fname, s) ||
-      !state_inputs_large_enough(fname, s) || !bounds_shaped(fname, 3, s) ||
-      !bounds_shaped(fname, 4, s) || !bounds_are_numbers(fname, s) || !scales_valid(fname, s) ||
+      !state_inputs_large_enough(fname, s) || !state_inputs_valid(fname, s) ||
       !model_registered(fname)) {
     return 0;
   }
@@ -469,10 +476,8 @@ extern "C" int interfaceSetf_sc(char *fname) try {
       return 0;  // every entry keeps its previous name
     }
   }
-  char *const entries[] = {L_name,     L_cmd_name,  L_etat_name, f_name,
-                           f_cmd_name, f_etat_name, phi_name,    phi_etat_name};
   for (int k = 1; k <= 8; ++k) {
-    copy_name(entries[k - 1], cstk(data_at[k]));
+    copy_name(registry_entries[k - 1], cstk(data_at[k]));
   }
   return 0;
 } catch (...) {
