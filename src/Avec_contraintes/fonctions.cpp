@@ -1,5 +1,7 @@
 #include "fonctions.h"
 
+#include <cmath>
+
 namespace {
 
 // The augmented-Lagrangian penalty of state i at step K: d is the shifted
@@ -18,16 +20,22 @@ Penalty penalty_of(int i, int n, int step, const double *etat, const double *eta
   return q;
 }
 
+// A term is added when it is positive, and for a NaN state: a trajectory
+// that has left the numbers must not look cheaper than one inside them, so
+// its penalty, and with it the cost and the gradient, is NaN as well.  A NaN
+// from the coefficients alone (c = 0 with p = 0) still adds nothing.
+bool adds(double term, double state) { return term > 0 || std::isnan(state); }
+
 // Adds (c/2)*d^2 for every positive d and e, upper bound first.
 void add_penalty_to_cost(double *res, const double *etat, int step, const double *etatinf,
                          const double *etatsup, const double *alpha, double c, const double *p,
                          int n) {
   for (int i = 0; i < n; ++i) {
     const Penalty q = penalty_of(i, n, step, etat, etatinf, etatsup, alpha, c, p);
-    if (q.d > 0) {
+    if (adds(q.d, etat[i])) {
       res[0] = res[0] + (c / 2) * (q.d * q.d);
     }
-    if (q.e > 0) {
+    if (adds(q.e, etat[i])) {
       res[0] = res[0] + (c / 2) * (q.e * q.e);
     }
   }
@@ -39,10 +47,10 @@ void add_penalty_to_gradient(double *res, const double *etat, int step, const do
                              int n) {
   for (int i = 0; i < n; ++i) {
     const Penalty q = penalty_of(i, n, step, etat, etatinf, etatsup, alpha, c, p);
-    if (q.d > 0) {
+    if (adds(q.d, etat[i])) {
       res[i] = res[i] + (c * q.d) / alpha[i];
     }
-    if (q.e > 0) {
+    if (adds(q.e, etat[i])) {
       res[i] = res[i] - (c * q.e) / alpha[i];
     }
   }

@@ -1,21 +1,25 @@
 #include "reference.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace mvt::test {
 
 namespace {
 
+// Positive terms are added, and any term of a NaN state (which makes it NaN).
+bool adds(double term, double state) { return term > 0 || std::isnan(state); }
+
 // (g + c d / alpha) for an active d, (g - c e / alpha) for an active e.
 void add_penalty_gradient(const ProblemData &pb, std::vector<double> &g,
                           const std::vector<double> &x, int k) {
   for (int i = 0; i < pb.n; ++i) {
     const PenaltyTerms q = penalty_terms(pb, x, k, i);
-    if (q.d > 0) {
+    if (adds(q.d, x[i])) {
       g[i] = g[i] + (pb.penalty * q.d) / pb.alpha[i];
     }
-    if (q.e > 0) {
+    if (adds(q.e, x[i])) {
       g[i] = g[i] - (pb.penalty * q.e) / pb.alpha[i];
     }
   }
@@ -54,10 +58,10 @@ PenaltyTerms penalty_terms(const ProblemData &pb, const std::vector<double> &x, 
 double penalised(const ProblemData &pb, double cost, const std::vector<double> &x, int k) {
   for (int i = 0; i < pb.n; ++i) {
     const PenaltyTerms q = penalty_terms(pb, x, k, i);
-    if (q.d > 0) {
+    if (adds(q.d, x[i])) {
       cost = cost + (pb.penalty / 2) * (q.d * q.d);
     }
-    if (q.e > 0) {
+    if (adds(q.e, x[i])) {
       cost = cost + (pb.penalty / 2) * (q.e * q.e);
     }
   }

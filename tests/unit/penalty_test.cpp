@@ -152,6 +152,27 @@ TEST_P(PenaltyTest, CostAndStateGradientGainExactlyThePenaltyTerms) {
   }
 }
 
+// A NaN state makes its own penalty, and so the cost and its gradient
+// component, NaN, in the running and in the final term: it must never look
+// cheaper than a state inside its bounds.
+class NanStateTest : public LibraryTest {};
+
+TEST_F(NanStateTest, MakesCostAndItsGradientComponentNan) {
+  const double nan = std::nan("");
+  const PenaltyCase example{"nan_state", {nan}, {0}, {1}, {1}, {0, 0}, 2, 0, {1}, nan, {nan}};
+  for (const Term term : {Term::running, Term::final}) {
+    use_model(pass_through_model(example, term, 1));
+    const Problem pb = problem_placing(example, term);
+
+    const CallResult result = evaluate(pb);
+
+    ASSERT_FALSE(result.error) << result.error->message;
+    EXPECT_TRUE(std::isnan(result.outputs[0].values[0]));
+    const Vector gradient_at_step_0 = column_of(result.outputs[1].values, pb.c, 0);
+    EXPECT_TRUE(std::isnan(gradient_at_step_0[0]));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, PenaltyTest, ::testing::ValuesIn(penalty_params()),
                          [](const ::testing::TestParamInfo<PenaltyParam> &info) {
                            return std::string(info.param.example.name) +

@@ -108,3 +108,26 @@ tm_register(["tm_scalar_zero", "tm_scalar_zero", "tm_scalar_zero", "tm_scalar_f"
 assert_checkequal(etats, [0.5, 1.5, 3.5, 6.5]);
 assert_checkequal(FIs, 6.5^2);
 assert_checkequal(grds, 2 * 6.5 * ones(1, 3));
+
+// A NaN state is never cheaper than a real one: on Bryson-Denham, whose
+// running cost does not read the state, a NaN initial state, or dynamics
+// that turn NaN at step 3, make FI and every gradient entry NaN (the bound
+// penalty of a NaN state is NaN).
+exec(tm_demos() + "bryson_denham_model.sci", -1);
+function y = tm_nan_f(u, x, k)
+  y = bd_f(u, x, k);
+  if k == 3 then
+    y = [%nan; y(2)];
+  end
+endfunction
+[xb, lob, hib, alphab, ub] = bd_problem(10, 1 / 9);
+ub = ones(ub);
+nan_cases = list(list(bd_names(), [%nan; %nan]), ..
+                 list(["bd_L", "bd_L_cmd", "bd_L_etat", "tm_nan_f", "bd_f_cmd", "bd_f_etat", "bd_phi", ..
+                       "bd_phi_etat"], xb));
+for i = 1:length(nan_cases)
+  tm_register(nan_cases(i)(1));
+  [FIb, grdb] = mvt_J_sc(ub, nan_cases(i)(2), lob, hib, alphab, 10, zeros(4, 1));
+  assert_checktrue(isnan(FIb));
+  assert_checktrue(and(isnan(grdb)));
+end
