@@ -178,56 +178,131 @@ endfunction
 function [f, g, ind] = mvt_solve_cost(u, ind, Jfun, init_etat, inf_s, sup_s, alpha, c, p)
     global mvt_solve_evaluations
     mvt_solve_evaluations = mvt_solve_evaluations + 1;
-    [f, g] = Jfun(u, init_etat, inf_s, sup_s, alpha, c, p);
+    [f, g] = mvt_solve_J(list(Jfun, init_etat, inf_s, sup_s, alpha, c, p), u);
 endfunction
 
-// Largest projected-gradient component of g at u within [lo, hi].
-function r = mvt_solve_projected(u, g, lo, hi)
-    r = max(abs(min(max(u - g, lo), hi) - u));
+// The evaluations: an error raised in one of them is the evaluation's
+// (the model's or the library's), told apart from one of the inner solver
+// ("inner") and from a fault of this function ("") by the global
+// mvt_solve_stage.
+function [FI, g] = mvt_solve_J(cost, u)
+    global mvt_solve_stage
+    before = mvt_solve_stage;
+    mvt_solve_stage = "evaluation";
+    Jfun = cost(1);
+    [FI, g] = Jfun(u, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
+    mvt_solve_stage = before;
+endfunction
+
+function [Th, x] = mvt_solve_T(Tfun, u, init_etat, etatinf, etatsup, alpha)
+    global mvt_solve_stage
+    before = mvt_solve_stage;
+    mvt_solve_stage = "evaluation";
+    [Th, x] = Tfun(u, init_etat, etatinf, etatsup, alpha);
+    mvt_solve_stage = before;
+endfunction
+
+// One step of L-BFGS-B, marked as the inner solver's.
+function [x, task, state] = mvt_solve_lbfgsb_step(x, f, g, lo, hi, task, state)
+    global mvt_solve_stage
+    before = mvt_solve_stage;
+    mvt_solve_stage = "inner";
+    [x, task, state] = mvt_lbfgsb_sc(x, f, g, lo, hi, task, state);
+    mvt_solve_stage = before;
+endfunction
+
+// Largest projected-gradient component of g at u within [lo, hi], and the
+// Euclidean norm of the projected gradient.
+function [r, r2] = mvt_solve_projected(u, g, lo, hi)
+    step = min(max(u - g, lo), hi) - u;
+    r = max(abs(step));
+    r2 = norm(step(:));
+endfunction
+
+// A cost and gradient that L-BFGS-B and optim can work with.
+function ok = mvt_solve_finite(FI, g)
+    ok = abs(FI) < %inf & and(abs(g) < %inf);
+endfunction
+
+// The record of how an inner solve that ended at u with gradient g went:
+// its projected gradient (largest component pg, norm pg2), the threshold
+// it was held to, whether it met it, whether it stopped short of it (the
+// iteration limit, or L-BFGS-B's line search or its own tests twice:
+// stuck), whether a cost or gradient was NaN or infinite, and an estimate
+// of the curvature along its last step (s'y / s's, %nan when unknown).
+function r = mvt_solve_inner_result(u, g, opts, limit, limited, stuck, nonfinite, curv)
+    [pg, pg2] = mvt_solve_projected(u, g, opts.umin, opts.umax);
+    r = struct("pg", pg, "pg2", pg2, "limit", limit, "stationary", pg <= limit & ~nonfinite, ..
+        "limited", limited, "stuck", stuck, "nonfinite", nonfinite, "curv", curv);
+endfunction
+
+// Curvature along the step from (u0, g0) to (u1, g1).
+function curv = mvt_solve_curvature(u0, g0, u1, g1)
+    s = u1(:) - u0(:);
+    curv = %nan;
+    if s' * s > 0 then
+        curv = ((g1(:) - g0(:))' * s) / (s' * s);
+    end
 endfunction
 
 // One inner solve with L-BFGS-B from u: the best accepted controls, their
-// penalised cost, the iterations and evaluations it took and whether it
-// ended on its own stationarity test.  state carries the curvature pairs
-// from one solve to the next ([] for none).
-function [u, FI, iters, evals, stationary, state, limited] = mvt_solve_lbfgsb(cost, u, opts, state, tol)
-    Jfun = cost(1);
+// penalised cost, the iterations and evaluations it took and how it ended
+// (mvt_solve_inner_result).  state carries the curvature pairs from one
+// solve to the next ([] for none).  A stop of L-BFGS-B's own (no decrease,
+// or a failed line search) away from the threshold starts it again once
+// from the same point without its pairs; after a second one the solve
+// counts as stationary only when what is left to gain is at the rounding
+// level of the cost, and is stuck otherwise.
+function [u, FI, iters, evals, result, state] = mvt_solve_lbfgsb(cost, u, opts, state, tol)
     limited = %f;
+    stuck = %f;
     restarted = %f;
     limit = tol * cost(8);
     max_evals = 4 * opts.max_inner;
-    evals = 0;
     iters = 0;
-    [FI, g] = Jfun(u, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
+    [FI, g] = mvt_solve_J(cost, u);
     evals = 1;
-    g_accepted = g;
-    stationary = mvt_solve_projected(u, g, opts.umin, opts.umax) <= limit;
-    if stationary then
+    result = mvt_solve_inner_result(u, g, opts, limit, %f, %f, ~mvt_solve_finite(FI, g), %nan);
+    if result.nonfinite then
+        return
+    end
+    if result.stationary then
         return
     end
     if state == [] | ~opts.warm then
-        [x, task, state] = mvt_lbfgsb_sc(u, FI, g, opts.umin, opts.umax, "START", [opts.memory; 10; 0]);
+        [x, task, state] = mvt_solve_lbfgsb_step(u, FI, g, opts.umin, opts.umax, "START", [opts.memory; 10; 0]);
     end
+    g_accepted = g;
+    u_before = u;
+    g_before = g;
     x = u;
     f = FI;
     task = "FG_START";
+    nonfinite = %f;
     while %t
-        [x, task, state] = mvt_lbfgsb_sc(x, f, g, opts.umin, opts.umax, task, state);
+        [x, task, state] = mvt_solve_lbfgsb_step(x, f, g, opts.umin, opts.umax, task, state);
         head = part(task, 1:2);
         if head == "FG" then
             if evals >= max_evals then
                 limited = %t;
                 break
             end
-            [f, g] = Jfun(x, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
+            [f, g] = mvt_solve_J(cost, x);
             evals = evals + 1;
+            if ~mvt_solve_finite(f, g) then
+                // Nothing L-BFGS-B can use: the solve ends at u.
+                nonfinite = %t;
+                break
+            end
         elseif task == "NEW_X" then
             iters = iters + 1;
+            u_before = u;
+            g_before = g_accepted;
             u = x;
             FI = f;
             g_accepted = g;
-            if mvt_solve_projected(x, g, opts.umin, opts.umax) <= limit then
-                stationary = %t;
+            pg = mvt_solve_projected(x, g, opts.umin, opts.umax);
+            if pg <= limit then
                 break
             end
             if iters >= opts.max_inner then
@@ -235,46 +310,76 @@ function [u, FI, iters, evals, stationary, state, limited] = mvt_solve_lbfgsb(co
                 break
             end
         else
-            // setulb's own tests, or its line search stopped: u is the last
-            // accepted point.  Away from stationarity, the curvature pairs
-            // (of earlier inner solves, or of a far part of this one) may
-            // be what stops it: once, start again from u without them.
-            // A second such stop is the rounding level of the cost.
             if part(task, 1:5) == "ERROR" then
-                error(msprintf("%s: L-BFGS-B refused the problem: %s", "mvt_solve_sc", task));
+                global mvt_solve_stage
+                mvt_solve_stage = "inner";
+                error(msprintf("L-BFGS-B refused the problem: %s", task));
             end
-            if restarted | ~(mvt_solve_projected(u, g_accepted, opts.umin, opts.umax) > limit) then
-                stationary = %t;
+            [pg, pg2] = mvt_solve_projected(u, g_accepted, opts.umin, opts.umax);
+            if restarted | ~(pg > limit) then
+                // Stationary as far as the arithmetic can tell when what
+                // is left to gain along the projected gradient, about
+                // |pg|^2 / (2 curv), is at the rounding level of the cost.
+                curv = mvt_solve_curvature(u_before, g_before, u, g_accepted);
+                left = pg2^2 / (2 * curv);
+                stuck = pg > limit & ~(curv > 0 & left <= 1e3 * %eps * max(1, abs(FI)));
+                if ~stuck then
+                    limit = max(limit, pg);
+                end
                 break
             end
+            // Away from stationarity, the curvature pairs (of earlier inner
+            // solves, or of a far part of this one) may be what stops it:
+            // once, start again from u without them.
             restarted = %t;
-            [x, task, state] = mvt_lbfgsb_sc(u, FI, g_accepted, opts.umin, opts.umax, "START", [opts.memory; 10; 0]);
+            [x, task, state] = mvt_solve_lbfgsb_step(u, FI, g_accepted, opts.umin, opts.umax, "START", [opts.memory; 10; 0]);
             x = u;
             f = FI;
             g = g_accepted;
             task = "FG_START";
         end
     end
+    curv = mvt_solve_curvature(u_before, g_before, u, g_accepted);
+    result = mvt_solve_inner_result(u, g_accepted, opts, limit, limited, stuck, nonfinite, curv);
 endfunction
 
-// One inner solve with optim from u.
-function [u, FI, iters, evals, stationary] = mvt_solve_optim(cost, u, opts, inside_min, inside_max, bounded)
+// One inner solve with optim from u, held to the same threshold as
+// L-BFGS-B: stationary when the projected gradient of the returned point
+// is within it, whatever optim's own tests said.
+function [u, FI, iters, evals, result] = mvt_solve_optim(cost, u, opts, inside_min, inside_max, bounded)
     global mvt_solve_evaluations
     before = mvt_solve_evaluations;
+    limit = opts.inner_tol * cost(8);
+    [FI, g] = mvt_solve_J(cost, u);
+    mvt_solve_evaluations = mvt_solve_evaluations + 1;
+    if ~mvt_solve_finite(FI, g) then
+        iters = 0;
+        evals = 1;
+        result = mvt_solve_inner_result(u, g, opts, limit, %f, %f, %t, %nan);
+        return
+    end
     args = list(mvt_solve_cost, cost(1), cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
+    global mvt_solve_stage
+    mvt_solve_stage = "inner";
     if bounded then
         // optim's bounded quasi-Newton stops at once when it starts with a
         // control exactly on a bound: start a hair inside.
         u = min(max(u, inside_min), inside_max);
-        [FI, u] = optim(args, "b", opts.umin, opts.umax, u, "qn", "ar", 4 * opts.max_inner, ..
+        [FI, u, g] = optim(args, "b", opts.umin, opts.umax, u, "qn", "ar", 4 * opts.max_inner, ..
             opts.max_inner, opts.inner_tol);
         iters = %nan;
-        stationary = %t;
+        limited = %f;
     else
-        [FI, u, gopt, work, iters] = optim(args, u, "qn", "ar", 4 * opts.max_inner, opts.max_inner, opts.inner_tol);
-        stationary = iters < opts.max_inner;
+        [FI, u, g, work, iters] = optim(args, u, "qn", "ar", 4 * opts.max_inner, opts.max_inner, opts.inner_tol);
+        limited = iters >= opts.max_inner;
     end
+    mvt_solve_stage = "";
+    g = matrix(g, size(u));
     evals = mvt_solve_evaluations - before;
+    result = mvt_solve_inner_result(u, g, opts, limit, %f, %f, ~mvt_solve_finite(FI, g), %nan);
+    // optim does not say why it stopped with bounds: short of the
+    // threshold, the limit is the likely reason.
+    result.limited = ~result.stationary & (bounded | limited);
 endfunction
 
 // Largest violation of the scaled bound values g and largest shift
@@ -290,10 +395,124 @@ function [viol, shift] = mvt_solve_measure(g, mu, c)
     shift = max([0; s(:)]);
 endfunction
 
+// Estimated relative cost gap: the duality term |sum mu g| over the bound
+// values that are numbers (an infinite bound, g = -Inf, adds nothing; a NaN
+// or +Inf makes it infinite), and no less than what the inner solve's
+// stationarity allows: the cost still to gain along its projected gradient
+// is about |pg|^2 / (2 curv) with the curvature of its last step.
+function gap = mvt_solve_gap(mu, g, J, inner)
+    if or(isnan(g)) | or(g == %inf) | ~(abs(J) < %inf) then
+        gap = %inf;
+        return
+    end
+    finite = g > -%inf;
+    dual = abs(sum(mu(finite) .* g(finite)));
+    left = 0;
+    if inner.curv > 0 then
+        left = inner.pg2^2 / (2 * inner.curv);
+    end
+    gap = max(dual, left) / max(1, abs(J));
+endfunction
+
 // Scaled rounding level of the bound values of the trajectory x.
 function level = mvt_solve_rounding(x, etatinf, etatsup, alpha)
+    x = x(:);
+    etatinf = etatinf(:);
+    etatsup = etatsup(:);
     finite = [abs(x(abs(x) < %inf)); abs(etatinf(abs(etatinf) < %inf)); abs(etatsup(abs(etatsup) < %inf))];
     level = 100 * %eps * max([1; finite]) / min(alpha);
+endfunction
+
+// The value of model function m of names (in the order of mvt_setf_sc) at
+// (u, x, k), as the library would run it, or [] when it cannot be run.
+function v = mvt_solve_model_value(names, m, u, x, k)
+    roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
+    v = [];
+    try
+        [kind, fn] = mvt_model_sc(names(m));
+        if kind == "routine" & m < 7 then
+            v = mvt_model_sc(names(m), roles(m), u, x, k);
+        elseif kind == "routine" then
+            v = mvt_model_sc(names(m), roles(m), x, k);
+        elseif kind == "function" & m < 7 then
+            v = fn(u, x, k);
+        elseif kind == "function" then
+            v = fn(x, k);
+        end
+    catch
+        v = [];
+    end
+    if type(v) <> 1 then
+        v = [];
+    end
+endfunction
+
+// Where along the trajectory x of u a model function first returned NaN
+// (or, with infinite, an infinite value too): "name (role) returned Nan at
+// step k", or "" when none did.  The values come first (f step by step,
+// then L and phi), then the derivatives.  Run only after a failure.
+function text = mvt_solve_nonfinite_source(names, u, x, infinite)
+    text = "";
+    if ~isdef("mvt_model_sc") then
+        return
+    end
+    what = mvt_model_roles();
+    T = size(u, 2);
+    for m = [4, 1, 7, 2, 3, 5, 6, 8]
+        steps = 0:T - 1;
+        if m >= 7 then
+            steps = T;
+        end
+        for k = steps
+            uk = [];
+            if k < T then
+                uk = u(:, k + 1);
+            end
+            if ~and(abs([uk; x(:, k + 1)]) < %inf) then
+                continue  // the value in comes from elsewhere
+            end
+            v = mvt_solve_model_value(names, m, uk, x(:, k + 1), k);
+            bad = find(isnan(v) | (infinite & abs(v) == %inf), 1);
+            if bad <> [] then
+                text = msprintf("%s (%s) returned %s at step %d", names(m), what(m), ..
+                    mvt_solve_nonfinite(v(bad)), k);
+                return
+            end
+        end
+    end
+endfunction
+
+// Whether the gradient of the objective at u (cost: the evaluation of
+// the objective alone, without bounds) agrees with central differences of
+// it along one fixed direction inside the control bounds: [ok, slope g'd,
+// difference].  A wrong derivative of the model shows here even where the
+// wrong gradient vanishes; the objective has none of the penalty's kinks,
+// which central differences do not follow.
+function [ok, slope, difference] = mvt_solve_gradient_agrees(cost, u, opts)
+    d = matrix(sin(1:size(u, "*")), size(u));
+    d(u <= opts.umin | u >= opts.umax) = 0;
+    slope = 0;
+    difference = 0;
+    ok = %t;
+    if norm(d(:)) == 0 then
+        return
+    end
+    d = d / norm(d(:));
+    [J, g] = mvt_solve_J(cost, u);
+    t = 1e-6 * max(1, max(abs(u)));
+    up = mvt_solve_J(cost, u + t * d);
+    down = mvt_solve_J(cost, u - t * d);
+    difference = (up - down) / (2 * t);
+    slope = g(:)' * d(:);
+    rounding = 1e4 * %eps * max([1, abs(J), abs(up), abs(down)]) / t;
+    ok = abs(difference - slope) <= 1e-3 * max(abs(difference), abs(slope)) + rounding;
+endfunction
+
+// The message of a gradient that does not match the cost.
+function message = mvt_solve_wrong_gradient(fname, slope, difference)
+    message = msprintf("%s: The gradient does not match the cost: along a test direction its slope is " + ..
+        "%.6g where central differences of the cost give %.6g. The model''s derivatives may be wrong: " + ..
+        "check them with mvt_check_sc.", fname, slope, difference);
 endfunction
 
 function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts)
@@ -399,6 +618,13 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     if size(names, "*") <> 8 then
         error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
     end
+    for i = 1:8
+        bytes = size(ascii(names(i)), "*");
+        if bytes < 1 | bytes > 24 then
+            error(msprintf("%s: Wrong value for input argument #%d: names(%d) (%s): A name of 1 to 24 bytes expected.", ..
+                fname, 1, i, mvt_model_roles()(i)));
+        end
+    end
     mvt_solve_check_real(init_etat, 2, "A real vector");
     N = size(init_etat, "*");
     if N < 1 then
@@ -411,9 +637,16 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     end
     mvt_solve_check_real(etatinf, 3, "A real matrix");
     mvt_solve_check_real(etatsup, 4, "A real matrix");
-    if size(etatinf, 1) == N & size(etatinf, 2) == C + 1 & C <> T & and(size(etatsup) == size(etatinf)) then
+    bounds_size = size(etatinf);
+    bounds_agree = bounds_size(1) == N & bounds_size(2) >= 2 & and(size(etatsup) == bounds_size);
+    if bounds_agree & bounds_size(2) == C + 1 & C <> T then
         error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected (one row per control, " + ..
             "one column per step), not its transpose.", fname, 6, T, C));
+    end
+    if bounds_agree & bounds_size(2) <> T + 1 then
+        // Both bounds agree on the steps: u0 is the one that does not.
+        error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected (one column per step, " + ..
+            "the bounds having %d columns).", fname, 6, C, bounds_size(2) - 1, bounds_size(2)));
     end
     mvt_solve_check_size(etatinf, 3, N, T + 1);
     mvt_solve_check_size(etatsup, 4, N, T + 1);
@@ -463,12 +696,13 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     viol = %inf;
     shift = %inf;
     gap = %inf;
-    global mvt_solve_evaluations
+    global mvt_solve_evaluations mvt_solve_stage
     mvt_solve_evaluations = 0;
+    mvt_solve_stage = "evaluation";
     inner_limited = 0;
+    inner_stuck = 0;
     raised = %f;
     stalled = 0;
-    stalled_small = %f;
     previous = %inf;
     measure_before = %inf;
     state = [];
@@ -481,6 +715,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     end
     try
         mvt_register(setf, names);
+        mvt_solve_stage = "";
         for outer = 1:opts.max_outer
             if opts.update == "step" then
                 sup_s = etatsup - a .* mu_sup / c;
@@ -492,7 +727,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             // The gradient threshold of the inner solve is relative to the
             // objective of the previous outer iteration (to 1 in the first).
             scale = max(1, abs(J));
-            if isnan(J) then
+            if ~(abs(J) < %inf) then
                 scale = 1;
             end
             cost = list(Jfun, init_etat, inf_s, sup_s, alpha, c, p, scale);
@@ -504,18 +739,16 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                 if force_tight then
                     inner_tol = opts.inner_tol;
                 end
-                [u, FI, iters, evals, stationary, state, limited] = mvt_solve_lbfgsb(cost, u, opts, state, inner_tol);
+                [u, FI, iters, evals, inner, state] = mvt_solve_lbfgsb(cost, u, opts, state, inner_tol);
                 mvt_solve_evaluations = mvt_solve_evaluations + evals;
             else
-                [u, FI, iters, evals, stationary] = mvt_solve_optim(cost, u, opts, inside_min, inside_max, bounded);
+                [u, FI, iters, evals, inner] = mvt_solve_optim(cost, u, opts, inside_min, inside_max, bounded);
                 inner_tol = opts.inner_tol;
-                limited = ~stationary;
             end
-            if limited then
-                inner_limited = inner_limited + 1;
-            end
+            inner_limited = inner_limited + bool2s(inner.limited);
+            inner_stuck = inner_stuck + bool2s(inner.stuck);
 
-            [Th, x] = Tfun(u, init_etat, etatinf, etatsup, alpha);
+            [Th, x] = mvt_solve_T(Tfun, u, init_etat, etatinf, etatsup, alpha);
             g = matrix(Th, 2 * N, T + 1);
             select opts.update
             case "step" then
@@ -526,7 +759,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                 mu = zeros(2 * N, T + 1);
             end
             [viol, shift] = mvt_solve_measure(g, mu, c);
-            J = Jfun(u, init_etat, loose_inf, loose_sup, alpha, 1, zeros(2 * N, 1));
+            J = mvt_solve_J(list(Jfun, init_etat, loose_inf, loose_sup, alpha, 1, zeros(2 * N, 1)), u);
 
             // The multipliers of u, max(0, mu + c g) step by step: the
             // first-order update, made after the last inner solve too, so
@@ -539,11 +772,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             case "shared" then
                 p = max(0, p + c * max(g, "c"));
             end
-            known = ~isnan(g);
-            gap = abs(sum(mu(known) .* g(known))) / max(1, abs(J));
-            if isnan(gap) | ~and(known) then
-                gap = %inf;
-            end
+            gap = mvt_solve_gap(mu, g, J, inner);
 
             hist = [hist; outer, J, FI, viol, shift, c, iters, evals, gap];
             if ~opts.quiet then
@@ -555,15 +784,44 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                     shown, evals);
             end
 
+            // NaN from the model, or an infinite objective: nothing below
+            // can be trusted.
+            if or(isnan([J; FI; x(:)])) | abs(J) == %inf | inner.nonfinite then
+                source = mvt_solve_nonfinite_source(names, u, x, abs(J) == %inf);
+                if source <> "" | or(isnan([J; FI; x(:)])) | abs(J) == %inf then
+                    status = "failed";
+                    if source == "" then
+                        source = msprintf("the objective is %s and the penalised cost %s", ..
+                            mvt_solve_nonfinite(J), mvt_solve_nonfinite(FI));
+                    end
+                    message = msprintf("%s: The model gave a value that is not a number: %s.", fname, source);
+                    break
+                end
+            end
+
             // Within the tolerances after a loose inner solve: once more,
             // tight, before anything else changes.
-            within = viol <= opts.tol & shift <= opts.tol & gap <= opts.rtol & stationary;
+            within = viol <= opts.tol & shift <= opts.tol & gap <= opts.rtol & inner.stationary & ..
+                abs(J) < %inf & abs(FI) < %inf;
             tight = inner_tol <= 1e3 * opts.inner_tol;
             if within & ~tight then
                 force_tight = %t;
                 previous = viol;
                 measure_before = max(viol, shift);
                 continue
+            end
+            if within | inner.stuck then
+                // A derivative that does not match its function can look
+                // stationary, or stop every line search.
+                objective = list(Jfun, init_etat, loose_inf, loose_sup, alpha, 1, zeros(2 * N, 1));
+                [agrees, slope, difference] = mvt_solve_gradient_agrees(objective, u, opts);
+                mvt_solve_evaluations = mvt_solve_evaluations + 3;
+                hist($, 8) = hist($, 8) + 3;
+                if ~agrees then
+                    status = "failed";
+                    message = mvt_solve_wrong_gradient(fname, slope, difference);
+                    break
+                end
             end
             if within then
                 status = "converged";
@@ -573,10 +831,14 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             end
             // Raising c that leaves the violation where it was, again and
             // again, means that no control satisfies the bounds, when the
-            // inner solves converged and c weighs enough.
+            // inner solves converged (or could not move from an infinite
+            // cost) and c weighs enough.
             progress = viol <= 0.9 * previous & viol < %inf;
             weighs = c * viol^2 >= 1e-2 * max(1, abs(J));
-            if raised & ~progress & stationary & weighs then
+            // A stuck inner solve whose gradient agrees with its cost is
+            // at the rounding level of the cost.
+            settled = inner.stationary | inner.stuck | (inner.nonfinite & viol == %inf);
+            if raised & ~progress & settled & weighs then
                 stalled = stalled + 1;
             else
                 stalled = 0;
@@ -596,7 +858,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                 break
             end
             // At the rounding level of the states, nothing more can be had.
-            if viol <= mvt_solve_rounding(x, etatinf, etatsup, alpha) & shift <= opts.tol & stationary & ..
+            if viol <= mvt_solve_rounding(x, etatinf, etatsup, alpha) & shift <= opts.tol & settled & ..
                     gap <= max(opts.rtol, 1e-13) then
                 status = "precision-limit";
                 message = msprintf("%s: Stopped at the precision limit: the largest violation %.3g is at " + ..
@@ -611,6 +873,13 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             // Inf <= decrease * Inf holds: an infinite measure is no progress.
             kept = measure < %inf & measure <= opts.decrease * measure_before;
             if opts.update == "none" | ~kept then
+                if ~(c * opts.growth < %inf) & c < opts.c_max then
+                    status = "precision-limit";
+                    message = msprintf("%s: Stopped: c = %.3g cannot grow by opts.growth = %.3g without " + ..
+                        "overflow; largest violation %.3g, estimated relative cost gap %.3g.", fname, c, ..
+                        opts.growth, viol, gap);
+                    break
+                end
                 c = min(c * opts.growth, max(opts.c_max, c));
             end
             raised = c > c_before;
@@ -624,15 +893,31 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                     "(opts.max_inner).", inner_limited, opts.max_inner);
             end
         end
+        if status == "outer-limit" & inner_stuck > 0 then
+            message = message + msprintf(" %d inner solves stopped where the cost did not decrease as its " + ..
+                "gradient predicts: if the model''s derivatives may be wrong, check them with mvt_check_sc.", ..
+                inner_stuck);
+        end
     catch
         reason = mvt_last_error();
-        status = "failed";
-        model = mvt_model_failure(names, reason);
-        if model <> "" then
-            reason = reason + "; " + model;
+        stage = mvt_solve_stage;
+        if stage == "" then
+            // A fault of this function, not of the model or the solver.
+            mvt_release(washup);
+            error(msprintf("%s: Internal error: %s", fname, reason));
         end
-        message = msprintf("%s: Evaluation failed: %s", fname, reason);
+        status = "failed";
+        if stage == "inner" then
+            message = msprintf("%s: The inner solver failed: %s", fname, reason);
+        else
+            model = mvt_model_failure(names, reason);
+            if model <> "" then
+                reason = reason + "; " + model;
+            end
+            message = msprintf("%s: Evaluation failed: %s", fname, reason);
+        end
     end
+    mvt_solve_stage = "";
     released = mvt_release(washup);
     if released <> "" & status <> "failed" then
         status = "failed";

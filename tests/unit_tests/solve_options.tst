@@ -40,7 +40,10 @@ cases = [
     "mvt_solve_sc(n, x0, lo, hi, [1; %inf], u0, opts)", msprintf(arg, "value", 5, "Positive finite values")
     "mvt_solve_sc(n, x0, lo, hi, alpha, [], opts)", msprintf(arg, "size", 6, "A non-empty matrix")
     "mvt_solve_sc(n, x0, lo, hi, alpha, %i * u0, opts)", msprintf(arg, "type", 6, "A real matrix")
-    "mvt_solve_sc(n, x0, lo, hi, alpha, [u0, 0], opts)", msprintf(arg, "size", 3, "A 2-by-52 matrix")
+    "mvt_solve_sc(n, x0, lo, hi, alpha, [u0, 0], opts)", ..
+        "mvt_solve_sc: Wrong size for input argument #6: A 1-by-50 matrix expected (one column per step, " + ..
+        "the bounds having 51 columns)."
+    "mvt_solve_sc(n, x0, [lo, lo(:, 1)], hi, alpha, u0, opts)", msprintf(arg, "size", 3, "A 2-by-51 matrix")
     "mvt_solve_sc(n, x0, lo, hi, alpha, u0, 3)", msprintf(arg, "type", 7, "A structure")
     "o = opts; o.tolerance = 1; " + call, "mvt_solve_sc: Wrong value for input argument #7: Unknown field opts.tolerance."
     "o = opts; o.tol = -1; " + call, msprintf(field, "value", "tol", "A positive number")

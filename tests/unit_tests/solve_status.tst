@@ -139,14 +139,18 @@ FI = mvt_J_sc(u0, init_etat, etatinf, etatsup, alpha, 1, zeros(4, 1));
 assert_checktrue(isreal(FI) & size(FI, "*") == 1);
 mvt_washup_sc();
 
-// A name that mvt_setf_sc refuses fails the same way, before any evaluation.
-names = bd_names();
-names(1) = "ts_a_name_longer_than_24_characters";
-ts_calls = zeros(1, 4);
-[u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, ..
-    struct("quiet", %t, "functions", counted));
-assert_checktrue(status == "failed" & ts_calls(2) == 0 & ts_calls(4) == 1);
-assert_checktrue(strindex(info.message, "mvt_setf_sc") <> []);
+// A name that mvt_setf_sc would refuse, empty or too long, is an error in
+// the arguments, raised before anything runs.
+bad_names = ["", "ts_a_name_longer_than_24_characters"];
+for i = 1:size(bad_names, "*")
+    names = bd_names();
+    names(3) = bad_names(i);
+    ts_calls = zeros(1, 4);
+    assert_checkerror("mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, " + ..
+        "struct(""quiet"", %t, ""functions"", counted))", "mvt_solve_sc: Wrong value for input argument #1: " + ..
+        "names(3) (state gradient of L): A name of 1 to 24 bytes expected.");
+    assert_checkequal(ts_calls, zeros(1, 4));
+end
 
 // The log: a header, one line per outer iteration, the final message;
 // nothing at all when quiet.

@@ -1,0 +1,70 @@
+// <-- CLI SHELL MODE -->
+// <-- NO CHECK REF -->
+//
+// Every example of every help page, run as written (from the toolbox's
+// folder, where its paths lead), and what its comments claim checked in
+// the example's own variables.  A page whose example has no claims listed
+// here fails the test, so that a new example is checked too.
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+
+// The examples of one help page, one after the other as the page shows
+// them (a later one may use the variables of an earlier one), as one
+// column of lines; [] when the page has none.
+function tm_code = tm_examples_of(tm_page)
+  tm_lines = mgetl(tm_page);
+  tm_open = "<programlisting role=""example""><![CDATA[";
+  tm_close = "]]></programlisting>";
+  tm_code = [];
+  for tm_start = grep(tm_lines, tm_open)
+    tm_stop = tm_start - 1 + grep(tm_lines(tm_start:$), tm_close)(1);
+    tm_body = tm_lines(tm_start:tm_stop);
+    tm_body(1) = strsubst(tm_body(1), tm_open, "");
+    tm_body($) = strsubst(tm_body($), tm_close, "");
+    tm_code = [tm_code; tm_body];
+  end
+endfunction
+
+// Runs a page's examples and then their claims in a scope of their own; returns
+// the claims' error, or "".
+function tm_failure = tm_run_example(tm_code, tm_claims)
+  tm_failure = "";
+  if execstr(tm_code, "errcatch") <> 0 then
+    tm_failure = "the example fails: " + lasterror();
+  elseif execstr(tm_claims, "errcatch") <> 0 then
+    tm_failure = "a claim fails: " + lasterror();
+  end
+endfunction
+
+// What the comments of each page's example claim, as instructions run
+// after them: one entry per page.
+claims = struct();
+// x_k = k/10 crosses 0.8 at steps 9 and 10: FI = 5 + 50 (0.1^2 + 0.2^2).
+claims.mvt_J_sc = "assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T]); " + ..
+    "assert_checkalmostequal(etat, (0:T) / 10, 1e-12); assert_checktrue(FI_opt < FI); " + ..
+    "assert_checkalmostequal(FI_opt, mvt_J_sc(matrix(v_opt, 1, T), 0, lo, hi, 1, 100, [0; 0]), 1e-12)";
+claims.mvt_T_sc = "assert_checkalmostequal(violation, 0.2, 1e-12)";
+claims.mvt_check_defaults = "assert_checktrue(or(fieldnames(opts) == ""quiet""))";
+claims.mvt_check_sc = "assert_checkfalse(report.ok); assert_checktrue(report.functions(4).transposed)";
+claims.mvt_model_sc = "assert_checkequal(kind, """"); assert_checkequal(fn, [])";
+claims.mvt_setf_sc = "assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T])";
+claims.mvt_solve_defaults = "assert_checktrue(or(fieldnames(opts) == ""quiet""))";
+claims.mvt_solve_sc = "assert_checkequal(status, ""converged""); " + ..
+    "assert_checkalmostequal(x($), 0.8, 1e-6); assert_checktrue(max(x) <= 0.8 + 1e-6)";
+claims.mvt_washup_sc = "assert_checkequal(FI2, FI)";
+
+root = fullpath(string(mirvastlib)(1) + "/..");
+pages = gsort(findfiles(root + "/help/en_US", "*.xml"), "g", "i");
+assert_checktrue(size(pages, "*") >= 9);
+here = pwd();
+cd(root);
+for i = 1:size(pages, "*")
+  page = strsubst(pages(i), ".xml", "");
+  code = tm_examples_of(root + "/help/en_US/" + pages(i));
+  if code == [] then
+    continue
+  end
+  assert_checkequal(page + ": " + string(isfield(claims, page)), page + ": T");
+  failure = tm_run_example(code, claims(page));
+  assert_checkequal(page + ": " + failure, page + ": ");
+end
+cd(here);
