@@ -52,6 +52,10 @@ function mvt_solve_check_functions(functions)
         if regexp(name, "/^[A-Za-z_%#!$?][A-Za-z0-9_#!$?]*$/") <> 1 then
             mvt_field_error(fname, "functions", "Names of defined functions");
         end
+        if ~isdef(name) & name == own(i) then
+            // Not the caller's option: the toolbox's own function is gone.
+            error(msprintf("%s: %s is not defined (cleared by clearfun?): load the toolbox again.", fname, name));
+        end
         if ~isdef(name) then
             mvt_field_error(fname, "functions", "Names of defined functions");
         end
@@ -185,13 +189,18 @@ endfunction
 // (the model's or the library's), told apart from one of the inner solver
 // ("inner") and from a fault of this function ("") by the global
 // mvt_solve_stage.
+// The first controls of an outer iteration whose cost or gradient is not
+// finite are kept in the global mvt_solve_nonfinite_at.
 function [FI, g] = mvt_solve_J(cost, u)
-    global mvt_solve_stage
+    global mvt_solve_stage mvt_solve_nonfinite_at
     before = mvt_solve_stage;
     mvt_solve_stage = "evaluation";
     Jfun = cost(1);
     [FI, g] = Jfun(u, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
     mvt_solve_stage = before;
+    if mvt_solve_nonfinite_at == [] & ~mvt_solve_finite(FI, g) then
+        mvt_solve_nonfinite_at = u;
+    end
 endfunction
 
 function [Th, x] = mvt_solve_T(Tfun, u, init_etat, etatinf, etatsup, alpha)
@@ -236,6 +245,26 @@ function r = mvt_solve_inner_result(u, g, opts, limit, limited, stuck, nonfinite
         "limited", limited, "stuck", stuck, "nonfinite", nonfinite, "curv", curv);
 endfunction
 
+// What a step along the projected gradient of (FI, g) at u could still
+// gain, (g's)^2 / (2 s'Hs) with the curvature s'Hs measured by one
+// evaluation a short way along s; %inf when that curvature is not positive.
+function [left, evaluated] = mvt_solve_gain_left(cost, u, FI, g, opts)
+    s = min(max(u - g, opts.umin), opts.umax) - u;
+    left = 0;
+    evaluated = 0;
+    if max(abs(s)) == 0 then
+        return
+    end
+    t = 1e-6 * max(1, max(abs(u))) / max(abs(s));
+    [f_t, g_t] = mvt_solve_J(cost, u + t * s);
+    evaluated = 1;
+    curv = ((g_t(:) - g(:))' * s(:)) / t;
+    left = %inf;
+    if curv > 0 then
+        left = (g(:)' * s(:))^2 / (2 * curv);
+    end
+endfunction
+
 // Curvature along the step from (u0, g0) to (u1, g1).
 function curv = mvt_solve_curvature(u0, g0, u1, g1)
     s = u1(:) - u0(:);
@@ -251,8 +280,8 @@ endfunction
 // solve to the next ([] for none).  A stop of L-BFGS-B's own (no decrease,
 // or a failed line search) away from the threshold starts it again once
 // from the same point without its pairs; after a second one the solve
-// counts as stationary only when what is left to gain is at the rounding
-// level of the cost, and is stuck otherwise.
+// counts as stationary when what is left to gain along the projected
+// gradient is at the rounding level of the cost, and is stuck otherwise.
 function [u, FI, iters, evals, result, state] = mvt_solve_lbfgsb(cost, u, opts, state, tol)
     limited = %f;
     stuck = %f;
@@ -317,12 +346,15 @@ function [u, FI, iters, evals, result, state] = mvt_solve_lbfgsb(cost, u, opts, 
             end
             [pg, pg2] = mvt_solve_projected(u, g_accepted, opts.umin, opts.umax);
             if restarted | ~(pg > limit) then
-                // Stationary as far as the arithmetic can tell when what
-                // is left to gain along the projected gradient, about
-                // |pg|^2 / (2 curv), is at the rounding level of the cost.
-                curv = mvt_solve_curvature(u_before, g_before, u, g_accepted);
-                left = pg2^2 / (2 * curv);
-                stuck = pg > limit & ~(curv > 0 & left <= 1e3 * %eps * max(1, abs(FI)));
+                // At the rounding level of the cost when a step along the
+                // projected gradient could gain no more than its rounding;
+                // stuck otherwise.
+                stuck = pg > limit;
+                if stuck then
+                    [left, evaluated] = mvt_solve_gain_left(cost, u, FI, g_accepted, opts);
+                    evals = evals + evaluated;
+                    stuck = ~(left <= 1e3 * %eps * max(1, abs(FI)));
+                end
                 if ~stuck then
                     limit = max(limit, pg);
                 end
@@ -376,6 +408,12 @@ function [u, FI, iters, evals, result] = mvt_solve_optim(cost, u, opts, inside_m
     mvt_solve_stage = "";
     g = matrix(g, size(u));
     evals = mvt_solve_evaluations - before;
+    // optim's own stop, like L-BFGS-B's, is stationary within 1000 times
+    // the threshold (the rounding level of the cost).
+    [pg, pg2] = mvt_solve_projected(u, g, opts.umin, opts.umax);
+    if pg <= 1e3 * limit then
+        limit = max(limit, pg);
+    end
     result = mvt_solve_inner_result(u, g, opts, limit, %f, %f, ~mvt_solve_finite(FI, g), %nan);
     // optim does not say why it stopped with bounds: short of the
     // threshold, the limit is the likely reason.
@@ -482,12 +520,19 @@ function text = mvt_solve_nonfinite_source(names, u, x, infinite)
     end
 endfunction
 
-// Whether the gradient of the objective at u (cost: the evaluation of
-// the objective alone, without bounds) agrees with central differences of
-// it along one fixed direction inside the control bounds: [ok, slope g'd,
+// A smooth cost near the trajectory x that reads every derivative of the
+// model: the objective plus (1/2) sum ((x+ - x)/alpha - 1)^2 over every
+// state of every step, from lower bounds one scale above x (equal upper
+// ones: always active nearby, so the penalty has none of the kinks that
+// central differences do not follow, and the adjoint carries f_x).
+function cost = mvt_solve_smooth_cost(Jfun, init_etat, x, a)
+    cost = list(Jfun, init_etat, x + a, x + a, a(:, 1), 1, zeros(2 * size(x, 1), 1));
+endfunction
+
+// Whether the gradient of cost at u agrees with central differences of it
+// along one fixed direction inside the control bounds: [ok, slope g'd,
 // difference].  A wrong derivative of the model shows here even where the
-// wrong gradient vanishes; the objective has none of the penalty's kinks,
-// which central differences do not follow.
+// wrong gradient vanishes.
 function [ok, slope, difference] = mvt_solve_gradient_agrees(cost, u, opts)
     d = matrix(sin(1:size(u, "*")), size(u));
     d(u <= opts.umin | u >= opts.umax) = 0;
@@ -696,7 +741,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     viol = %inf;
     shift = %inf;
     gap = %inf;
-    global mvt_solve_evaluations mvt_solve_stage
+    global mvt_solve_evaluations mvt_solve_stage mvt_solve_nonfinite_at
     mvt_solve_evaluations = 0;
     mvt_solve_stage = "evaluation";
     inner_limited = 0;
@@ -731,6 +776,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                 scale = 1;
             end
             cost = list(Jfun, init_etat, inf_s, sup_s, alpha, c, p, scale);
+            mvt_solve_nonfinite_at = [];
             if opts.inner == "lbfgsb" then
                 // Loose inner solves while the violation is large, down to
                 // opts.inner_tol as it vanishes or once the rest of the
@@ -784,10 +830,15 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                     shown, evals);
             end
 
-            // NaN from the model, or an infinite objective: nothing below
-            // can be trusted.
-            if or(isnan([J; FI; x(:)])) | abs(J) == %inf | inner.nonfinite then
+            // NaN from the model, here or at a point the inner solve tried,
+            // or an infinite objective: nothing below can be trusted.
+            tried = mvt_solve_nonfinite_at;
+            if or(isnan([J; FI; x(:)])) | abs(J) == %inf | tried <> [] then
                 source = mvt_solve_nonfinite_source(names, u, x, abs(J) == %inf);
+                if source == "" & tried <> [] then
+                    [Th_tried, x_tried] = mvt_solve_T(Tfun, tried, init_etat, etatinf, etatsup, alpha);
+                    source = mvt_solve_nonfinite_source(names, tried, x_tried, %f);
+                end
                 if source <> "" | or(isnan([J; FI; x(:)])) | abs(J) == %inf then
                     status = "failed";
                     if source == "" then
@@ -801,6 +852,16 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
 
             // Within the tolerances after a loose inner solve: once more,
             // tight, before anything else changes.
+            // With a large c the rounding of the penalty's gradient, about
+            // c eps |x| / alpha^2, can pass for stationarity: a stationary
+            // point is one only when that noise is below the threshold.
+            // Nor is the gap then known.
+            states = x(:);
+            noise = c * %eps * max([1; abs(states(abs(states) < %inf))]) / min(alpha)^2;
+            if noise > 1e3 * opts.inner_tol * scale then
+                gap = %inf;
+                hist($, 9) = gap;
+            end
             within = viol <= opts.tol & shift <= opts.tol & gap <= opts.rtol & inner.stationary & ..
                 abs(J) < %inf & abs(FI) < %inf;
             tight = inner_tol <= 1e3 * opts.inner_tol;
@@ -810,11 +871,25 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                 measure_before = max(viol, shift);
                 continue
             end
-            if within | inner.stuck then
+            // Raising c that leaves the violation where it was, again and
+            // again, means that no control satisfies the bounds, when the
+            // inner solves converged (or could not move from an infinite
+            // cost) and c weighs enough.  A stuck inner solve whose
+            // gradient agrees with its cost is at the rounding level.
+            progress = viol <= 0.9 * previous & viol < %inf;
+            weighs = c * viol^2 >= 1e-2 * max(1, abs(J));
+            settled = inner.stationary | inner.stuck | (inner.nonfinite & viol == %inf);
+            if raised & ~progress & settled & weighs then
+                stalled = stalled + 1;
+            else
+                stalled = 0;
+            end
+            if within | inner.stuck | stalled >= opts.stall then
                 // A derivative that does not match its function can look
-                // stationary, or stop every line search.
-                objective = list(Jfun, init_etat, loose_inf, loose_sup, alpha, 1, zeros(2 * N, 1));
-                [agrees, slope, difference] = mvt_solve_gradient_agrees(objective, u, opts);
+                // stationary, stop every line search, or hold the state
+                // off its bounds.
+                [agrees, slope, difference] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(Jfun, init_etat, ..
+                    x, a), u, opts);
                 mvt_solve_evaluations = mvt_solve_evaluations + 3;
                 hist($, 8) = hist($, 8) + 3;
                 if ~agrees then
@@ -828,20 +903,6 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                 message = msprintf("%s: Converged in %d outer iterations: largest violation %.3g, " + ..
                     "estimated relative cost gap %.3g.", fname, outer, viol, gap);
                 break
-            end
-            // Raising c that leaves the violation where it was, again and
-            // again, means that no control satisfies the bounds, when the
-            // inner solves converged (or could not move from an infinite
-            // cost) and c weighs enough.
-            progress = viol <= 0.9 * previous & viol < %inf;
-            weighs = c * viol^2 >= 1e-2 * max(1, abs(J));
-            // A stuck inner solve whose gradient agrees with its cost is
-            // at the rounding level of the cost.
-            settled = inner.stationary | inner.stuck | (inner.nonfinite & viol == %inf);
-            if raised & ~progress & settled & weighs then
-                stalled = stalled + 1;
-            else
-                stalled = 0;
             end
             if stalled >= opts.stall then
                 small = max(1e-8, mvt_solve_rounding(x, etatinf, etatsup, alpha));
@@ -858,7 +919,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
                 break
             end
             // At the rounding level of the states, nothing more can be had.
-            if viol <= mvt_solve_rounding(x, etatinf, etatsup, alpha) & shift <= opts.tol & settled & ..
+            if viol <= mvt_solve_rounding(x, etatinf, etatsup, alpha) & shift <= opts.tol & inner.stationary & ..
                     gap <= max(opts.rtol, 1e-13) then
                 status = "precision-limit";
                 message = msprintf("%s: Stopped at the precision limit: the largest violation %.3g is at " + ..

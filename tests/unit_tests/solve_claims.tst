@@ -1,0 +1,149 @@
+// <-- CLI SHELL MODE -->
+// <-- NO CHECK REF -->
+//
+// What the status of mvt_solve_sc claims holds on the point it returns:
+// "converged" only at the optimum (to the tolerances, measured against the
+// quadratic programme of the discrete Bryson-Denham problem), infinite
+// bounds are no bounds, NaN from the model or a wrong derivative ends in
+// "failed" with a message that says where, and options at the edge of the
+// arithmetic never blame the library.
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+
+l = 1 / 9;
+T = 50;
+[init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+J_opt = ts_discrete_optimum(T, l, -1e6, 1e6);
+J_box = ts_discrete_optimum(T, l, -5, 1e6);
+quiet = struct("quiet", %t);
+
+// "No bound" written as %inf, as the help pages say, converges as fast as
+// with finite loose bounds, to the same optimum.
+inf_lo = etatinf;
+inf_sup = etatsup;
+inf_lo(abs(inf_lo) == 1e3) = -%inf;
+inf_sup(abs(inf_sup) == 1e3) = %inf;
+[u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, quiet);
+[u_i, x_i, J_i, status_i, hist_i, info_i] = mvt_solve_sc(bd_names(), init_etat, inf_lo, inf_sup, alpha, u0, quiet);
+assert_checkequal([status, status_i], ["converged", "converged"]);
+assert_checktrue(info_i.outer <= info.outer + 1);
+assert_checktrue(abs(J_i - J_opt) <= 1e-6 * J_opt);
+assert_checktrue(info_i.gap < %inf);
+
+// One state: x(k+1) = x(k) + 0.1 u(k), the state bounded above only
+// (%inf below), final cost 100 (x - 1)^2.  Optimum by hand: x_T on its
+// bound 0.8 with equal controls 0.8 / (0.1 T).
+function y = ts_s_f(u, x, k), y = x + 0.1 * u; endfunction
+function J = ts_s_f_u(u, x, k), J = 0.1; endfunction
+function J = ts_s_f_x(u, x, k), J = 1; endfunction
+function y = ts_s_L(u, x, k), y = 0.5 * u^2; endfunction
+function g = ts_s_L_u(u, x, k), g = u; endfunction
+function g = ts_s_L_x(u, x, k), g = 0; endfunction
+function y = ts_s_phi(x, k), y = 100 * (x - 1)^2; endfunction
+function g = ts_s_phi_x(x, k), g = 200 * (x - 1); endfunction
+scalar = ["ts_s_L", "ts_s_L_u", "ts_s_L_x", "ts_s_f", "ts_s_f_u", "ts_s_f_x", "ts_s_phi", "ts_s_phi_x"];
+Ts = 10;
+for inner = ["lbfgsb", "optim"]
+    [us, xs, Js, status_s] = mvt_solve_sc(scalar, 0, -%inf * ones(1, Ts + 1), 0.8 * ones(1, Ts + 1), 1, ..
+        zeros(1, Ts), struct("quiet", %t, "inner", inner));
+    assert_checkequal(status_s, "converged");
+    assert_checkalmostequal(us, 0.8 * ones(1, Ts), 1e-5);
+    assert_checkalmostequal(Js, Ts * 0.5 * 0.8^2 + 100 * 0.2^2, 1e-7);
+end
+
+// Model functions that break: name, role replaced, function, what the
+// message must name.  ts_L_nan is NaN once the control leaves [-20, 20]
+// (the start, u = 0, is fine); ts_f_nan gives a NaN position at step 10
+// once its control is below -1.
+function y = ts_L_nan(u, x, k)
+    y = bd_L(u, x, k);
+    if abs(u) > 20 then
+        y = %nan;
+    end
+endfunction
+function y = ts_L_nan_u(u, x, k)
+    y = bd_L_cmd(u, x, k) + 1e3;  // pushes the controls out of [-20, 20]
+endfunction
+function y = ts_f_nan(u, x, k)
+    y = bd_f(u, x, k);
+    if k == 10 & u < -1 then
+        y(1) = %nan;
+    end
+endfunction
+function y = ts_L_inf(u, x, k), y = %inf; endfunction
+broken = list( ..
+    list("L NaN", [1, 2], list("ts_L_nan", "ts_L_nan_u"), "ts_L_nan (running cost L) returned Nan at step"), ..
+    list("f NaN mid-solve", 4, list("ts_f_nan"), "ts_f_nan (dynamics f) returned Nan at step 10"), ..
+    list("L infinite", 1, list("ts_L_inf"), "ts_L_inf (running cost L) returned Inf at step 0"));
+for inner = ["lbfgsb", "optim"]
+    for i = 1:length(broken)
+        b = broken(i);
+        names = bd_names();
+        for j = 1:size(b(2), "*")
+            names(b(2)(j)) = b(3)(j);
+        end
+        [ub, xb, Jb, status_b, hist_b, info_b] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, ..
+            struct("quiet", %t, "inner", inner));
+        what = b(1) + ", " + inner + ": " + info_b.message;
+        assert_checkequal(what + ": " + status_b, what + ": failed");
+        assert_checktrue(strindex(info_b.message, b(4)) <> []);
+    end
+end
+
+// Wrong derivatives: the control gradient of L halved, the state Jacobian
+// of f transposed.  Either the line searches fail or the wrong gradient
+// vanishes away from the optimum; the solve must say so and name
+// mvt_check_sc, never "converged" or "infeasible".
+function y = ts_L_u_half(u, x, k), y = bd_L_cmd(u, x, k) / 2; endfunction
+function y = ts_f_x_transposed(u, x, k), y = bd_f_etat(u, x, k)'; endfunction
+wrong = list(list(2, "ts_L_u_half"), list(6, "ts_f_x_transposed"));
+for i = 1:length(wrong)
+    names = bd_names();
+    names(wrong(i)(1)) = wrong(i)(2);
+    [uw, xw, Jw, status_w, hist_w, info_w] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, quiet);
+    assert_checkequal(wrong(i)(2) + ": " + status_w, wrong(i)(2) + ": failed");
+    assert_checktrue(strindex(info_w.message, "mvt_check_sc") <> []);
+end
+
+// Inner solves cut short are not stationary: whatever the status, a
+// "converged" is at the optimum, and none is "infeasible".
+// options, optimum of the problem
+short = list( ..
+    list(struct("quiet", %t, "umin", -1000, "umax", 1000, "max_inner", 5), J_opt), ..
+    list(struct("quiet", %t, "umin", -5, "inner", "optim", "max_inner", 1), J_box), ..
+    list(struct("quiet", %t, "umin", -5, "inner", "optim"), J_box));
+for i = 1:length(short)
+    [uc, xc, Jc, status_c, hist_c, info_c] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+        short(i)(1));
+    what = msprintf("case %d: %s, J = %.10g", i, status_c, Jc);
+    assert_checkfalse(status_c == "infeasible");
+    if status_c == "converged" then
+        assert_checktrue(abs(Jc - short(i)(2)) <= 1e-6 * short(i)(2));
+        assert_checktrue(ts_violation(uc, l, alpha) <= 1e-6);
+    else
+        // The message gives the gap as it stands, not one of a converged solve.
+        assert_checktrue(abs(Jc - short(i)(2)) <= 1e-6 * short(i)(2) | info_c.gap > 1e-6);
+    end
+end
+// With enough iterations the bounded optim solve converges.
+assert_checkequal(status_c, "converged");
+
+// c that would overflow: the solve stops and says so, without blaming
+// mvt_J_sc.
+edge = list(list("growth", 1e300), list("c0", 1e308));
+for i = 1:length(edge)
+    opts = quiet;
+    opts(edge(i)(1)) = edge(i)(2);
+    [ue, xe, Je, status_e, hist_e, info_e] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+    assert_checktrue(strindex(info_e.message, "mvt_J_sc") == []);
+    assert_checktrue(and(hist_e(:, 6) < %inf));
+    if status_e <> "converged" then
+        assert_checkequal(status_e, "precision-limit");
+        assert_checktrue(strindex(info_e.message, "overflow") <> []);
+    end
+end
+
+// The toolbox's own functions cleared: the message says so, not that an
+// option the user did not give is wrong.
+clearfun("mvt_J_sc");
+assert_checkerror("mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, quiet)", ..
+    "mvt_solve_sc: mvt_J_sc is not defined (cleared by clearfun?): load the toolbox again.");
