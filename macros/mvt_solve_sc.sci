@@ -835,7 +835,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
             tried = mvt_solve_nonfinite_at;
             if or(isnan([J; FI; x(:)])) | abs(J) == %inf | tried <> [] then
                 source = mvt_solve_nonfinite_source(names, u, x, abs(J) == %inf);
-                if source == "" & tried <> [] then
+                if source == "" & tried <> [] & or(tried <> u) then
                     [Th_tried, x_tried] = mvt_solve_T(Tfun, tried, init_etat, etatinf, etatsup, alpha);
                     source = mvt_solve_nonfinite_source(names, tried, x_tried, %f);
                 end
@@ -852,13 +852,14 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
 
             // Within the tolerances after a loose inner solve: once more,
             // tight, before anything else changes.
-            // With a large c the rounding of the penalty's gradient, about
-            // c eps |x| / alpha^2, can pass for stationarity: a stationary
-            // point is one only when that noise is below the threshold.
-            // Nor is the gap then known.
+            // With c so large that the rounding of a state moves the
+            // penalty's gradient, about c eps |x| / alpha^2, by a million
+            // times the stationarity threshold, the penalised cost is
+            // numerically singular: its "stationary" points and the gap
+            // estimated from them mean nothing.
             states = x(:);
             noise = c * %eps * max([1; abs(states(abs(states) < %inf))]) / min(alpha)^2;
-            if noise > 1e3 * opts.inner_tol * scale then
+            if noise > 1e6 * opts.inner_tol * scale then
                 gap = %inf;
                 hist($, 9) = gap;
             end
