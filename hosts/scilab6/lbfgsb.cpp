@@ -16,7 +16,9 @@
 // it again from x with the curvature pairs kept (a warm start).  The task
 // that comes back is setulb's own: "FG..." (evaluate at x), "NEW_X" (an
 // iteration is done), "CONVERGENCE: ...", "ABNORMAL_TERMINATION_IN_LNSRCH",
-// "ERROR: ..." or "WARNING: ...".  Any other task handed in is refused,
+// "ERROR: ..." or "WARNING: ...", or the host's own
+// "ABNORMAL_TERMINATION: F_OR_G_NOT_FINITE" when f or g handed in is not
+// finite (setulb does not run).  Any other task handed in is refused,
 // except one beginning with "STOP", which ends the solve: nothing runs, x
 // comes back as given and the work arrays are released.  An "ERROR" task
 // also ends it (setulb refused its input: nothing to restart from), and so
