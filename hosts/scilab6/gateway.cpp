@@ -161,6 +161,8 @@ template <int Index>
 int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
             scilabVar *out);
 
+constexpr int washup_index = 4;
+
 struct Function {
   const wchar_t *scilab_name;
   char *fname;
@@ -172,7 +174,7 @@ const Function functions[] = {
     {L"mvt_J_sc", name_J, gateway<1>, 3},
     {L"mvt_T_sc", name_T, gateway<2>, 2},
     {L"mvt_setf_sc", name_setf, gateway<3>, 0},
-    {L"mvt_washup_sc", name_washup, gateway<4>, 0},
+    {L"mvt_washup_sc", name_washup, gateway<washup_index>, 0},
 };
 
 // The host's own functions, beside the four.
@@ -212,7 +214,11 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
     return STATUS_ERROR;
   }
   try {
-    return serve(fname, Index, nin, in, nopt, nout, out);
+    const int status = serve(fname, Index, nin, in, nopt, nout, out);
+    if (Index == washup_index && status == STATUS_OK) {
+      release_lbfgsb_solves();  // the host's own work storage goes with the library's
+    }
+    return status;
   } catch (const ast::InternalAbort &) {
     throw;  // Scilab's abort or exit from a model function goes on
   } catch (const std::bad_alloc &) {

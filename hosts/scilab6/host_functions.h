@@ -14,6 +14,10 @@ int model_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, in
 // mvt_lbfgsb_sc: one step of L-BFGS-B in reverse communication (lbfgsb.cpp).
 int lbfgsb_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
 
+// Ends every solve of mvt_lbfgsb_sc and frees its work arrays: what
+// mvt_washup_sc does beside the library's own washup (gateway.cpp).
+void release_lbfgsb_solves();
+
 // mvt_failure_sc: the latest model function's failure (model_failure.cpp).
 int failure_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
 

@@ -1,9 +1,9 @@
 // mvt_lbfgsb_sc: one step of the reference L-BFGS-B 3.0 (setulb of
 // Debian's liblbfgsb) in reverse communication, for a driver written in
-// Scilab.  The host keeps the work arrays of the 16 most recently used
-// solves; Scilab holds a small real column, the key of its solve, and
-// hands it back (copying 2 m n + 11 m^2 doubles in and out at every call
-// cost more than a native evaluation of the model).
+// Scilab.  The host keeps the work arrays of up to 16 solves; Scilab holds
+// a small real column, the key of its solve, and hands it back (copying
+// 2 m n + 11 m^2 doubles in and out at every call cost more than a native
+// evaluation of the model).
 //
 //   [x, task, state] = mvt_lbfgsb_sc(x, f, g, lower, upper, task, state)
 //
@@ -11,14 +11,29 @@
 // setulb's relative reduction factor and projected-gradient threshold);
 // x is moved inside the bounds and "FG_START" comes back.  Every later call
 // passes back the task and state it was given, with f and g the cost and
-// gradient at x when the task began with "FG".  "FG_START" with the state
-// of a finished solve starts again from x with the curvature pairs kept (a
-// warm start).  The task that comes back is setulb's own: "FG..." (evaluate
-// at x), "NEW_X" (an iteration is done), "CONVERGENCE: ...",
-// "ABNORMAL_TERMINATION_IN_LNSRCH", "ERROR: ..." or "WARNING: ...".
+// gradient at x when the task began with "FG" (and unchanged with
+// "NEW_X").  "FG_START" with the state of a solve, finished or not, starts
+// it again from x with the curvature pairs kept (a warm start).  The task
+// that comes back is setulb's own: "FG..." (evaluate at x), "NEW_X" (an
+// iteration is done), "CONVERGENCE: ...", "ABNORMAL_TERMINATION_IN_LNSRCH",
+// "ERROR: ..." or "WARNING: ...", or the host's own
+// "ABNORMAL_TERMINATION: F_OR_G_NOT_FINITE" when f or g handed in is not
+// finite (setulb does not run).  Any other task handed in is refused,
+// except one beginning with "STOP", which ends the solve: nothing runs, x
+// comes back as given and the work arrays are released.  An "ERROR" task
+// also ends it (setulb refused its input: nothing to restart from), and so
+// does mvt_washup_sc for all of them (gateway.cpp).  A finished solve that
+// ends otherwise keeps its arrays for a warm start until 16 newer solves
+// push it out.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -85,13 +100,17 @@ std::string get_text(const char *from) {
   return text;
 }
 
-// A new solve: m, factr and pgtol from the three values of the state.
-std::size_t wa_size(int n, int m) {
-  const auto nn = static_cast<std::size_t>(n);
-  const auto mm = static_cast<std::size_t>(m);
-  return 2 * mm * nn + 5 * nn + 11 * mm * mm + 8 * mm;
-}
+// "Nan", "Inf" or "-Inf", as Scilab shows them.
+const char *nonfinite_text(double v) { return std::isnan(v) ? "Nan" : v > 0 ? "Inf" : "-Inf"; }
 
+// setulb's work array: 2 m n + 5 n + 11 m^2 + 8 m doubles, which it
+// indexes with int offsets; the largest n that fits for m.
+long long wa_size(long long n, long long m) { return 2 * m * n + 5 * n + 11 * m * m + 8 * m; }
+
+long long largest_n(long long m) { return (INT_MAX - 11 * m * m - 8 * m) / (2 * m + 5); }
+
+// A new solve: m, factr and pgtol from the three values of the state
+// (its arrays are allocated once its inputs are known to be right).
 bool start(const double *s, std::size_t count, int n, Solver &solver, std::string &problem) {
   if (count != 3 || !(s[0] >= 1 && s[0] <= max_memory && s[0] == std::floor(s[0])) ||
       !(s[1] >= 0 && s[1] < HUGE_VAL) || !(s[2] >= 0 && s[2] < HUGE_VAL)) {
@@ -100,19 +119,24 @@ bool start(const double *s, std::size_t count, int n, Solver &solver, std::strin
         "from 1 to 100 and factr, pgtol finite and non-negative.";
     return false;
   }
+  const int m = static_cast<int>(s[0]);
+  if (wa_size(n, m) > INT_MAX) {
+    problem = "Wrong size for input argument #1: At most " + std::to_string(largest_n(m)) +
+              " values expected with m = " + std::to_string(m) +
+              ": setulb indexes its work array of 2 m n + 5 n + 11 m^2 + 8 m values with int.";
+    return false;
+  }
   solver.n = n;
-  solver.m = static_cast<int>(s[0]);
+  solver.m = m;
   solver.factr = s[1];
   solver.pgtol = s[2];
-  solver.iwa.assign(static_cast<std::size_t>(3) * n, 0);
-  solver.wa.assign(wa_size(n, solver.m), 0.0);
   return true;
 }
 
 // ---------------------------------------------------------------------------
 // The solves under way: setulb's work arrays stay here, and Scilab holds
-// only their key, so that no call copies them.  The least recently used
-// of pool_size solves gives its place to a new one.
+// only their key, so that no call copies them.  A new solve takes a
+// released place, or else the least recently used of pool_size.
 
 constexpr int pool_size = 16;
 constexpr double state_tag = 20110301;  // marks a state of mvt_lbfgsb_sc
@@ -120,7 +144,7 @@ constexpr int state_size = 5;           // tag, place, generation, n, m
 
 struct Place {
   Solver solver;
-  double generation = 0;
+  double generation = 0;  // 0: released
   unsigned long used = 0;
 };
 
@@ -140,15 +164,18 @@ Place &new_place() {
   return *oldest;
 }
 
+// Frees the place's work arrays; its key names nothing from now on.
+void release(Place &place) { place = Place{}; }
+
 // The place the state column names, or null when it names none (or one
-// since given to another solve).
+// released, or since given to another solve).
 Place *find_place(const double *s, std::size_t count, int n) {
   if (count != state_size || s[0] != state_tag || !(s[1] >= 0 && s[1] < pool_size) ||
       s[1] != std::floor(s[1])) {
     return nullptr;
   }
   Place &place = pool[static_cast<int>(s[1])];
-  if (place.generation != s[2] || place.solver.n != n || s[3] != n) {
+  if (place.generation == 0 || place.generation != s[2] || place.solver.n != n || s[3] != n) {
     return nullptr;
   }
   place.used = ++clock_ticks;
@@ -166,6 +193,62 @@ types::Double *state_of(const Place &place) {
   return state;
 }
 
+// ---------------------------------------------------------------------------
+// The tasks a solve takes: the one it returned last while under way
+// ("FG..." or "NEW_X"), "FG_START" (a restart, kept warm) at any time, and
+// one beginning with "STOP" to end it.
+
+bool begins_with(const std::string &text, const char *head) {
+  return text.compare(0, std::strlen(head), head) == 0;
+}
+
+bool under_way(const std::string &returned) {
+  return begins_with(returned, "FG") || returned == "NEW_X";
+}
+
+// "" when the solve takes task, else the refusal.
+std::string task_problem(const std::string &task, const std::string &returned) {
+  if (task == "FG_START" || begins_with(task, "STOP") ||
+      (task == returned && under_way(returned))) {
+    return {};
+  }
+  const std::string last =
+      under_way(returned) && returned != "FG_START" ? "\"" + returned + "\", " : "";
+  return "Wrong value for input argument #6: " + last + "\"FG_START\" or \"STOP\" expected.";
+}
+
+// ---------------------------------------------------------------------------
+// The values setulb reads.  A finite x and bounds that a point can meet
+// are the driver's to give: NaN would be taken as no bound, and setulb
+// would project x onto a lower bound of Inf.  A cost or gradient that is
+// not finite is what the model gave at x: setulb is not run (its line
+// search cannot step back from it), and the solve ends with a task of its
+// own, as setulb's abnormal ends do; "FG_START" can start it again warm.
+
+constexpr const char *nonfinite_task = "ABNORMAL_TERMINATION: F_OR_G_NOT_FINITE";
+
+std::string finite_problem(int position, const char *name, const double *v, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!std::isfinite(v[i])) {
+      return "Wrong value for input argument #" + std::to_string(position) + ": " + name + "(" +
+             std::to_string(i + 1) + ") is " + nonfinite_text(v[i]) + "; finite values expected.";
+    }
+  }
+  return {};
+}
+
+std::string bound_problem(int position, const char *name, const double *v, int count,
+                          double unmet) {
+  for (int i = 0; i < count; ++i) {
+    if (std::isnan(v[i]) || v[i] == unmet) {
+      return "Wrong value for input argument #" + std::to_string(position) + ": " + name + "(" +
+             std::to_string(i + 1) + ") is " + nonfinite_text(v[i]) + "; a number or " +
+             nonfinite_text(-unmet) + " expected.";
+    }
+  }
+  return {};
+}
+
 // setulb's bound kinds: 0 none, 1 lower, 2 both, 3 upper.
 std::vector<int> bound_kinds(const double *lower, const double *upper, int n) {
   std::vector<int> nbd(n);
@@ -176,6 +259,55 @@ std::vector<int> bound_kinds(const double *lower, const double *upper, int n) {
   }
   return nbd;
 }
+
+// ---------------------------------------------------------------------------
+// setulb 3.0 writes two notes on Fortran's unit 6 whatever iprint says
+// (" ascent direction in projection gd = ..." from its line search,
+// " Positive dir derivative in projection" from its subspace step), and
+// gfortran buffers them until the process ends when the output is no
+// terminal.  A step prints nothing: while setulb runs, the standard output
+// is /dev/null, and unit 6 is flushed before and after.  setulb calls
+// nothing of Scilab's, whose interpreter waits for this call.
+
+void flush_fortran_output() {
+  using Flush = void (*)(int *);
+  // libgfortran's FLUSH statement, loaded with liblbfgsb.
+  static const auto flush = reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "_gfortran_flush_i4"));
+  int unit = 6;
+  if (flush != nullptr) {
+    flush(&unit);
+  }
+}
+
+class SilentOutput {
+ public:
+  SilentOutput() {
+    flush_fortran_output();
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+      return;
+    }
+    saved_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved_ >= 0 && dup2(null, STDOUT_FILENO) < 0) {
+      close(saved_);
+      saved_ = -1;
+    }
+    close(null);
+  }
+  ~SilentOutput() {
+    flush_fortran_output();
+    if (saved_ >= 0) {
+      dup2(saved_, STDOUT_FILENO);
+      close(saved_);
+    }
+  }
+  SilentOutput(const SilentOutput &) = delete;
+  SilentOutput &operator=(const SilentOutput &) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 int step(int nin, types::InternalType **in, int nout, types::InternalType **out) {
   if (nin != 7) {
@@ -217,43 +349,87 @@ int step(int nin, types::InternalType **in, int nout, types::InternalType **out)
   task.resize(task.size() - 1);
 
   const auto count = static_cast<std::size_t>(state_in->getSize());
+  const bool starting = task == "START";
   std::string problem;
+  Solver fresh;
   Place *place = nullptr;
-  if (task == "START") {
-    Solver fresh;
+  if (starting) {
     if (!start(state_in->get(), count, n, fresh, problem)) {
       return error_out(problem);
     }
-    place = &new_place();
-    place->solver = std::move(fresh);
   } else {
     place = find_place(state_in->get(), count, n);
     if (place == nullptr) {
       return error_out("Wrong value for input argument #7: The state of a solve of " +
                        std::to_string(n) + " unknowns under way expected.");
     }
+    problem = task_problem(task, get_text(place->solver.task));
+    if (!problem.empty()) {
+      return error_out(problem);
+    }
   }
-  Solver &solver = place->solver;
-  set_text(solver.task, task);
+
+  const double *lower_in = matrices[3]->get();
+  const double *upper_in = matrices[4]->get();
+  const bool stopping = begins_with(task, "STOP");
+  if (!stopping) {
+    problem = finite_problem(1, "x", matrices[0]->get(), n);
+    if (problem.empty()) {
+      problem = bound_problem(4, "lower", lower_in, n, HUGE_VAL);
+    }
+    if (problem.empty()) {
+      problem = bound_problem(5, "upper", upper_in, n, -HUGE_VAL);
+    }
+    if (!problem.empty()) {
+      return error_out(problem);
+    }
+  }
+  const double *g_in = matrices[2]->get();
+  const bool evaluated = !starting && !stopping;
+  const bool finite_fg =
+      !evaluated || (std::isfinite(matrices[1]->get(0)) &&
+                     std::all_of(g_in, g_in + n, [](double v) { return std::isfinite(v); }));
 
   auto *x = matrices[0]->clone()->getAs<types::Double>();
-  std::vector<double> g(matrices[2]->get(), matrices[2]->get() + n);
-  double f = matrices[1]->get(0);
-  std::vector<int> nbd = bound_kinds(matrices[3]->get(), matrices[4]->get(), n);
-  std::vector<double> lower(matrices[3]->get(), matrices[3]->get() + n);
-  std::vector<double> upper(matrices[4]->get(), matrices[4]->get() + n);
-  int iprint = -1;
-  int nn = n;
-  setulb_(&nn, &solver.m, x->get(), lower.data(), upper.data(), nbd.data(), &f, g.data(),
-          &solver.factr, &solver.pgtol, solver.wa.data(), solver.iwa.data(), solver.task, &iprint,
-          solver.csave, solver.lsave, solver.isave, solver.dsave, text_size, text_size);
+  std::string returned = task;
+  if (starting) {
+    fresh.iwa.assign(static_cast<std::size_t>(3) * n, 0);
+    fresh.wa.assign(static_cast<std::size_t>(wa_size(n, fresh.m)), 0.0);
+    place = &new_place();
+    place->solver = std::move(fresh);
+  }
+  Solver &solver = place->solver;
+  if (!finite_fg) {
+    returned = nonfinite_task;
+    set_text(solver.task, returned);
+  } else if (!stopping) {
+    std::vector<double> g(g_in, g_in + n);
+    double f = matrices[1]->get(0);
+    std::vector<int> nbd = bound_kinds(lower_in, upper_in, n);
+    std::vector<double> lower(lower_in, lower_in + n);
+    std::vector<double> upper(upper_in, upper_in + n);
+    set_text(solver.task, task);
+    int iprint = -1;  // no output of setulb's own
+    int nn = n;
+    {
+      const SilentOutput silent;
+      setulb_(&nn, &solver.m, x->get(), lower.data(), upper.data(), nbd.data(), &f, g.data(),
+              &solver.factr, &solver.pgtol, solver.wa.data(), solver.iwa.data(), solver.task,
+              &iprint, solver.csave, solver.lsave, solver.isave, solver.dsave, text_size,
+              text_size);
+    }
+    returned = get_text(solver.task);
+  }
 
   out[0] = x;
   if (nout >= 2) {
-    out[1] = new types::String(from_utf8(solver.task, get_text(solver.task).size()).c_str());
+    out[1] = new types::String(from_utf8(returned.data(), returned.size()).c_str());
   }
   if (nout >= 3) {
     out[2] = state_of(*place);
+  }
+  if (stopping || begins_with(returned, "ERROR")) {
+    release(*place);
   }
   return STATUS_OK;
 }
@@ -275,6 +451,12 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
 int lbfgsb_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
                    scilabVar *out) {
   return serve(nin, in, nopt, nout, out);
+}
+
+void release_lbfgsb_solves() {
+  for (Place &place : pool) {
+    release(place);
+  }
 }
 
 }  // namespace mvt_scilab6

@@ -10,8 +10,11 @@
 //     runs the routine linked under name in that role; y has the shape of
 //     the role's output (NaN where the routine wrote nothing).
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_functions.h"
@@ -87,9 +90,24 @@ int run(const std::string &name, Role role, int nin, scilabVar *in, scilabVar *o
   if ((with_control && u == nullptr) || x == nullptr || k == nullptr) {
     return STATUS_ERROR;
   }
+  // A routine writes as many values as u and x hold, and reads u: neither
+  // may be empty.  The step is an int, as the library hands it.
+  for (const auto &[vector, position] : {std::pair{u, 3}, std::pair{x, expected - 1}}) {
+    if (vector != nullptr && vector->getSize() == 0) {
+      Scierror(999, "%s: Wrong size for input argument #%d: A non-empty vector expected.\n", fname,
+               position);
+      return STATUS_ERROR;
+    }
+  }
   if (k->getSize() != 1) {
     Scierror(999, "%s: Wrong size for input argument #%d: A real scalar expected.\n", fname,
              expected);
+    return STATUS_ERROR;
+  }
+  const double k_value = k->get(0);
+  if (!(k_value >= 0 && k_value <= INT_MAX && k_value == std::floor(k_value))) {
+    Scierror(999, "%s: Wrong value for input argument #%d: An integer from 0 to %d expected.\n",
+             fname, expected, INT_MAX);
     return STATUS_ERROR;
   }
   ModelTarget target = resolve_model(from_utf8(name.data(), name.size()));
@@ -104,7 +122,7 @@ int run(const std::string &name, Role role, int nin, scilabVar *in, scilabVar *o
   const int n_etat = x->getSize();
   const OutputShape shape = output_shape(role, n_cmd, n_etat);
   std::vector<double> values(static_cast<std::size_t>(shape.rows) * shape.cols);
-  const int step = static_cast<int>(k->get(0));
+  const int step = static_cast<int>(k_value);
   const int ierr = call_routine(routine, role, n_cmd, n_etat, u == nullptr ? nullptr : u->get(),
                                 x->get(), step, values.data());
   if (ierr != 0) {

@@ -1,5 +1,6 @@
 // 10,000 evaluations in one session, some of them failing, leave the
-// process's memory where it was after a warm-up round.
+// process's memory where it was after a warm-up round; the solves of
+// mvt_lbfgsb_sc give their work arrays back when they end.
 //
 // The slack: after the warm-up, Scilab's allocator still maps a few more
 // pages once (about 70 kB here), then the resident size stays flat.  256 kB
@@ -59,6 +60,25 @@ try
   assert_checktrue(after - before <= 256);
   [FI_last, grd_last] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
   assert_checkequal(list(FI_last, grd_last), list(FI_first, grd_first));
+
+  // mvt_lbfgsb_sc gives setulb's work arrays back when a solve ends: two
+  // solves of 50,000 unknowns with m = 100 (81,000 kB of work arrays each)
+  // hold at least 150,000 kB more; a STOP handed to one and mvt_washup_sc
+  // each give back at least 75,000 kB.
+  z = zeros(50000, 1);
+  before = tm_resident_kb();
+  [x, task, first] = mvt_lbfgsb_sc(z, 0, z, z - 1, z + 1, "START", [100; 0; 0]);
+  [x, task, second] = mvt_lbfgsb_sc(z, 0, z, z - 1, z + 1, "START", [100; 0; 0]);
+  held = tm_resident_kb();
+  mvt_lbfgsb_sc(z, 0, z, z - 1, z + 1, "STOP", first);
+  stopped = tm_resident_kb();
+  mvt_washup_sc();
+  washed = tm_resident_kb();
+  mprintf("resident size: %d kB, %d kB with two solves, %d kB after STOP, %d kB after washup\n", ..
+          before, held, stopped, washed);
+  assert_checktrue(held - before >= 150000);
+  assert_checktrue(held - stopped >= 75000);
+  assert_checktrue(stopped - washed >= 75000);
 catch
   mprintf("FAILED: %s\n", strcat(lasterror(), ascii(10)));
   exit(1);

@@ -3,29 +3,34 @@
 //
 // The host's own functions: mvt_lbfgsb_sc solves bounded problems to the
 // optimum that qld gives, starts again warm from a finished state, keeps
-// the shape of x, keeps the 16 latest solves and refuses bad arguments
-// with exact messages;
+// the shape of x, keeps the 16 latest solves, takes only the tasks of the
+// solve's course, releases a solve that ends, ends one on a cost that is
+// not finite and refuses bad arguments with exact messages;
 // mvt_failure_sc gives the failing model function's own message, name
 // and step, and forgets it at the next request.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
 
-// Drives mvt_lbfgsb_sc on 1/2 x'Ax - b'x from x (any shape) within
-// [lo, hi], from task and state; returns the point, the final task, the
-// state and the evaluations.
+// The cost 1/2 x'Ax - b'x at x (any shape) and its gradient, shaped as x.
+function [f, g] = tl_fg(A, b, x)
+  f = x(:)' * A * x(:) / 2 - b' * x(:);
+  g = matrix(A * x(:) - b, size(x));
+endfunction
+
+// Drives mvt_lbfgsb_sc on that cost from x within [lo, hi], from task
+// and state; returns the point, the final task, the state and the
+// evaluations.
 function [x, task, state, evals] = tl_solve(A, b, x, lo, hi, task, state)
   evals = 0;
   f = 0;
   g = zeros(x);
-  if task == "FG_START" then
-    f = x(:)' * A * x(:) / 2 - b' * x(:);
-    g = matrix(A * x(:) - b, size(x));
+  if part(task, 1:2) == "FG" then
+    [f, g] = tl_fg(A, b, x);
     evals = 1;
   end
   for i = 1:1000
     [x, task, state] = mvt_lbfgsb_sc(x, f, g, lo, hi, task, state);
     if part(task, 1:2) == "FG" then
-      f = x(:)' * A * x(:) / 2 - b' * x(:);
-      g = matrix(A * x(:) - b, size(x));
+      [f, g] = tl_fg(A, b, x);
       evals = evals + 1;
     elseif task <> "NEW_X" then
       return
@@ -116,8 +121,136 @@ tm_check_errors(["mvt_lbfgsb_sc(z, 0, z, lo, hi, ""FG_START"", oldest)", wrong_s
 assert_checkequal(part(task, 1:2), "FG");
 
 // Crossed bounds: setulb's own refusal, as a task.
-[x, task] = mvt_lbfgsb_sc(z, 0, z, hi, lo, "START", [5; 0; 0]);
+crossed = hi;
+crossed(3) = lo(3) - 1;
+[x, task, errored] = mvt_lbfgsb_sc(z, 0, z, lo, crossed, "START", [5; 0; 0]);
 assert_checkequal(part(task, 1:5), "ERROR");
+
+// The tasks a solve takes: the one it returned last while under way,
+// "FG_START" (a restart, kept warm) at any time and one beginning with
+// "STOP"; any other is refused and changes nothing.  Three solves from
+// x_start: started has just returned "FG_START", searching "FG_LNSRCH",
+// stepped "NEW_X"; finished has ended.
+// Calls with the cost at x until the task wanted comes back; f and g are
+// the cost at the x returned.
+function [x, f, g, task, state] = tl_until(A, b, x, lo, hi, task, state, wanted)
+  for i = 1:100
+    [f, g] = tl_fg(A, b, x);
+    [x, task, state] = mvt_lbfgsb_sc(x, f, g, lo, hi, task, state);
+    if task == wanted then
+      [f, g] = tl_fg(A, b, x);
+      return
+    end
+  end
+  error("tl_until: no " + wanted + " after 100 calls");
+endfunction
+x_start = [0.5; 0; 0; 0; 0; 0.5];
+[x_st, task, started] = mvt_lbfgsb_sc(x_start, 0, z, lo, hi, "START", [5; 0; 0]);
+[f_st, g_st] = tl_fg(A, b, x_st);
+[x, task, searching] = mvt_lbfgsb_sc(x_start, 0, z, lo, hi, "START", [5; 0; 0]);
+[x_ls, f_ls, g_ls, task, searching] = tl_until(A, b, x, lo, hi, task, searching, "FG_LNSRCH");
+[x, task, stepped] = mvt_lbfgsb_sc(x_start, 0, z, lo, hi, "START", [5; 0; 0]);
+[x_new, f_new, g_new, task, stepped] = tl_until(A, b, x, lo, hi, task, stepped, "NEW_X");
+[x, task, finished] = mvt_lbfgsb_sc(x_start, 0, z, lo, hi, "START", [5; 0; 0]);
+[x_end, task_end, finished] = tl_solve(A, b, x, lo, hi, task, finished);
+[f_end, g_end] = tl_fg(A, b, x_end);
+wrong_task = "mvt_lbfgsb_sc: Wrong value for input argument #6: %s""FG_START"" or ""STOP"" expected.";
+tm_check_errors([
+  "mvt_lbfgsb_sc(x_st, f_st, g_st, lo, hi, ""FG_LNSRCH"", started)", msprintf(wrong_task, ""), ""
+  "mvt_lbfgsb_sc(x_st, f_st, g_st, lo, hi, ""NEW_X"", started)", msprintf(wrong_task, ""), ""
+  "mvt_lbfgsb_sc(x_ls, f_ls, g_ls, lo, hi, ""NEW_X"", searching)", msprintf(wrong_task, """FG_LNSRCH"", "), ""
+  "mvt_lbfgsb_sc(x_ls, f_ls, g_ls, lo, hi, ""FG"", searching)", msprintf(wrong_task, """FG_LNSRCH"", "), ""
+  "mvt_lbfgsb_sc(x_new, f_new, g_new, lo, hi, ""FG_LNSRCH"", stepped)", msprintf(wrong_task, """NEW_X"", "), ""
+  "mvt_lbfgsb_sc(x_new, f_new, g_new, lo, hi, ""new_x"", stepped)", msprintf(wrong_task, """NEW_X"", "), ""
+  "mvt_lbfgsb_sc(x_end, f_end, g_end, lo, hi, ""NEW_X"", finished)", msprintf(wrong_task, ""), ""
+  "mvt_lbfgsb_sc(x_end, f_end, g_end, lo, hi, task_end, finished)", msprintf(wrong_task, ""), ""
+]);
+// The refused calls changed nothing: searching ends where a replay of its
+// steps ends.
+[x_a, task_a] = tl_solve(A, b, x_ls, lo, hi, "FG_LNSRCH", searching);
+[x, task, replay] = mvt_lbfgsb_sc(x_start, 0, z, lo, hi, "START", [5; 0; 0]);
+[x, f, g, task, replay] = tl_until(A, b, x, lo, hi, task, replay, "FG_LNSRCH");
+assert_checkequal(x, x_ls);
+[x, task] = tl_solve(A, b, x, lo, hi, "FG_LNSRCH", replay);
+assert_checkequal(list(x_a, task_a), list(x, task));
+assert_checkalmostequal(x_a, x_ref, 1e-8, 1e-10);
+// "FG_START" in the middle of a solve starts it again from x.
+[x, task] = tl_solve(A, b2, x_new, lo, hi, "FG_START", stepped);
+assert_checkalmostequal(x, x2_ref, 1e-8, 1e-10);
+
+// "STOP..." ends a solve, whatever it returned last: nothing runs, x
+// comes back as given (f and g are not read) and its key is refused from
+// then on.  So is the key of a solve that setulb ended with "ERROR", and
+// every key after mvt_washup_sc.
+[x, task, key] = mvt_lbfgsb_sc(x_st, f_st, g_st, lo, hi, "STOP: CPU", started);
+assert_checkequal(list(x, task, key), list(x_st, "STOP: CPU", started));
+[x, task] = mvt_lbfgsb_sc(x_new, %nan, z, lo, hi, "STOP", stepped);
+assert_checkequal(list(x, task), list(x_new, "STOP"));
+[x, task, washed] = mvt_lbfgsb_sc(z, 0, z, lo, hi, "START", [5; 0; 0]);
+mvt_washup_sc();
+tm_check_errors([
+  "mvt_lbfgsb_sc(x_st, f_st, g_st, lo, hi, ""FG_START"", started)", wrong_state, ""
+  "mvt_lbfgsb_sc(x_new, f_new, g_new, lo, hi, ""STOP"", stepped)", wrong_state, ""
+  "mvt_lbfgsb_sc(z, 0, z, lo, hi, ""FG_START"", errored)", wrong_state, ""
+  "mvt_lbfgsb_sc(z, 0, z, lo, hi, ""FG_START"", washed)", wrong_state, ""
+  "mvt_lbfgsb_sc(x_end, f_end, g_end, lo, hi, ""FG_START"", finished)", wrong_state, ""
+]);
+
+// Values setulb cannot use are refused, at the start and later: x not
+// finite, bounds of NaN (setulb would take no bound), a lower bound of
+// Inf or an upper bound of -Inf (no point meets them).
+function v = tl_with(v, i, value)
+  v(i) = value;
+endfunction
+[x_v, task, valued] = mvt_lbfgsb_sc(x_start, 0, z, lo, hi, "START", [5; 0; 0]);
+[f_v, g_v] = tl_fg(A, b, x_v);
+calls = ["mvt_lbfgsb_sc(%s, 0, z, %s, %s, ""START"", [5; 0; 0])"
+         "mvt_lbfgsb_sc(%s, f_v, g_v, %s, %s, ""FG_START"", valued)"];
+// x, lower, upper, the message after "Wrong value for input argument #"
+bad_values = [
+  "tl_with(x_v, 2, %nan)", "lo", "hi", "1: x(2) is Nan; finite values expected."
+  "tl_with(x_v, 6, -%inf)", "lo", "hi", "1: x(6) is -Inf; finite values expected."
+  "x_v", "tl_with(lo, 3, %nan)", "hi", "4: lower(3) is Nan; a number or -Inf expected."
+  "x_v", "tl_with(lo, 1, %inf)", "hi", "4: lower(1) is Inf; a number or -Inf expected."
+  "x_v", "lo", "tl_with(hi, 4, %nan)", "5: upper(4) is Nan; a number or Inf expected."
+  "x_v", "lo", "tl_with(hi, 1, -%inf)", "5: upper(1) is -Inf; a number or Inf expected."
+];
+for c = 1:size(calls, 1)
+  for r = 1:size(bad_values, 1)
+    tm_check_errors([msprintf(calls(c), bad_values(r, 1), bad_values(r, 2), bad_values(r, 3)), ..
+                     "mvt_lbfgsb_sc: Wrong value for input argument #" + bad_values(r, 4), ""]);
+  end
+end
+// A cost or gradient that is not finite ends the solve without running
+// setulb: x comes back as given, with a task of the host's own; the
+// solve takes "FG_START" then, and goes on warm from there.
+not_finite = "ABNORMAL_TERMINATION: F_OR_G_NOT_FINITE";
+bad_costs = list(list(%inf, g_v), list(%nan, g_v), list(f_v, tl_with(g_v, 5, %nan)), ..
+                 list(f_v, tl_with(g_v, 2, -%inf)));
+for i = 1:length(bad_costs)
+  [x, task, key] = mvt_lbfgsb_sc(x_v, bad_costs(i)(1), bad_costs(i)(2), lo, hi, "FG_START", valued);
+  assert_checkequal(list(x, task, key), list(x_v, not_finite, valued));
+end
+[x, task] = tl_solve(A, b, x_v, lo, hi, "FG_START", valued);
+assert_checkalmostequal(x, x_ref, 1e-8, 1e-10);
+// In a line search, the same: the solve has ended.
+[x, task, searching] = mvt_lbfgsb_sc(x_start, 0, z, lo, hi, "START", [5; 0; 0]);
+[x, f, g, task, searching] = tl_until(A, b, x, lo, hi, task, searching, "FG_LNSRCH");
+[x_b, task] = mvt_lbfgsb_sc(x, %inf, g, lo, hi, "FG_LNSRCH", searching);
+assert_checkequal(list(x_b, task), list(x, not_finite));
+tm_check_errors(["mvt_lbfgsb_sc(x, f, g, lo, hi, ""FG_LNSRCH"", searching)", msprintf(wrong_task, ""), ""]);
+
+// More unknowns than setulb's int offsets can index (its work array of
+// 2 m n + 5 n + 11 m^2 + 8 m values): refused before anything is
+// allocated.  With m = 100, at most 10474989.
+big = zeros(10737419, 1);
+too_big = "mvt_lbfgsb_sc: Wrong size for input argument #1: At most 10474989 values expected with " + ..
+    "m = 100: setulb indexes its work array of 2 m n + 5 n + 11 m^2 + 8 m values with int.";
+tm_check_errors([
+  "mvt_lbfgsb_sc(big, 0, big, big, big, ""START"", [100; 0; 0])", too_big, ""
+  "v = big(1:10474990); mvt_lbfgsb_sc(v, 0, v, v, v, ""START"", [100; 0; 0])", too_big, ""
+]);
+clear big;
 
 // mvt_failure_sc: the model function's own message, name and step.
 function y = tl_f_failing(u, x, k)

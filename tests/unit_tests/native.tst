@@ -88,6 +88,12 @@ assert_checkequal(mvt_model_sc("tm_no_such_function"), "");
 assert_checkalmostequal(mvt_model_sc("tmc_f_x", "f_x", u(:, 2), x0, 1), tm_f_x(u(:, 2), x0, 1), 1e-15);
 assert_checkalmostequal(mvt_model_sc("tmc_phi_x", "phi_x", x0, 4), tm_phi_x(x0, 4), 1e-15);
 assert_checkequal(size(mvt_model_sc("tmc_f_u", "f_u", u(:, 1), x0, 0)), [3, 2]);
+// The largest step an int holds reaches the routine as it is.
+assert_checkalmostequal(mvt_model_sc("tmc_f", "f", u(:, 1), x0, 2^31 - 1), tm_f(u(:, 1), x0, 2^31 - 1), 1e-13);
+// Empty u or x (a routine would write into no storage, or read a control
+// it was not given) and steps that are no int of 0 or more are refused.
+empty = "mvt_model_sc: Wrong size for input argument #%d: A non-empty vector expected.";
+not_step = "mvt_model_sc: Wrong value for input argument #%d: An integer from 0 to 2147483647 expected.";
 wrong_role = "mvt_model_sc: Wrong value for input argument #2: ""L"", ""L_u"", ""L_x"", ""f"", " + ..
              """f_u"", ""f_x"", ""phi"" or ""phi_x"" expected.";
 tm_check_errors([
@@ -98,6 +104,17 @@ tm_check_errors([
   "mvt_model_sc(""tmc_phi"", ""phi"", u, x0, 0)", "mvt_model_sc: Wrong number of input argument(s): 4 expected.", ""
   "mvt_model_sc(""tmc_f"", ""f"", u, ""x"", 0)", "mvt_model_sc: Wrong type for input argument #4: A real matrix expected.", ""
   "mvt_model_sc(""tmc_f"", ""f"", u, x0, [0, 1])", "mvt_model_sc: Wrong size for input argument #5: A real scalar expected.", ""
+  "mvt_model_sc(""tmc_f"", ""f"", u, [], 0)", msprintf(empty, 4), ""
+  "mvt_model_sc(""tmc_f_x"", ""f_x"", [], x0, 0)", msprintf(empty, 3), ""
+  "mvt_model_sc(""tmc_L"", ""L"", zeros(2, 0), x0, 0)", msprintf(empty, 3), ""
+  "mvt_model_sc(""tmc_phi_x"", ""phi_x"", [], 0)", msprintf(empty, 3), ""
+  "mvt_model_sc(""tmc_f"", ""f"", u, x0, 2.7)", msprintf(not_step, 5), ""
+  "mvt_model_sc(""tmc_f"", ""f"", u, x0, %nan)", msprintf(not_step, 5), ""
+  "mvt_model_sc(""tmc_L_x"", ""L_x"", u, x0, %inf)", msprintf(not_step, 5), ""
+  "mvt_model_sc(""tmc_f"", ""f"", u, x0, 1e20)", msprintf(not_step, 5), ""
+  "mvt_model_sc(""tmc_f"", ""f"", u, x0, 2^31)", msprintf(not_step, 5), ""
+  "mvt_model_sc(""tmc_f"", ""f"", u, x0, -1)", msprintf(not_step, 5), ""
+  "mvt_model_sc(""tmc_phi"", ""phi"", x0, -%inf)", msprintf(not_step, 4), ""
   "mvt_model_sc(""tm_f"", ""f"", u, x0, 0)", "mvt_model_sc: Wrong value for input argument #1: ""tm_f"" is no linked routine.", ""
   "mvt_model_sc(""tmc_f_ierr"", ""f"", u, x0, 3)", "mvt_model_sc: The routine ""tmc_f_ierr"" set ierr = 7 at step 3.", ""
 ]);
