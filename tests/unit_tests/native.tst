@@ -77,7 +77,8 @@ report = mvt_check_sc(tm_names_with(3, "tmc_L_x_unwritten"), u, x0, quiet);
 assert_checkfalse(report.functions(2).ok);
 assert_checkequal(report.functions(2).entry, [3, 1]);
 
-// mvt_model_sc: what a name stands for, and a routine run by role.
+// mvt_model_sc: what a name stands for, and a routine or a Scilab function
+// run by role (tm_L_u hands back its own argument).
 [kind, fn] = mvt_model_sc("tmc_f");
 assert_checkequal(kind, "routine");
 assert_checkequal(fn, []);
@@ -88,6 +89,9 @@ assert_checkequal(mvt_model_sc("tm_no_such_function"), "");
 assert_checkalmostequal(mvt_model_sc("tmc_f_x", "f_x", u(:, 2), x0, 1), tm_f_x(u(:, 2), x0, 1), 1e-15);
 assert_checkalmostequal(mvt_model_sc("tmc_phi_x", "phi_x", x0, 4), tm_phi_x(x0, 4), 1e-15);
 assert_checkequal(size(mvt_model_sc("tmc_f_u", "f_u", u(:, 1), x0, 0)), [3, 2]);
+assert_checkequal(list(mvt_model_sc("tm_f", "f", u(:, 1), x0, 2), mvt_model_sc("tm_L_u", "L_u", u(:, 1), x0, 2), ..
+                       mvt_model_sc("tm_phi", "phi", x0, 4)), ..
+                  list(tm_f(u(:, 1), x0, 2), u(:, 1), tm_phi(x0, 4)));
 wrong_role = "mvt_model_sc: Wrong value for input argument #2: ""L"", ""L_u"", ""L_x"", ""f"", " + ..
              """f_u"", ""f_x"", ""phi"" or ""phi_x"" expected.";
 tm_check_errors([
@@ -98,7 +102,7 @@ tm_check_errors([
   "mvt_model_sc(""tmc_phi"", ""phi"", u, x0, 0)", "mvt_model_sc: Wrong number of input argument(s): 4 expected.", ""
   "mvt_model_sc(""tmc_f"", ""f"", u, ""x"", 0)", "mvt_model_sc: Wrong type for input argument #4: A real matrix expected.", ""
   "mvt_model_sc(""tmc_f"", ""f"", u, x0, [0, 1])", "mvt_model_sc: Wrong size for input argument #5: A real scalar expected.", ""
-  "mvt_model_sc(""tm_f"", ""f"", u, x0, 0)", "mvt_model_sc: Wrong value for input argument #1: ""tm_f"" is no linked routine.", ""
+  "mvt_model_sc(""tm_no_such_function"", ""f"", u, x0, 0)", "mvt_model_sc: Wrong value for input argument #1: ""tm_no_such_function"" is neither a Scilab function nor a linked routine.", ""
   "mvt_model_sc(""tmc_f_ierr"", ""f"", u, x0, 3)", "mvt_model_sc: The routine ""tmc_f_ierr"" set ierr = 7 at step 3.", ""
 ]);
 
