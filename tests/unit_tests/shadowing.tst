@@ -6,7 +6,7 @@
 // functions they hold (Jfun, setf, fun), also as functions of a library:
 // the user's functions are run, not the locals that would hide them.  And
 // a model that reads variables of the user's named like those locals.
-// Every variable here starts with sh_.
+// Every variable here starts with sh_, but those that this model reads.
 exec(fullpath(string(mirvastlib)(1) + "/../demos/bryson_denham_model.sci"), -1);
 // A model that reads a constant from variables of the user's named like
 // the variables of the mvt_ functions that run it: every input, output and
