@@ -79,11 +79,12 @@ types::Double *real_input(scilabVar *in, int position) {
   return matrix;
 }
 
-// Raises the error of a user's function as its own.
+// Raises the error of a user's function as its own (999 when it has no
+// number).
 void raise_failure(int number, const std::wstring &message) {
   std::vector<char> narrow(utf8_size(message.c_str()) + 1);
   write_utf8(message.c_str(), narrow.data());
-  Scierror(number, "%s", narrow.data());
+  Scierror(number > 0 ? number : 999, "%s", narrow.data());
 }
 
 // Runs function on the inputs from the third on, as a request runs a model
