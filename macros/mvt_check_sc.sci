@@ -87,20 +87,16 @@ endfunction
 
 // Runs model function m of the table (see mvt_check_table) on u, x and k
 // (on x and k for phi and phi_etat) and returns its first count values as
-// a column.  An error raised by the function, or an output that is not a
-// real matrix of at least count values, is raised again with a message
-// that names the function, its role and the step.
+// a column.  The host runs it as mvt_J_sc does, a Scilab function with the
+// variables here out of its sight.  An error raised by the function, or an
+// output that is not a real matrix of at least count values, is raised
+// again with a message that names the function, its role and the step.
 function v = mvt_check_eval(model, m, u, x, k, count)
-    fun = model.funs(m);
     try
-        if model.routine(m) & model.with_u(m) then
+        if model.with_u(m) then
             v = mvt_model_sc(model.names(m), model.roles(m), u, x, k);
-        elseif model.routine(m) then
-            v = mvt_model_sc(model.names(m), model.roles(m), x, k);
-        elseif model.with_u(m) then
-            v = fun(u, x, k);
         else
-            v = fun(x, k);
+            v = mvt_model_sc(model.names(m), model.roles(m), x, k);
         end
     catch
         error(msprintf("%s: %s (%s) raised an error at step %d: %s", "mvt_check_sc", model.names(m), ..
@@ -154,24 +150,14 @@ function [e, row, col] = mvt_check_worst(A, D)
     [row, col] = ind2sub(size(E), at);
 endfunction
 
-// The model: names, function values (found as mvt_J_sc finds them, so
-// that no local variable here hides them) or linked routines and, for each
-// of the eight roles, what it is and whether it takes u.
+// The model: names and, for each of the eight roles, its name for
+// mvt_model_sc, what it is and whether it takes u.
 function model = mvt_check_model(names)
     model = struct();
     model.names = matrix(names, 1, 8);
     model.roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
     model.what = mvt_model_roles();
     model.with_u = [%t, %t, %t, %t, %t, %t, %f, %f];
-    model.routine = [%f, %f, %f, %f, %f, %f, %f, %f];
-    funs = list();
-    for m = 1:8
-        [kind, fun] = mvt_model_sc(names(m));
-        model.routine(m) = kind == "routine";
-        funs(m) = fun;
-        clear fun
-    end
-    model.funs = funs;
 endfunction
 
 // The five derivative functions: position in names, role, position of
@@ -426,9 +412,8 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //
     // A table of the results is printed unless opts.quiet.
     //
-    // The model functions run from inside mvt_check_sc: they should take what
-    // they need from their arguments or from global variables, not from
-    // variables of the caller, which the local variables here may hide.
+    // The model functions see the variables of the caller of mvt_check_sc,
+    // as when the caller runs them, and none of the variables here.
 
     fname = "mvt_check_sc";
     rhs = argn(2);

@@ -159,28 +159,6 @@ void show(const std::wstring &message) {
   sciprint("%ls%s", message.c_str(), ends_line ? "" : "\n");
 }
 
-// Holds a reference on every argument while the function runs, as Scilab
-// does for its own calls, so that a function writing to an argument writes
-// to a copy.
-class HeldArguments {
- public:
-  explicit HeldArguments(std::vector<types::InternalType *> &values) : values_(values) {
-    for (types::InternalType *value : values_) {
-      value->IncreaseRef();
-    }
-  }
-  ~HeldArguments() {
-    for (types::InternalType *value : values_) {
-      value->DecreaseRef();
-    }
-  }
-  HeldArguments(const HeldArguments &) = delete;
-  HeldArguments &operator=(const HeldArguments &) = delete;
-
- private:
-  std::vector<types::InternalType *> &values_;
-};
-
 // Runs the function; a failure shows the function's own message.
 bool run(const ModelTarget *target, const std::wstring &name, ModelArguments &arguments,
          int outputs) {
@@ -277,6 +255,7 @@ bool run_model_function(Request &request, int first, const char *name, std::size
     arguments.in.push_back(value);
   }
   forget_model_failure();
+  request.scopes.hide();
   bool placed = run(target, wide_name(name, size), arguments, outputs);
   if (!placed) {
     note_failed_call(name, size, arguments.in);

@@ -7,8 +7,10 @@
 //     routine; fn is []) or "" (neither).
 //   y = mvt_model_sc(name, role, u, x, k)     roles L, L_u, L_x, f, f_u, f_x
 //   y = mvt_model_sc(name, role, x, k)        roles phi, phi_x
-//     runs the routine linked under name in that role; y has the shape of
-//     the role's output (NaN where the routine wrote nothing).
+//     runs what name stands for in that role: the Scilab function, with
+//     the scopes of the mvt_* functions hidden from it (y its first output,
+//     as it is), or the routine (y shaped as the role's output, NaN where
+//     the routine wrote nothing).
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -19,14 +21,17 @@
 
 #include "host_functions.h"
 #include "native_call.h"
+#include "scopes.h"
 #include "text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
 #include "callable.hxx"
+#include "scilabexception.hxx"
 #include "values.h"
 extern "C" {
 #include "Scierror.h"
 #include "api_scilab.h"
+#include "lasterror.h"
 }
 
 namespace mvt_scilab6 {
@@ -77,6 +82,66 @@ types::Double *real_input(scilabVar *in, int position) {
   return matrix;
 }
 
+// Raises the error of a user's function as its own (999 when it has no
+// number).
+void raise_failure(int number, const std::wstring &message) {
+  std::vector<char> narrow(utf8_size(message.c_str()) + 1);
+  write_utf8(message.c_str(), narrow.data());
+  Scierror(number > 0 ? number : 999, "%s", narrow.data());
+}
+
+// Runs function on the inputs from the third on, as a request runs a model
+// function: with the scopes of our functions hidden, so that it sees the
+// variables that it sees when the user calls it.
+int run_function(types::Callable *function, int nin, scilabVar *in, scilabVar *out) {
+  std::vector<types::InternalType *> arguments;
+  for (int i = 2; i < nin; ++i) {
+    arguments.push_back(value(in[i]));
+  }
+  std::vector<types::InternalType *> results;
+  bool ran = false;
+  int number = 0;
+  std::wstring message;
+  {
+    HeldArguments held(arguments);
+    HiddenScopes scopes;
+    scopes.hide();
+    try {
+      ran = call_user_function(function, arguments, 1, results);
+      if (!ran) {
+        const wchar_t *last = getLastErrorMessage();
+        message = last == nullptr ? L"" : last;
+        number = getLastErrorNumber();
+      }
+    } catch (const ast::InternalAbort &) {
+      throw;  // abort or exit: the end of the script, not a failure of the function
+    } catch (const ast::ScilabException &error) {
+      message = error.GetErrorMessage();
+      number = error.GetErrorNumber();
+    }
+  }
+  if (!ran) {
+    raise_failure(number, message);
+    return STATUS_ERROR;
+  }
+  auto is_argument = [&arguments](const types::InternalType *result) {
+    return std::find(arguments.begin(), arguments.end(), result) != arguments.end();
+  };
+  types::InternalType *first = results.empty() ? nullptr : results[0];
+  for (std::size_t i = 1; i < results.size(); ++i) {
+    if (results[i] != first && !is_argument(results[i])) {
+      results[i]->killMe();
+    }
+  }
+  if (first == nullptr) {
+    Scierror(999, "%s: \"%ls\" returned no value.\n", fname, function->getName().c_str());
+    return STATUS_ERROR;
+  }
+  // An argument handed back is the caller's value: a copy goes out.
+  out[0] = var(is_argument(first) ? first->clone() : first);
+  return STATUS_OK;
+}
+
 int run(const std::string &name, Role role, int nin, scilabVar *in, scilabVar *out) {
   const bool with_control = role != Role::phi && role != Role::phi_x;
   const int expected = with_control ? 5 : 4;
@@ -111,11 +176,24 @@ int run(const std::string &name, Role role, int nin, scilabVar *in, scilabVar *o
     return STATUS_ERROR;
   }
   ModelTarget target = resolve_model(from_utf8(name.data(), name.size()));
+  if (target.function != nullptr) {
+    int status = STATUS_ERROR;
+    try {
+      status = run_function(target.function, nin, in, out);
+    } catch (...) {
+      release_target(target);
+      throw;
+    }
+    release_target(target);
+    return status;
+  }
   const LinkedRoutine routine = target.routine;
   release_target(target);
   if (routine == nullptr) {
-    Scierror(999, "%s: Wrong value for input argument #%d: \"%s\" is no linked routine.\n", fname,
-             1, name.c_str());
+    Scierror(999,
+             "%s: Wrong value for input argument #%d: \"%s\" is neither a Scilab function nor a "
+             "linked routine.\n",
+             fname, 1, name.c_str());
     return STATUS_ERROR;
   }
   const int n_cmd = u == nullptr ? 0 : u->getSize();
@@ -178,6 +256,8 @@ int model_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt
                   scilabVar *out) {
   try {
     return serve(nin, in, nopt, nout, out);
+  } catch (const ast::InternalAbort &) {
+    throw;  // Scilab's abort or exit from a model function goes on
   } catch (const std::bad_alloc &) {
     Scierror(999, "%s: No more memory.\n", fname);
   } catch (...) {

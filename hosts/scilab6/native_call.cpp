@@ -10,6 +10,7 @@
 #include "../../src/Avec_contraintes/fonctions.h"
 #include "model_failure.h"
 #include "request.h"
+#include "scopes.h"
 #include "stack-c.h"
 #include "text.h"
 
@@ -43,36 +44,6 @@ int role_of_entry(const char *name) {
 
 // ---------------------------------------------------------------------------
 // The user's Scilab function.
-
-// The library's own Scilab functions all start so; their local variables
-// are theirs, not the user's.
-bool is_library_function(types::Callable *function) {
-  if (function == nullptr) {
-    return false;
-  }
-  // Compared a character at a time: std::wstring::compare (wmemcmp) reads
-  // whole blocks past the end of a short name, which valgrind reports.
-  const std::wstring &name = function->getName();
-  const wchar_t prefix[] = L"mvt_";
-  for (std::size_t i = 0; i + 1 < sizeof prefix / sizeof prefix[0]; ++i) {
-    if (i >= name.size() || name[i] != prefix[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The scope level whose variables are the user's: that of the caller of the
-// outermost library function on the call stack, or the current level when
-// none is there.
-int user_level() {
-  for (const ConfigVariable::WhereEntry &entry : ConfigVariable::getWhere()) {
-    if (is_library_function(entry.call)) {
-      return entry.m_scope_lvl;
-    }
-  }
-  return symbol::Context::getInstance()->getScopeLevel();
-}
 
 types::InternalType *value_of(symbol::Variable &variable, const symbol::ScopedVariable &scoped) {
   if (variable.isGlobal() && scoped.m_globalVisible) {
@@ -209,6 +180,18 @@ const ModelTarget *ModelTargets::find(const char *name, std::size_t size) {
     resolved_[index] = true;
   }
   return &targets_[index];
+}
+
+HeldArguments::HeldArguments(std::vector<types::InternalType *> &values) : values_(values) {
+  for (types::InternalType *value : values_) {
+    value->IncreaseRef();
+  }
+}
+
+HeldArguments::~HeldArguments() {
+  for (types::InternalType *value : values_) {
+    value->DecreaseRef();
+  }
 }
 
 bool call_user_function(types::Callable *function, std::vector<types::InternalType *> &in,

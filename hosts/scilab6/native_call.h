@@ -69,6 +69,20 @@ types::Callable *user_function(const std::wstring &name);
 bool call_user_function(types::Callable *function, std::vector<types::InternalType *> &in,
                         int outputs, std::vector<types::InternalType *> &out);
 
+// Holds a reference on every argument while the function runs, as Scilab
+// does for its own calls, so that a function writing to an argument writes
+// to a copy.
+class HeldArguments {
+ public:
+  explicit HeldArguments(std::vector<types::InternalType *> &values);
+  ~HeldArguments();
+  HeldArguments(const HeldArguments &) = delete;
+  HeldArguments &operator=(const HeldArguments &) = delete;
+
+ private:
+  std::vector<types::InternalType *> &values_;
+};
+
 // Runs the function that target (null: not resolved) or else name stands
 // for; Scilab's own error when there is none.  Returns false when it failed.
 bool call_model_function(const ModelTarget *target, const std::wstring &name,

@@ -8,6 +8,7 @@
 
 #include "model_failure.h"
 #include "native_call.h"
+#include "scopes.h"
 #include "store.h"
 
 namespace types {
@@ -48,6 +49,9 @@ struct Request {
   // Scilab's abort or exit, raised by a model function: the library is let
   // go of the request first, then the gateway raises it again.
   std::exception_ptr interruption;
+  // Our functions' scopes, hidden from the first Scilab function run to
+  // the end of the request: no Scilab code of ours runs in between.
+  HiddenScopes scopes;
 };
 
 // The request under way (the innermost when one is nested in another), or

@@ -77,7 +77,8 @@ report = mvt_check_sc(tm_names_with(3, "tmc_L_x_unwritten"), u, x0, quiet);
 assert_checkfalse(report.functions(2).ok);
 assert_checkequal(report.functions(2).entry, [3, 1]);
 
-// mvt_model_sc: what a name stands for, and a routine run by role.
+// mvt_model_sc: what a name stands for, and a routine or a Scilab function
+// run by role (tm_L_u hands back its own argument).
 [kind, fn] = mvt_model_sc("tmc_f");
 assert_checkequal(kind, "routine");
 assert_checkequal(fn, []);
@@ -94,6 +95,9 @@ assert_checkalmostequal(mvt_model_sc("tmc_f", "f", u(:, 1), x0, 2^31 - 1), tm_f(
 // it was not given) and steps that are no int of 0 or more are refused.
 empty = "mvt_model_sc: Wrong size for input argument #%d: A non-empty vector expected.";
 not_step = "mvt_model_sc: Wrong value for input argument #%d: An integer from 0 to 2147483647 expected.";
+assert_checkequal(list(mvt_model_sc("tm_f", "f", u(:, 1), x0, 2), mvt_model_sc("tm_L_u", "L_u", u(:, 1), x0, 2), ..
+                       mvt_model_sc("tm_phi", "phi", x0, 4)), ..
+                  list(tm_f(u(:, 1), x0, 2), u(:, 1), tm_phi(x0, 4)));
 wrong_role = "mvt_model_sc: Wrong value for input argument #2: ""L"", ""L_u"", ""L_x"", ""f"", " + ..
              """f_u"", ""f_x"", ""phi"" or ""phi_x"" expected.";
 tm_check_errors([
@@ -115,7 +119,7 @@ tm_check_errors([
   "mvt_model_sc(""tmc_f"", ""f"", u, x0, 2^31)", msprintf(not_step, 5), ""
   "mvt_model_sc(""tmc_f"", ""f"", u, x0, -1)", msprintf(not_step, 5), ""
   "mvt_model_sc(""tmc_phi"", ""phi"", x0, -%inf)", msprintf(not_step, 4), ""
-  "mvt_model_sc(""tm_f"", ""f"", u, x0, 0)", "mvt_model_sc: Wrong value for input argument #1: ""tm_f"" is no linked routine.", ""
+  "mvt_model_sc(""tm_no_such_function"", ""f"", u, x0, 0)", "mvt_model_sc: Wrong value for input argument #1: ""tm_no_such_function"" is neither a Scilab function nor a linked routine.", ""
   "mvt_model_sc(""tmc_f_ierr"", ""f"", u, x0, 3)", "mvt_model_sc: The routine ""tmc_f_ierr"" set ierr = 7 at step 3.", ""
 ]);
 

@@ -4,9 +4,36 @@
 // Model functions named like local variables of mvt_solve_sc and
 // mvt_check_sc (g, x, c, p, u, a, J, T, cost, opts, names, model) or like
 // functions they hold (Jfun, setf, fun), also as functions of a library:
-// the user's functions are run, not the locals that would hide them.
-// Every variable here starts with sh_.
+// the user's functions are run, not the locals that would hide them.  And
+// a model that reads variables of the user's named like those locals.
+// Every variable here starts with sh_, but those that this model reads.
 exec(fullpath(string(mirvastlib)(1) + "/../demos/bryson_denham_model.sci"), -1);
+// A model that reads a constant from variables of the user's named like
+// the variables of the mvt_ functions that run it: every input, output and
+// local of the functions of mvt_solve_sc and mvt_check_sc, their helpers
+// included, as macrovar finds them in the toolbox's sources (but the names
+// they call as functions).  It sees the user's values, not those of the
+// mvt_ functions.  The names are found before the functions below are
+// defined: macrovar takes the name of a function for a call.
+function sh_found = sh_variables_of(sh_files)
+  for sh_file = sh_files
+    exec(sh_file, -1);
+  end
+  sh_found = [];
+  sh_called = [];
+  for sh_name = who("local")'
+    if part(sh_name, 1:4) == "mvt_" then
+      execstr("sh_v = macrovar(" + sh_name + ");");
+      sh_found = [sh_found; sh_v(1); sh_v(2); sh_v(3); sh_v(5)];
+      sh_called = [sh_called; sh_v(4)];
+    end
+  end
+  sh_found = setdiff(sh_found, sh_called);
+  sh_found = sh_found(part(sh_found, 1) <> "%");  // %inf, %nan...
+endfunction
+sh_read = sh_variables_of(string(mirvastlib)(1) + ["/mvt_solve_sc.sci", "/mvt_check_sc.sci"]);
+assert_checktrue(and(members(["c", "h", "x", "opts", "model", "setf", "Jfun", "varargin"], sh_read)));
+
 
 function y = g(u, x, k), y = bd_L(u, x, k), endfunction
 function y = x(u, x, k), y = bd_L_cmd(u, x, k), endfunction
@@ -52,8 +79,9 @@ assert_checkequal(sh_status, "converged");
 sh_check = struct("etatinf", sh_lo, "etatsup", sh_hi, "c", 100, "quiet", %t);
 sh_controls = -cos(%pi * (0:sh_T - 1) / (sh_T - 1));
 sh_report = mvt_check_sc(bd_names(), sh_controls, sh_x0, sh_check);
-for sh_i = 1:length(sh_sets)
-  sh_names = sh_sets(sh_i);
+// mvt_solve_sc and mvt_check_sc on the model sh_names give what they give
+// on bd_names() (the problem and the results above, read here).
+function sh_check_as_bd(sh_names)
   [sh_u2, sh_x2, sh_J2, sh_status2] = mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0, sh_opts);
   assert_checkequal(sh_status2, "converged");
   assert_checkequal([sh_J2; sh_u2(:); sh_x2(:)], [sh_J; sh_u(:); sh_x(:)]);
@@ -64,6 +92,10 @@ for sh_i = 1:length(sh_sets)
     assert_checkequal(sh_report2.functions(sh_f).error, sh_report.functions(sh_f).error);
   end
   assert_checkequal(sh_report2.gradient.error, sh_report.gradient.error);
+endfunction
+for sh_i = 1:length(sh_sets)
+  sh_names = sh_sets(sh_i);
+  sh_check_as_bd(sh_names);
   // Called straight, from a function whose own local variables have the
   // same names.
   function sh_FI = sh_with_locals(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha)
@@ -91,3 +123,24 @@ diary(sh_diary, "close");
 assert_checkequal(sh_status2, "failed");
 assert_checktrue(strindex(strcat(mgetl(sh_file), " "), ..
                           "No Scilab function or linked routine is named ""Tfun"".") <> []);
+
+// The model that reads the variables named in sh_read, defined here: each
+// holds 7.25, which no variable of the mvt_ functions does, and the model
+// is the bd_ model times their sum over its exact value, 1 when every one
+// is read right.
+sh_value = 7.25;
+for sh_name = sh_read'
+  execstr(sh_name + " = sh_value;");
+end
+sh_scale = "((" + strcat(sh_read, " + ") + ") / " + string(size(sh_read, "*") * sh_value) + ")";
+sh_reading = "sh_read_" + bd_names();
+for sh_i = 1:8
+  sh_args = "sh_u, sh_x, sh_k";
+  if sh_i > 6 then
+    sh_args = "sh_x, sh_k";
+  end
+  deff("sh_y = " + sh_reading(sh_i) + "(" + sh_args + ")", ..
+       "sh_y = " + bd_names()(sh_i) + "(" + sh_args + ") * " + sh_scale);
+end
+sh_check_as_bd(sh_reading);
+clear(sh_read);
