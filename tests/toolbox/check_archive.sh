@@ -4,6 +4,7 @@
 #   1. atomsInstall(archive, "user") installs it;
 #   2. a new session, with no exec, has every public function, and they
 #      survive clear; the helpers stay hidden, and the toolbox computes;
+#      the installed loader.sce may run again in it;
 #   3. after atomsRemove, a new session has nothing of it, and SCIHOME
 #      holds no file of it.
 #
@@ -31,6 +32,7 @@ run "atomsSetConfig(\"offLine\", \"True\");
 echo "--- a new session"
 run "public = $public;
      assert_checktrue(atomsIsLoaded(\"mirvast\"));
+     exec(atomsGetInstalledPath(\"mirvast\") + \"/loader.sce\", -1);
      clear;
      public = $public;
      assert_checkequal(gsort(completion(\"mvt_\"), \"g\", \"i\"), public);
