@@ -93,11 +93,7 @@ endfunction
 // again with a message that names the function, its role and the step.
 function v = mvt_check_eval(model, m, u, x, k, count)
     try
-        if model.with_u(m) then
-            v = mvt_model_sc(model.names(m), model.roles(m), u, x, k);
-        else
-            v = mvt_model_sc(model.names(m), model.roles(m), x, k);
-        end
+        v = mvt_model_run(model.names, m, u, x, k);
     catch
         error(msprintf("%s: %s (%s) raised an error at step %d: %s", "mvt_check_sc", model.names(m), ..
             model.what(m), k, mvt_last_error()));
@@ -150,14 +146,11 @@ function [e, row, col] = mvt_check_worst(A, D)
     [row, col] = ind2sub(size(E), at);
 endfunction
 
-// The model: names and, for each of the eight roles, its name for
-// mvt_model_sc, what it is and whether it takes u.
+// The model: names and what each of the eight roles is.
 function model = mvt_check_model(names)
     model = struct();
     model.names = matrix(names, 1, 8);
-    model.roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
     model.what = mvt_model_roles();
-    model.with_u = [%t, %t, %t, %t, %t, %t, %f, %f];
 endfunction
 
 // The five derivative functions: position in names, role, position of

@@ -1,12 +1,21 @@
 // mvt_solve_sc and its local functions; its description follows its
 // function line, where head_comments finds it.
 
-// Control bound of the option field: scalar, C x 1 or C x T, expanded to C x T.
+// Control bound of the option field: scalar, C x 1 or C x T, expanded to
+// C x T.  A lower bound of %inf or an upper one of -%inf is no bound that
+// a control can meet.
 function b = mvt_solve_control_bound(opts, field, C, T)
     fname = "mvt_solve_sc";
     v = mvt_real_field(fname, opts, field, "A real matrix");
     if or(isnan(v)) then
         mvt_field_error(fname, field, "A real matrix without NaN");
+    end
+    unmet = %inf;
+    if field == "umax" then
+        unmet = -%inf;
+    end
+    if or(v == unmet) then
+        mvt_field_error(fname, field, msprintf("Values other than %s", string(unmet)));
     end
     if size(v, "*") == 1 then
         b = v * ones(C, T);
@@ -464,19 +473,8 @@ endfunction
 // The value of model function m of names (in the order of mvt_setf_sc) at
 // (u, x, k), as the library would run it, or [] when it cannot be run.
 function v = mvt_solve_model_value(names, m, u, x, k)
-    roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
-    v = [];
     try
-        [kind, fn] = mvt_model_sc(names(m));
-        if kind == "routine" & m < 7 then
-            v = mvt_model_sc(names(m), roles(m), u, x, k);
-        elseif kind == "routine" then
-            v = mvt_model_sc(names(m), roles(m), x, k);
-        elseif kind == "function" & m < 7 then
-            v = fn(u, x, k);
-        elseif kind == "function" then
-            v = fn(x, k);
-        end
+        v = mvt_model_run(names, m, u, x, k);
     catch
         v = [];
     end

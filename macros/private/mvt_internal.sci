@@ -78,6 +78,26 @@ function what = mvt_model_roles()
         "control Jacobian of f", "state Jacobian of f", "final cost phi", "state gradient of phi"];
 endfunction
 
+// The roles' names for mvt_model_sc, in the order of mvt_setf_sc, and
+// whether each takes a control (phi and phi_x take x and k only).
+function [keys, with_u] = mvt_model_keys()
+    keys = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
+    with_u = [%t, %t, %t, %t, %t, %t, %f, %f];
+endfunction
+
+// Model function m of names run at (u, x, k) (x and k for phi and phi_x)
+// as a request runs it: mvt_model_sc hides the variables of the caller's
+// scopes from a Scilab function, and runs a routine on copies.  Errors are
+// the function's own.
+function v = mvt_model_run(names, m, u, x, k)
+    [keys, with_u] = mvt_model_keys();
+    if with_u(m) then
+        v = mvt_model_sc(names(m), keys(m), u, x, k);
+    else
+        v = mvt_model_sc(names(m), keys(m), x, k);
+    end
+endfunction
+
 // Registers the eight model functions with setf.
 function mvt_register(setf, names)
     setf(names(1), names(2), names(3), names(4), names(5), names(6), names(7), names(8));

@@ -68,6 +68,8 @@ cases = [
     "o = opts; o.functions(3) = ""ts_no_such_function""; " + call, msprintf(field, "value", "functions", "Names of defined functions")
     "o = opts; o.umin = [1, 2, 3]; " + call, msprintf(field, "value", "umin", "A scalar, a 1-by-1 or a 1-by-50 matrix")
     "o = opts; o.umax = %nan; " + call, msprintf(field, "value", "umax", "A real matrix without NaN")
+    "o = opts; o.umin = [0, %inf * ones(1, T - 1)]; " + call, msprintf(field, "value", "umin", "Values other than Inf")
+    "o = opts; o.umax = -%inf; " + call, msprintf(field, "value", "umax", "Values other than -Inf")
     "o = opts; o.umax = ""1""; " + call, msprintf(field, "type", "umax", "A real matrix")
     "o = opts; o.umin = 1; o.umax = 0; " + call, msprintf(field, "value", "umax", "Values greater than or equal to opts.umin")
     "o = opts; o.umin = zeros(1, T); o.umax = ones(1, T); o.umax(7) = -1; " + call, ..
