@@ -21,7 +21,7 @@ function opts = mvt_solve_defaults()
     opts.update = "step";      // "step", "shared" or "none"
     opts.stall = 3;            // raised-c iterations without progress
     opts.inner = "lbfgsb";     // "lbfgsb" or "optim"
-    opts.memory = 100;         // L-BFGS-B curvature pairs 
+    opts.memory = [];          // L-BFGS-B curvature pairs; []: 20 with linked routines only, else 100
     opts.warm = %t;            // keep them from one inner solve to the next
     opts.functions = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"];
 endfunction

@@ -77,6 +77,19 @@ function mvt_solve_check_functions(functions)
     end
 endfunction
 
+// L-BFGS-B's memory when the caller gives none.  setulb's own m-by-m
+// algebra outweighs the evaluations that fewer pairs take when the model
+// is linked routines, not when it is Scilab functions (bench/solve).
+function m = mvt_solve_default_memory(names)
+    m = 20;
+    for i = 1:8
+        if ~isdef("mvt_model_sc") | mvt_model_sc(names(i)) <> "routine" then
+            m = 100;
+            return
+        end
+    end
+endfunction
+
 // Options given by the caller over the defaults, every field checked.
 function opts = mvt_solve_options(given, C, T)
     fname = "mvt_solve_sc";
@@ -94,7 +107,9 @@ function opts = mvt_solve_options(given, C, T)
     mvt_number_field(fname, opts, "inner_tol", mvt_is_positive, positive);
     mvt_number_field(fname, opts, "stall", mvt_is_positive_count, count);
     mvt_number_field(fname, opts, "c_max", mvt_solve_is_c_max, "A positive number or %inf");
-    mvt_number_field(fname, opts, "memory", mvt_solve_is_memory, "An integer from 1 to 100");
+    if ~isequal(opts.memory, []) then
+        mvt_number_field(fname, opts, "memory", mvt_solve_is_memory, "An integer from 1 to 100 or []");
+    end
     mvt_boolean_field(fname, opts, "quiet");
     mvt_boolean_field(fname, opts, "warm");
     if type(opts.update) <> 10 | size(opts.update, "*") <> 1 then
@@ -706,6 +721,9 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
         opts = struct();
     end
     opts = mvt_solve_options(opts, C, T);
+    if opts.memory == [] then
+        opts.memory = mvt_solve_default_memory(names);
+    end
 
     execstr("setf = " + opts.functions(1) + ";");
     execstr("Jfun = " + opts.functions(2) + ";");

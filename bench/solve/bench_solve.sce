@@ -83,9 +83,13 @@ try
         problems($ + 1) = list(name, size(u0, 2), names, x0, lo, hi, alpha, u0, umin, umax, sm_c_names(name));
     end
     // solver, options, native model
-    solvers = list(list("mvt_solve_sc", struct(), %f), list("mvt_solve_sc optim", struct("inner", "optim"), %f));
+    // L-BFGS-B's memory (opts.memory, 100 by default) weighs setulb's own
+    // m-by-m algebra against the evaluations that fewer pairs take.
+    solvers = list(list("mvt_solve_sc", struct(), %f), list("mvt_solve_sc optim", struct("inner", "optim"), %f), ..
+                   list("memory 20", struct("memory", 20), %f));
     if native then
         solvers($ + 1) = list("mvt_solve_sc native", struct(), %t);
+        solvers($ + 1) = list("native, memory 20", struct("memory", 20), %t);
     end
 
     mprintf("%-14s %4s %-19s %16s %9s %9s %6s %8s %7s %7s\n", "problem", "T", "solver", "cost", "gap", ..

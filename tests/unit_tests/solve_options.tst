@@ -75,8 +75,8 @@ cases = [
     "o = opts; o.umin = zeros(1, T); o.umax = ones(1, T); o.umax(7) = -1; " + call, ..
         msprintf(field, "value", "umax", "Values greater than or equal to opts.umin")
     "o = opts; o.rtol = 0; " + call, msprintf(field, "value", "rtol", "A positive number")
-    "o = opts; o.memory = 0; " + call, msprintf(field, "value", "memory", "An integer from 1 to 100")
-    "o = opts; o.memory = 2.5; " + call, msprintf(field, "value", "memory", "An integer from 1 to 100")
+    "o = opts; o.memory = 0; " + call, msprintf(field, "value", "memory", "An integer from 1 to 100 or []")
+    "o = opts; o.memory = 2.5; " + call, msprintf(field, "value", "memory", "An integer from 1 to 100 or []")
     "o = opts; o.warm = 1; " + call, msprintf(field, "type", "warm", "A boolean")
     "o = opts; o.inner = ""newton""; " + call, msprintf(field, "value", "inner", """lbfgsb"" or ""optim""")
     "o = opts; o.inner = 2; " + call, msprintf(field, "type", "inner", "A string")
@@ -134,4 +134,4 @@ d = mvt_solve_defaults();
 assert_checktrue(and(gsort(fieldnames(d)) == gsort(fieldnames(good))));
 // documented defaults
 assert_checktrue(d.tol == 1e-6 & d.rtol == 2e-7 & d.c0 == 300 & d.growth == 100 & d.decrease == 0.25 & ..
-    d.inner == "lbfgsb" & d.memory == 100 & d.warm & d.update == "step" & ~d.quiet);
+    d.inner == "lbfgsb" & isequal(d.memory, []) & d.warm & d.update == "step" & ~d.quiet);
