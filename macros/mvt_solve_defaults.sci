@@ -17,7 +17,9 @@ function opts = mvt_solve_defaults()
     opts.inner_tol = 1e-9;     // relative projected-gradient threshold
     opts.umin = -%inf;         // control bounds: scalar, C x 1 or C x T
     opts.umax = %inf;
-    opts.quiet = %f;
+    opts.display = "iter";     // "off", "final" or "iter"
+    opts.quiet = %f;           // %t: the same as display = "off"
+    opts.output = [];          // stop = output(it) after every outer iteration
     opts.update = "step";      // "step", "shared" or "none"
     opts.stall = 3;            // raised-c iterations without progress
     opts.inner = "lbfgsb";     // "lbfgsb" or "optim"

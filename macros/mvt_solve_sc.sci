@@ -111,6 +111,15 @@ function opts = mvt_solve_options(given, C, T)
         mvt_number_field(fname, opts, "memory", mvt_solve_is_memory, "An integer from 1 to 100 or []");
     end
     mvt_boolean_field(fname, opts, "quiet");
+    if type(opts.display) <> 10 | size(opts.display, "*") <> 1 then
+        mvt_type_error(fname, "display", "A string");
+    end
+    if ~or(opts.display == ["off", "final", "iter"]) then
+        mvt_field_error(fname, "display", """off"", ""final"" or ""iter""");
+    end
+    if ~isequal(opts.output, []) & type(opts.output) <> 13 then
+        mvt_type_error(fname, "output", "A Scilab function or []");
+    end
     mvt_boolean_field(fname, opts, "warm");
     if type(opts.update) <> 10 | size(opts.update, "*") <> 1 then
         mvt_type_error(fname, "update", "A string");
@@ -461,9 +470,12 @@ endfunction
 // values that are numbers (an infinite bound, g = -Inf, adds nothing; a NaN
 // or +Inf makes it infinite), and no less than what the inner solve's
 // stationarity allows: the cost still to gain along its projected gradient
-// is about |pg|^2 / (2 curv) with the curvature of its last step.
-function gap = mvt_solve_gap(mu, g, J, inner)
-    if or(isnan(g)) | or(g == %inf) | ~(abs(J) < %inf) then
+// is about |pg|^2 / (2 curv) with the curvature of its last step.  Unknown
+// (infinite) where the penalty's rounding noise, noise, passes a million
+// times the stationarity threshold: there the penalised cost is
+// numerically singular, and its "stationary" points mean nothing.
+function gap = mvt_solve_gap(mu, g, J, inner, noise, threshold)
+    if or(isnan(g)) | or(g == %inf) | ~(abs(J) < %inf) | noise > 1e6 * threshold then
         gap = %inf;
         return
     end
@@ -474,6 +486,13 @@ function gap = mvt_solve_gap(mu, g, J, inner)
         left = inner.pg2^2 / (2 * inner.curv);
     end
     gap = max(dual, left) / max(1, abs(J));
+endfunction
+
+// How far the rounding of a state of the trajectory x moves the gradient
+// of the penalty with coefficient c: about c eps |x| / alpha^2.
+function noise = mvt_solve_noise(x, c, alpha)
+    states = x(:);
+    noise = c * %eps * max([1; abs(states(abs(states) < %inf))]) / min(alpha)^2;
 endfunction
 
 // Scaled rounding level of the bound values of the trajectory x.
@@ -573,6 +592,443 @@ function message = mvt_solve_wrong_gradient(fname, slope, difference)
         "check them with mvt_check_sc.", fname, slope, difference);
 endfunction
 
+// The arguments checked, in the order of the arguments, and the problem as
+// the outer iterations read it: the model names, the data, the options,
+// the four evaluation functions, the control bounds nudged inside for
+// optim, the loose bounds of the objective and how much to print.
+function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, opts)
+    fname = "mvt_solve_sc";
+    if type(names) <> 10 then
+        error(msprintf("%s: Wrong type for input argument #%d: A string vector expected.", fname, 1));
+    end
+    if size(names, "*") <> 8 then
+        error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
+    end
+    for i = 1:8
+        bytes = size(ascii(names(i)), "*");
+        if bytes < 1 | bytes > 24 then
+            error(msprintf("%s: Wrong value for input argument #%d: names(%d) (%s): A name of 1 to 24 bytes expected.", ..
+                fname, 1, i, mvt_model_roles()(i)));
+        end
+    end
+    mvt_solve_check_real(init_etat, 2, "A real vector");
+    N = size(init_etat, "*");
+    if N < 1 then
+        error(msprintf("%s: Wrong size for input argument #%d: A non-empty vector expected.", fname, 2));
+    end
+    mvt_solve_check_real(u0, 6, "A real matrix");
+    [C, T] = size(u0);
+    if C < 1 | T < 1 then
+        error(msprintf("%s: Wrong size for input argument #%d: A non-empty matrix expected.", fname, 6));
+    end
+    mvt_solve_check_real(etatinf, 3, "A real matrix");
+    mvt_solve_check_real(etatsup, 4, "A real matrix");
+    bounds_size = size(etatinf);
+    bounds_agree = bounds_size(1) == N & bounds_size(2) >= 2 & and(size(etatsup) == bounds_size);
+    if bounds_agree & bounds_size(2) == C + 1 & C <> T then
+        error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected (one row per control, " + ..
+            "one column per step), not its transpose.", fname, 6, T, C));
+    end
+    if bounds_agree & bounds_size(2) <> T + 1 then
+        // Both bounds agree on the steps: u0 is the one that does not.
+        error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected (one column per step, " + ..
+            "the bounds having %d columns).", fname, 6, C, bounds_size(2) - 1, bounds_size(2)));
+    end
+    mvt_solve_check_size(etatinf, 3, N, T + 1);
+    mvt_solve_check_size(etatsup, 4, N, T + 1);
+    mvt_solve_check_real(alpha, 5, "A real vector");
+    if size(alpha, "*") <> N then
+        error(msprintf("%s: Wrong size for input argument #%d: %d values expected.", fname, 5, N));
+    end
+    if ~and(alpha > 0 & alpha < %inf) then
+        error(msprintf("%s: Wrong value for input argument #%d: Positive finite values expected.", fname, 5));
+    end
+    init_etat = init_etat(:);
+    mvt_solve_check_values(init_etat, etatinf, etatsup, u0);
+    opts = mvt_solve_options(opts, C, T);
+    if opts.memory == [] then
+        opts.memory = mvt_solve_default_memory(names);
+    end
+
+    pb = struct("fname", fname, "names", names, "init_etat", init_etat, "etatinf", etatinf, ..
+        "etatsup", etatsup, "alpha", alpha(:), "N", N, "C", C, "T", T, "opts", opts);
+    pb.a = pb.alpha * ones(1, T + 1);
+    execstr("pb.setf = " + opts.functions(1) + ";");
+    execstr("pb.Jfun = " + opts.functions(2) + ";");
+    execstr("pb.Tfun = " + opts.functions(3) + ";");
+    execstr("pb.washup = " + opts.functions(4) + ";");
+    pb.bounded = or(opts.umin > -%inf) | or(opts.umax < %inf);
+    half_width = (opts.umax - opts.umin) / 2;
+    nudge_min = min(1e-10 * max(1, abs(opts.umin)), half_width);
+    nudge_min(opts.umin == -%inf) = 0;
+    nudge_max = min(1e-10 * max(1, abs(opts.umax)), half_width);
+    nudge_max(opts.umax == %inf) = 0;
+    pb.inside_min = opts.umin + nudge_min;
+    pb.inside_max = opts.umax - nudge_max;
+    pb.loose_inf = -%inf * ones(N, T + 1);
+    pb.loose_sup = %inf * ones(N, T + 1);
+    pb.display = opts.display;
+    if opts.quiet then
+        pb.display = "off";
+    end
+endfunction
+
+// The state of a solve before its first outer iteration: the point, the
+// multipliers and c, what the stop rule remembers from one iteration to
+// the next, and the status it has reached.
+function s = mvt_solve_start(pb, u0)
+    N = pb.N;
+    T = pb.T;
+    s = struct();
+    s.u = min(max(u0, pb.opts.umin), pb.opts.umax);
+    s.x = [];
+    s.J = %nan;
+    s.FI = %nan;
+    s.mu_sup = zeros(N, T + 1);
+    s.mu_inf = zeros(N, T + 1);
+    s.p = zeros(2 * N, 1);
+    s.c = pb.opts.c0;
+    s.hist = zeros(0, 9);
+    s.status = "outer-limit";
+    s.message = "";
+    s.done = %f;
+    s.viol = %inf;
+    s.shift = %inf;
+    s.gap = %inf;
+    s.outer = 0;
+    s.inner_limited = 0;
+    s.inner_stuck = 0;
+    s.raised = %f;        // c grew after the previous iteration
+    s.stalled = 0;        // iterations in a row that raised c in vain
+    s.previous = %inf;    // violation of the previous iteration
+    s.measure_before = %inf;
+    s.force_tight = %f;   // the next inner solve at opts.inner_tol
+    s.lbfgsb = [];        // L-BFGS-B's curvature pairs, kept with opts.warm
+endfunction
+
+// One outer iteration: the inner solve of the penalised cost from s.u, the
+// scaled bound values g of its trajectory, the violation and the shift,
+// the objective, the multipliers' update, the estimated gap and the row of
+// the history.  s.inner, s.inner_tol and s.scale say how the inner solve
+// went, for the stop rule.
+function s = mvt_solve_outer(pb, s)
+    global mvt_solve_evaluations mvt_solve_nonfinite_at
+    N = pb.N;
+    T = pb.T;
+    opts = pb.opts;
+    s.outer = s.outer + 1;
+    if opts.update == "step" then
+        sup_s = pb.etatsup - pb.a .* s.mu_sup / s.c;
+        inf_s = pb.etatinf + pb.a .* s.mu_inf / s.c;
+    else
+        sup_s = pb.etatsup;
+        inf_s = pb.etatinf;
+    end
+    // The gradient threshold of the inner solve is relative to the
+    // objective of the previous outer iteration (to 1 in the first).
+    s.scale = max(1, abs(s.J));
+    if ~(abs(s.J) < %inf) then
+        s.scale = 1;
+    end
+    cost = list(pb.Jfun, pb.init_etat, inf_s, sup_s, pb.alpha, s.c, s.p, s.scale);
+    mvt_solve_nonfinite_at = [];
+    if opts.inner == "lbfgsb" then
+        // Loose inner solves while the violation is large, down to
+        // opts.inner_tol as it vanishes or once the rest of the stop rule
+        // holds.
+        s.inner_tol = max(opts.inner_tol, min(1e-3, 1e-2 * s.previous));
+        if s.force_tight then
+            s.inner_tol = opts.inner_tol;
+        end
+        [s.u, s.FI, iters, evals, s.inner, s.lbfgsb] = mvt_solve_lbfgsb(cost, s.u, opts, s.lbfgsb, s.inner_tol);
+        mvt_solve_evaluations = mvt_solve_evaluations + evals;
+    else
+        [s.u, s.FI, iters, evals, s.inner] = mvt_solve_optim(cost, s.u, opts, pb.inside_min, pb.inside_max, pb.bounded);
+        s.inner_tol = opts.inner_tol;
+    end
+    s.inner_limited = s.inner_limited + bool2s(s.inner.limited);
+    s.inner_stuck = s.inner_stuck + bool2s(s.inner.stuck);
+
+    [Th, s.x] = mvt_solve_T(pb.Tfun, s.u, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
+    g = matrix(Th, 2 * N, T + 1);
+    select opts.update
+    case "step" then
+        mu = [s.mu_sup; s.mu_inf];
+    case "shared" then
+        mu = s.p * ones(1, T + 1);
+    else
+        mu = zeros(2 * N, T + 1);
+    end
+    [s.viol, s.shift] = mvt_solve_measure(g, mu, s.c);
+    s.J = mvt_solve_J(list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * N, 1)), s.u);
+
+    // The multipliers of u, max(0, mu + c g) step by step: the first-order
+    // update, made after the last inner solve too, so that they are those
+    // of the result.
+    mu = max(0, mu + s.c * g);
+    select opts.update
+    case "step" then
+        s.mu_sup = mu(1:N, :);
+        s.mu_inf = mu(N+1:2*N, :);
+    case "shared" then
+        s.p = max(0, s.p + s.c * max(g, "c"));
+    end
+    s.gap = mvt_solve_gap(mu, g, s.J, s.inner, mvt_solve_noise(s.x, s.c, pb.alpha), opts.inner_tol * s.scale);
+    s.hist = [s.hist; s.outer, s.J, s.FI, s.viol, s.shift, s.c, iters, evals, s.gap];
+endfunction
+
+// The stop rule, after an outer iteration: s.done with the status and the
+// message that end the solve, or c for the next iteration.
+function s = mvt_solve_decide(pb, s)
+    fname = pb.fname;
+    opts = pb.opts;
+    s = mvt_solve_stop_nonfinite(pb, s);
+    if s.done then
+        return
+    end
+    inner = s.inner;
+    within = s.viol <= opts.tol & s.shift <= opts.tol & s.gap <= opts.rtol & inner.stationary & ..
+        abs(s.J) < %inf & abs(s.FI) < %inf;
+    // Within the tolerances after a loose inner solve: once more, tight,
+    // before anything else changes.
+    tight = s.inner_tol <= 1e3 * opts.inner_tol;
+    if within & ~tight then
+        s.force_tight = %t;
+        s.previous = s.viol;
+        s.measure_before = max(s.viol, s.shift);
+        return
+    end
+    // Raising c that leaves the violation where it was, again and again,
+    // means that no control satisfies the bounds, when the inner solves
+    // converged (or could not move from an infinite cost) and c weighs
+    // enough.  A stuck inner solve whose gradient agrees with its cost is
+    // at the rounding level.
+    progress = s.viol <= 0.9 * s.previous & s.viol < %inf;
+    weighs = s.c * s.viol^2 >= 1e-2 * max(1, abs(s.J));
+    settled = inner.stationary | inner.stuck | (inner.nonfinite & s.viol == %inf);
+    if s.raised & ~progress & settled & weighs then
+        s.stalled = s.stalled + 1;
+    else
+        s.stalled = 0;
+    end
+    if within | inner.stuck | s.stalled >= opts.stall then
+        s = mvt_solve_stop_wrong_gradient(pb, s);
+        if s.done then
+            return
+        end
+    end
+    if within then
+        s = mvt_solve_end(s, "converged", msprintf("%s: Converged in %d outer iterations: largest violation " + ..
+            "%.3g, estimated relative cost gap %.3g.", fname, s.outer, s.viol, s.gap));
+        return
+    end
+    if s.stalled >= opts.stall then
+        small = max(1e-8, mvt_solve_rounding(s.x, pb.etatinf, pb.etatsup, pb.alpha));
+        if s.viol <= small then
+            s = mvt_solve_end(s, "precision-limit", msprintf("%s: Stopped at the precision limit: the largest " + ..
+                "violation stays at %.3g (estimated relative cost gap %.3g) while c grows to %.3g; tolerances " + ..
+                "%.3g and %.3g.", fname, s.viol, s.gap, s.c, opts.tol, opts.rtol));
+        else
+            s = mvt_solve_end(s, "infeasible", msprintf("%s: The bounds cannot be met: the largest violation " + ..
+                "stays at %.3g while c grows to %.3g.", fname, s.viol, s.c));
+        end
+        return
+    end
+    // At the rounding level of the states, nothing more can be had.
+    if s.viol <= mvt_solve_rounding(s.x, pb.etatinf, pb.etatsup, pb.alpha) & s.shift <= opts.tol & ..
+            inner.stationary & s.gap <= max(opts.rtol, 1e-13) then
+        s = mvt_solve_end(s, "precision-limit", msprintf("%s: Stopped at the precision limit: the largest " + ..
+            "violation %.3g is at the rounding level of the states (estimated relative cost gap %.3g); " + ..
+            "tolerances %.3g and %.3g.", fname, s.viol, s.gap, opts.tol, opts.rtol));
+        return
+    end
+    s.previous = s.viol;
+    s = mvt_solve_raise_c(pb, s);
+endfunction
+
+function s = mvt_solve_end(s, status, message)
+    s.status = status;
+    s.message = message;
+    s.done = %t;
+endfunction
+
+// NaN from the model, at the point found or at a point the inner solve
+// tried, or an infinite objective: nothing else can be trusted.
+function s = mvt_solve_stop_nonfinite(pb, s)
+    global mvt_solve_nonfinite_at
+    tried = mvt_solve_nonfinite_at;
+    broken = or(isnan([s.J; s.FI; s.x(:)])) | abs(s.J) == %inf;
+    if ~broken & tried == [] then
+        return
+    end
+    source = mvt_solve_nonfinite_source(pb.names, s.u, s.x, abs(s.J) == %inf);
+    if source == "" & tried <> [] & or(tried <> s.u) then
+        [Th_tried, x_tried] = mvt_solve_T(pb.Tfun, tried, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
+        source = mvt_solve_nonfinite_source(pb.names, tried, x_tried, %f);
+    end
+    if source == "" & ~broken then
+        return
+    end
+    if source == "" then
+        source = msprintf("the objective is %s and the penalised cost %s", mvt_solve_nonfinite(s.J), ..
+            mvt_solve_nonfinite(s.FI));
+    end
+    s = mvt_solve_end(s, "failed", msprintf("%s: The model gave a value that is not a number: %s.", pb.fname, ..
+        source));
+endfunction
+
+// A derivative that does not match its function can look stationary, stop
+// every line search, or hold the state off its bounds: checked before any
+// of these ends the solve.
+function s = mvt_solve_stop_wrong_gradient(pb, s)
+    global mvt_solve_evaluations
+    [agrees, slope, difference] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(pb.Jfun, pb.init_etat, s.x, ..
+        pb.a), s.u, pb.opts);
+    mvt_solve_evaluations = mvt_solve_evaluations + 3;
+    s.hist($, 8) = s.hist($, 8) + 3;
+    if ~agrees then
+        s = mvt_solve_end(s, "failed", mvt_solve_wrong_gradient(pb.fname, slope, difference));
+    end
+endfunction
+
+// c for the next outer iteration: multiplied by opts.growth (up to
+// opts.c_max) unless the larger of the violation and the shift fell below
+// opts.decrease times its previous value; a c that would overflow ends the
+// solve.
+function s = mvt_solve_raise_c(pb, s)
+    opts = pb.opts;
+    measure = max(s.viol, s.shift);
+    c_before = s.c;
+    // Inf <= decrease * Inf holds: an infinite measure is no progress.
+    kept = measure < %inf & measure <= opts.decrease * s.measure_before;
+    if opts.update == "none" | ~kept then
+        if ~(s.c * opts.growth < %inf) & s.c < opts.c_max then
+            s = mvt_solve_end(s, "precision-limit", msprintf("%s: Stopped: c = %.3g cannot grow by " + ..
+                "opts.growth = %.3g without overflow; largest violation %.3g, estimated relative cost gap %.3g.", ..
+                pb.fname, s.c, opts.growth, s.viol, s.gap));
+            return
+        end
+        s.c = min(s.c * opts.growth, max(opts.c_max, s.c));
+    end
+    s.raised = s.c > c_before;
+    s.measure_before = measure;
+endfunction
+
+// The message of a solve that ran out of outer iterations.
+function s = mvt_solve_out_of_iterations(pb, s)
+    opts = pb.opts;
+    s.message = msprintf("%s: Stopped at the limit of %d outer iterations: largest violation %.3g, " + ..
+        "estimated relative cost gap %.3g, c %.3g.", pb.fname, opts.max_outer, s.viol, s.gap, s.c);
+    if s.inner_limited > 0 then
+        s.message = s.message + msprintf(" %d inner solves stopped at the limit of %d iterations " + ..
+            "(opts.max_inner).", s.inner_limited, opts.max_inner);
+    end
+    if s.inner_stuck > 0 then
+        s.message = s.message + msprintf(" %d inner solves stopped where the cost did not decrease as its " + ..
+            "gradient predicts: if the model''s derivatives may be wrong, check them with mvt_check_sc.", ..
+            s.inner_stuck);
+    end
+endfunction
+
+// An error raised during the solve: "failed" with what the evaluation,
+// the inner solver or opts.output said; a fault of this function is
+// raised again once the work storage is released.
+function s = mvt_solve_caught(pb, s, reason, stage)
+    fname = pb.fname;
+    if stage == "" then
+        mvt_release(pb.washup);
+        error(msprintf("%s: Internal error: %s", fname, reason));
+    end
+    select stage
+    case "inner" then
+        message = msprintf("%s: The inner solver failed: %s", fname, reason);
+    case "output" then
+        message = msprintf("%s: opts.output failed: %s", fname, reason);
+    else
+        model = mvt_model_failure(pb.names, reason);
+        if model <> "" then
+            reason = reason + "; " + model;
+        end
+        message = msprintf("%s: Evaluation failed: %s", fname, reason);
+    end
+    s = mvt_solve_end(s, "failed", message);
+endfunction
+
+// The iteration as opts.output sees it; %t from it stops the solve.
+function s = mvt_solve_call_output(pb, s)
+    global mvt_solve_stage mvt_solve_evaluations
+    if isequal(pb.opts.output, []) then
+        return
+    end
+    if s.status == "failed" then
+        return
+    end
+    row = s.hist($, :);
+    it = struct("method", "al", "iteration", s.outer, "objective", s.J, "cost", s.FI, "violation", s.viol, ..
+        "shift", s.shift, "gap", s.gap, "c", row(6), "inner_iterations", row(7), "evaluations", ..
+        mvt_solve_evaluations, "u", s.u, "x", s.x, "status", s.status);
+    mvt_solve_stage = "output";
+    output = pb.opts.output;
+    stop = output(it);
+    mvt_solve_stage = "";
+    if type(stop) <> 4 | size(stop, "*") <> 1 then
+        s = mvt_solve_end(s, "failed", msprintf("%s: opts.output returned %s: %%t or %%f expected.", pb.fname, ..
+            mvt_solve_described(stop)));
+    elseif stop & ~s.done then
+        s = mvt_solve_end(s, "stopped", msprintf("%s: Stopped by opts.output after %d outer iterations: " + ..
+            "largest violation %.3g, estimated relative cost gap %.3g.", pb.fname, s.outer, s.viol, s.gap));
+    end
+endfunction
+
+function text = mvt_solve_described(v)
+    if type(v) == 4 then
+        text = msprintf("a %d-by-%d boolean matrix", size(v, 1), size(v, 2));
+    else
+        text = "a " + typeof(v);
+    end
+endfunction
+
+// The line of the header and of an outer iteration, as opts.display
+// asks.
+function mvt_solve_show_header(pb)
+    if pb.display == "iter" then
+        mprintf("%5s %14s %11s %11s %10s %10s %6s %6s\n", "outer", "cost", "violation", "shift", "gap", "c", ..
+            "iters", "evals");
+    end
+endfunction
+
+function mvt_solve_show_iteration(pb, s)
+    if pb.display <> "iter" then
+        return
+    end
+    row = s.hist($, :);
+    shown = "-";
+    if ~isnan(row(7)) then
+        shown = string(row(7));
+    end
+    mprintf("%5d %14.10g %11.3e %11.3e %10.2e %10.3g %6s %6d\n", row(1), row(2), row(4), row(5), row(9), ..
+        row(6), shown, row(8));
+endfunction
+
+// info of the solve, at its end.
+function info = mvt_solve_report(s, started)
+    global mvt_solve_evaluations
+    info = struct();
+    info.message = s.message;
+    info.FI = s.FI;
+    info.violation = s.viol;
+    info.shift = s.shift;
+    info.gap = s.gap;
+    info.c = s.c;
+    info.p = s.p;
+    info.mu_sup = s.mu_sup;
+    info.mu_inf = s.mu_inf;
+    info.outer = size(s.hist, 1);
+    info.evaluations = mvt_solve_evaluations;
+    info.inner_limited = s.inner_limited;
+    info.time = etime(clock(), started);
+endfunction
+
 function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts)
     // mvt_solve_sc: augmented-Lagrangian solver of a state-constrained
     // discrete-time optimal-control problem, built on mvt_setf_sc, mvt_J_sc,
@@ -592,8 +1048,8 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     // u          C x T controls found
     // x          N x (T+1) trajectory of u
     // J          the objective sum L + phi at u, without any penalty
-    // status     "converged", "outer-limit", "precision-limit", "infeasible"
-    //            or "failed"
+    // status     "converged", "outer-limit", "precision-limit", "infeasible",
+    //            "stopped" (by opts.output) or "failed"
     // hist       one row per outer iteration, columns:
     //            1 iteration, 2 objective, 3 penalised cost, 4 largest scaled
     //            violation, 5 largest multiplier shift of a satisfied bound,
@@ -664,359 +1120,53 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     // ends the solve with status "failed" and, for the library's evaluation,
     // the model function's own message, role and step in info.message.  The
     // work storage is released at the end in every case.
+    //
+    // opts.display is "iter" (a line per outer iteration), "final" (the
+    // stopping sentence) or "off"; opts.output, a function stop =
+    // output(it), sees every outer iteration (it.iteration, it.objective,
+    // it.violation, it.gap, it.u, it.x, ...) and stops the solve with %t.
 
-    fname = "mvt_solve_sc";
     rhs = argn(2);
     if rhs < 6 | rhs > 7 then
-        error(msprintf("%s: Wrong number of input arguments: %d to %d expected.", fname, 6, 7));
+        error(msprintf("%s: Wrong number of input arguments: %d to %d expected.", "mvt_solve_sc", 6, 7));
     end
-    if type(names) <> 10 then
-        error(msprintf("%s: Wrong type for input argument #%d: A string vector expected.", fname, 1));
-    end
-    if size(names, "*") <> 8 then
-        error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
-    end
-    for i = 1:8
-        bytes = size(ascii(names(i)), "*");
-        if bytes < 1 | bytes > 24 then
-            error(msprintf("%s: Wrong value for input argument #%d: names(%d) (%s): A name of 1 to 24 bytes expected.", ..
-                fname, 1, i, mvt_model_roles()(i)));
-        end
-    end
-    mvt_solve_check_real(init_etat, 2, "A real vector");
-    N = size(init_etat, "*");
-    if N < 1 then
-        error(msprintf("%s: Wrong size for input argument #%d: A non-empty vector expected.", fname, 2));
-    end
-    mvt_solve_check_real(u0, 6, "A real matrix");
-    [C, T] = size(u0);
-    if C < 1 | T < 1 then
-        error(msprintf("%s: Wrong size for input argument #%d: A non-empty matrix expected.", fname, 6));
-    end
-    mvt_solve_check_real(etatinf, 3, "A real matrix");
-    mvt_solve_check_real(etatsup, 4, "A real matrix");
-    bounds_size = size(etatinf);
-    bounds_agree = bounds_size(1) == N & bounds_size(2) >= 2 & and(size(etatsup) == bounds_size);
-    if bounds_agree & bounds_size(2) == C + 1 & C <> T then
-        error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected (one row per control, " + ..
-            "one column per step), not its transpose.", fname, 6, T, C));
-    end
-    if bounds_agree & bounds_size(2) <> T + 1 then
-        // Both bounds agree on the steps: u0 is the one that does not.
-        error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected (one column per step, " + ..
-            "the bounds having %d columns).", fname, 6, C, bounds_size(2) - 1, bounds_size(2)));
-    end
-    mvt_solve_check_size(etatinf, 3, N, T + 1);
-    mvt_solve_check_size(etatsup, 4, N, T + 1);
-    mvt_solve_check_real(alpha, 5, "A real vector");
-    if size(alpha, "*") <> N then
-        error(msprintf("%s: Wrong size for input argument #%d: %d values expected.", fname, 5, N));
-    end
-    if ~and(alpha > 0 & alpha < %inf) then
-        error(msprintf("%s: Wrong value for input argument #%d: Positive finite values expected.", fname, 5));
-    end
-    init_etat = init_etat(:);
-    mvt_solve_check_values(init_etat, etatinf, etatsup, u0);
     if rhs < 7 then
         opts = struct();
     end
-    opts = mvt_solve_options(opts, C, T);
-    if opts.memory == [] then
-        opts.memory = mvt_solve_default_memory(names);
-    end
-
-    execstr("setf = " + opts.functions(1) + ";");
-    execstr("Jfun = " + opts.functions(2) + ";");
-    execstr("Tfun = " + opts.functions(3) + ";");
-    execstr("washup = " + opts.functions(4) + ";");
-
-    alpha = alpha(:);
-    a = alpha * ones(1, T + 1);
-    bounded = or(opts.umin > -%inf) | or(opts.umax < %inf);
-    half_width = (opts.umax - opts.umin) / 2;
-    nudge_min = min(1e-10 * max(1, abs(opts.umin)), half_width);
-    nudge_min(opts.umin == -%inf) = 0;
-    nudge_max = min(1e-10 * max(1, abs(opts.umax)), half_width);
-    nudge_max(opts.umax == %inf) = 0;
-    inside_min = opts.umin + nudge_min;
-    inside_max = opts.umax - nudge_max;
-    loose_inf = -%inf * ones(N, T + 1);
-    loose_sup = %inf * ones(N, T + 1);
-
-    mu_sup = zeros(N, T + 1);
-    mu_inf = zeros(N, T + 1);
-    p = zeros(2 * N, 1);
-    c = opts.c0;
-    u = min(max(u0, opts.umin), opts.umax);
-    x = [];
-    J = %nan;
-    FI = %nan;
-    hist = zeros(0, 9);
-    status = "outer-limit";
-    message = "";
-    viol = %inf;
-    shift = %inf;
-    gap = %inf;
+    pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, opts);
+    started = clock();
     global mvt_solve_evaluations mvt_solve_stage mvt_solve_nonfinite_at
     mvt_solve_evaluations = 0;
     mvt_solve_stage = "evaluation";
-    inner_limited = 0;
-    inner_stuck = 0;
-    raised = %f;
-    stalled = 0;
-    previous = %inf;
-    measure_before = %inf;
-    state = [];
-    force_tight = %f;
-    started = clock();
-
-    if ~opts.quiet then
-        mprintf("%5s %14s %11s %11s %10s %10s %6s %6s\n", "outer", "cost", "violation", "shift", "gap", "c", ..
-            "iters", "evals");
-    end
+    s = mvt_solve_start(pb, u0);
+    mvt_solve_show_header(pb);
     try
-        mvt_register(setf, names);
+        mvt_register(pb.setf, pb.names);
         mvt_solve_stage = "";
-        for outer = 1:opts.max_outer
-            if opts.update == "step" then
-                sup_s = etatsup - a .* mu_sup / c;
-                inf_s = etatinf + a .* mu_inf / c;
-            else
-                sup_s = etatsup;
-                inf_s = etatinf;
-            end
-            // The gradient threshold of the inner solve is relative to the
-            // objective of the previous outer iteration (to 1 in the first).
-            scale = max(1, abs(J));
-            if ~(abs(J) < %inf) then
-                scale = 1;
-            end
-            cost = list(Jfun, init_etat, inf_s, sup_s, alpha, c, p, scale);
-            mvt_solve_nonfinite_at = [];
-            if opts.inner == "lbfgsb" then
-                // Loose inner solves while the violation is large, down to
-                // opts.inner_tol as it vanishes or once the rest of the
-                // stop rule holds.
-                inner_tol = max(opts.inner_tol, min(1e-3, 1e-2 * previous));
-                if force_tight then
-                    inner_tol = opts.inner_tol;
-                end
-                [u, FI, iters, evals, inner, state] = mvt_solve_lbfgsb(cost, u, opts, state, inner_tol);
-                mvt_solve_evaluations = mvt_solve_evaluations + evals;
-            else
-                [u, FI, iters, evals, inner] = mvt_solve_optim(cost, u, opts, inside_min, inside_max, bounded);
-                inner_tol = opts.inner_tol;
-            end
-            inner_limited = inner_limited + bool2s(inner.limited);
-            inner_stuck = inner_stuck + bool2s(inner.stuck);
-
-            [Th, x] = mvt_solve_T(Tfun, u, init_etat, etatinf, etatsup, alpha);
-            g = matrix(Th, 2 * N, T + 1);
-            select opts.update
-            case "step" then
-                mu = [mu_sup; mu_inf];
-            case "shared" then
-                mu = p * ones(1, T + 1);
-            else
-                mu = zeros(2 * N, T + 1);
-            end
-            [viol, shift] = mvt_solve_measure(g, mu, c);
-            J = mvt_solve_J(list(Jfun, init_etat, loose_inf, loose_sup, alpha, 1, zeros(2 * N, 1)), u);
-
-            // The multipliers of u, max(0, mu + c g) step by step: the
-            // first-order update, made after the last inner solve too, so
-            // that they are those of the result.
-            mu = max(0, mu + c * g);
-            select opts.update
-            case "step" then
-                mu_sup = mu(1:N, :);
-                mu_inf = mu(N+1:2*N, :);
-            case "shared" then
-                p = max(0, p + c * max(g, "c"));
-            end
-            gap = mvt_solve_gap(mu, g, J, inner);
-
-            hist = [hist; outer, J, FI, viol, shift, c, iters, evals, gap];
-            if ~opts.quiet then
-                shown = "-";
-                if ~isnan(iters) then
-                    shown = string(iters);
-                end
-                mprintf("%5d %14.10g %11.3e %11.3e %10.2e %10.3g %6s %6d\n", outer, J, viol, shift, gap, c, ..
-                    shown, evals);
-            end
-
-            // NaN from the model, here or at a point the inner solve tried,
-            // or an infinite objective: nothing below can be trusted.
-            tried = mvt_solve_nonfinite_at;
-            if or(isnan([J; FI; x(:)])) | abs(J) == %inf | tried <> [] then
-                source = mvt_solve_nonfinite_source(names, u, x, abs(J) == %inf);
-                if source == "" & tried <> [] & or(tried <> u) then
-                    [Th_tried, x_tried] = mvt_solve_T(Tfun, tried, init_etat, etatinf, etatsup, alpha);
-                    source = mvt_solve_nonfinite_source(names, tried, x_tried, %f);
-                end
-                if source <> "" | or(isnan([J; FI; x(:)])) | abs(J) == %inf then
-                    status = "failed";
-                    if source == "" then
-                        source = msprintf("the objective is %s and the penalised cost %s", ..
-                            mvt_solve_nonfinite(J), mvt_solve_nonfinite(FI));
-                    end
-                    message = msprintf("%s: The model gave a value that is not a number: %s.", fname, source);
-                    break
-                end
-            end
-
-            // Within the tolerances after a loose inner solve: once more,
-            // tight, before anything else changes.
-            // With c so large that the rounding of a state moves the
-            // penalty's gradient, about c eps |x| / alpha^2, by a million
-            // times the stationarity threshold, the penalised cost is
-            // numerically singular: its "stationary" points and the gap
-            // estimated from them mean nothing.
-            states = x(:);
-            noise = c * %eps * max([1; abs(states(abs(states) < %inf))]) / min(alpha)^2;
-            if noise > 1e6 * opts.inner_tol * scale then
-                gap = %inf;
-                hist($, 9) = gap;
-            end
-            within = viol <= opts.tol & shift <= opts.tol & gap <= opts.rtol & inner.stationary & ..
-                abs(J) < %inf & abs(FI) < %inf;
-            tight = inner_tol <= 1e3 * opts.inner_tol;
-            if within & ~tight then
-                force_tight = %t;
-                previous = viol;
-                measure_before = max(viol, shift);
-                continue
-            end
-            // Raising c that leaves the violation where it was, again and
-            // again, means that no control satisfies the bounds, when the
-            // inner solves converged (or could not move from an infinite
-            // cost) and c weighs enough.  A stuck inner solve whose
-            // gradient agrees with its cost is at the rounding level.
-            progress = viol <= 0.9 * previous & viol < %inf;
-            weighs = c * viol^2 >= 1e-2 * max(1, abs(J));
-            settled = inner.stationary | inner.stuck | (inner.nonfinite & viol == %inf);
-            if raised & ~progress & settled & weighs then
-                stalled = stalled + 1;
-            else
-                stalled = 0;
-            end
-            if within | inner.stuck | stalled >= opts.stall then
-                // A derivative that does not match its function can look
-                // stationary, stop every line search, or hold the state
-                // off its bounds.
-                [agrees, slope, difference] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(Jfun, init_etat, ..
-                    x, a), u, opts);
-                mvt_solve_evaluations = mvt_solve_evaluations + 3;
-                hist($, 8) = hist($, 8) + 3;
-                if ~agrees then
-                    status = "failed";
-                    message = mvt_solve_wrong_gradient(fname, slope, difference);
-                    break
-                end
-            end
-            if within then
-                status = "converged";
-                message = msprintf("%s: Converged in %d outer iterations: largest violation %.3g, " + ..
-                    "estimated relative cost gap %.3g.", fname, outer, viol, gap);
-                break
-            end
-            if stalled >= opts.stall then
-                small = max(1e-8, mvt_solve_rounding(x, etatinf, etatsup, alpha));
-                if viol <= small then
-                    status = "precision-limit";
-                    message = msprintf("%s: Stopped at the precision limit: the largest violation stays at %.3g " + ..
-                        "(estimated relative cost gap %.3g) while c grows to %.3g; tolerances %.3g and %.3g.", ..
-                        fname, viol, gap, c, opts.tol, opts.rtol);
-                else
-                    status = "infeasible";
-                    message = msprintf("%s: The bounds cannot be met: the largest violation stays at %.3g " + ..
-                        "while c grows to %.3g.", fname, viol, c);
-                end
-                break
-            end
-            // At the rounding level of the states, nothing more can be had.
-            if viol <= mvt_solve_rounding(x, etatinf, etatsup, alpha) & shift <= opts.tol & inner.stationary & ..
-                    gap <= max(opts.rtol, 1e-13) then
-                status = "precision-limit";
-                message = msprintf("%s: Stopped at the precision limit: the largest violation %.3g is at " + ..
-                    "the rounding level of the states (estimated relative cost gap %.3g); tolerances %.3g " + ..
-                    "and %.3g.", fname, viol, gap, opts.tol, opts.rtol);
-                break
-            end
-            previous = viol;
-
-            measure = max(viol, shift);
-            c_before = c;
-            // Inf <= decrease * Inf holds: an infinite measure is no progress.
-            kept = measure < %inf & measure <= opts.decrease * measure_before;
-            if opts.update == "none" | ~kept then
-                if ~(c * opts.growth < %inf) & c < opts.c_max then
-                    status = "precision-limit";
-                    message = msprintf("%s: Stopped: c = %.3g cannot grow by opts.growth = %.3g without " + ..
-                        "overflow; largest violation %.3g, estimated relative cost gap %.3g.", fname, c, ..
-                        opts.growth, viol, gap);
-                    break
-                end
-                c = min(c * opts.growth, max(opts.c_max, c));
-            end
-            raised = c > c_before;
-            measure_before = measure;
+        while ~s.done & s.outer < pb.opts.max_outer
+            s = mvt_solve_outer(pb, s);
+            mvt_solve_show_iteration(pb, s);
+            s = mvt_solve_decide(pb, s);
+            s = mvt_solve_call_output(pb, s);
         end
-        if status == "outer-limit" then
-            message = msprintf("%s: Stopped at the limit of %d outer iterations: largest violation %.3g, " + ..
-                "estimated relative cost gap %.3g, c %.3g.", fname, opts.max_outer, viol, gap, c);
-            if inner_limited > 0 then
-                message = message + msprintf(" %d inner solves stopped at the limit of %d iterations " + ..
-                    "(opts.max_inner).", inner_limited, opts.max_inner);
-            end
-        end
-        if status == "outer-limit" & inner_stuck > 0 then
-            message = message + msprintf(" %d inner solves stopped where the cost did not decrease as its " + ..
-                "gradient predicts: if the model''s derivatives may be wrong, check them with mvt_check_sc.", ..
-                inner_stuck);
+        if ~s.done then
+            s = mvt_solve_out_of_iterations(pb, s);
         end
     catch
-        reason = mvt_last_error();
-        stage = mvt_solve_stage;
-        if stage == "" then
-            // A fault of this function, not of the model or the solver.
-            mvt_release(washup);
-            error(msprintf("%s: Internal error: %s", fname, reason));
-        end
-        status = "failed";
-        if stage == "inner" then
-            message = msprintf("%s: The inner solver failed: %s", fname, reason);
-        else
-            model = mvt_model_failure(names, reason);
-            if model <> "" then
-                reason = reason + "; " + model;
-            end
-            message = msprintf("%s: Evaluation failed: %s", fname, reason);
-        end
+        s = mvt_solve_caught(pb, s, mvt_last_error(), mvt_solve_stage);
     end
     mvt_solve_stage = "";
-    released = mvt_release(washup);
-    if released <> "" & status <> "failed" then
-        status = "failed";
-        message = msprintf("%s: Evaluation failed: %s", fname, released);
+    released = mvt_release(pb.washup);
+    if released <> "" & s.status <> "failed" then
+        s = mvt_solve_end(s, "failed", msprintf("%s: Evaluation failed: %s", pb.fname, released));
     end
-    if ~opts.quiet then
-        mprintf("%s\n", message);
+    if pb.display <> "off" then
+        mprintf("%s\n", s.message);
     end
-
-    info = struct();
-    info.message = message;
-    info.FI = FI;
-    info.violation = viol;
-    info.shift = shift;
-    info.gap = gap;
-    info.c = c;
-    info.p = p;
-    info.mu_sup = mu_sup;
-    info.mu_inf = mu_inf;
-    info.outer = size(hist, 1);
-    info.evaluations = mvt_solve_evaluations;
-    info.inner_limited = inner_limited;
-    info.time = etime(clock(), started);
+    u = s.u;
+    x = s.x;
+    J = s.J;
+    status = s.status;
+    hist = s.hist;
+    info = mvt_solve_report(s, started);
 endfunction

@@ -174,7 +174,7 @@ for it = 1:size(results, 1)
             1000 * x(3), 1000 * x(4), x(3) / x(2), x(4) / x(2));
 end
 
-// The whole Bryson-Denham solve, l = 1/9, mvt_solve_sc's defaults.
+// The whole Bryson-Denham solve, l = 1/9, mvt_solve_sc's defaults but memory.
 if or(solve_steps > 0) then
     mprintf("\n| T | model | cost | evaluations | time, s | Scilab / native |\n");
     mprintf("|---:|---|---:|---:|---:|---:|\n");
@@ -182,7 +182,8 @@ end
 for T = solve_steps(solve_steps > 0)
     [x0, lo, hi, alpha, u0] = bd_problem(T, 1 / 9);
     bd_c_steps(T);
-    opts = struct("quiet", %t);
+    // One memory for both (routines get 20 by default): the same steps.
+    opts = struct("quiet", %t, "memory", 100);
     tic();
     [u_n, x_n, J_n, status_n, hist_n, info_n] = mvt_solve_sc(bdc_names, x0, lo, hi, alpha, u0, opts);
     t_n = toc();

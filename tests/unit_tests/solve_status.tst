@@ -152,20 +152,26 @@ for i = 1:size(bad_names, "*")
     assert_checkequal(ts_calls, zeros(1, 4));
 end
 
-// The log: a header, one line per outer iteration, the final message;
-// nothing at all when quiet.
-for quiet = [%f, %t]
-    log_file = TMPDIR + msprintf("/test_solve_status_log_%d.txt", bool2s(quiet));
+// The log as opts.display asks: "iter" a header, one line per outer
+// iteration and the final message; "final" the message; "off" (or quiet,
+// whatever display says) nothing.
+shown = list(list(struct("quiet", %f), "iter"), list(struct("display", "iter"), "iter"), ..
+    list(struct("display", "final"), "final"), list(struct("display", "off"), "off"), ..
+    list(struct("quiet", %t), "off"), list(struct("quiet", %t, "display", "iter"), "off"));
+for i = 1:length(shown)
+    log_file = TMPDIR + msprintf("/test_solve_status_log_%d.txt", i);
     id = diary(log_file, "new");
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
-        struct("quiet", quiet));
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, shown(i)(1));
     diary(id, "close");
     lines = mgetl(log_file);
     lines = lines(stripblanks(lines) <> "");
-    if quiet then
+    select shown(i)(2)
+    case "off" then
         if size(lines, "*") <> 0 then
-            error("quiet: the solve printed: " + strcat(lines, " | "));
+            error(msprintf("case %d: the solve printed: %s", i, strcat(lines, " | ")));
         end
+    case "final" then
+        assert_checkequal(lines, info.message);
     else
         assert_checkequal(size(lines, "*"), info.outer + 2);
         assert_checktrue(strindex(lines(1), "violation") <> []);
@@ -176,4 +182,46 @@ for quiet = [%f, %t]
         end
         assert_checkequal(lines($), info.message);
     end
+end
+
+// opts.output sees every outer iteration as the history has it; %t stops
+// the solve, "stopped", at that iteration with its point; an error or a
+// value that is no boolean ends it "failed", the storage released.
+function stop = ts_watch(it)
+    global ts_seen
+    ts_seen($ + 1, :) = [it.iteration, it.objective, it.violation, it.c, it.evaluations, size(it.u, 2), ..
+        size(it.x, 2)];
+    stop = it.iteration >= ts_stop_at;
+endfunction
+function stop = ts_watch_fails(it)
+    error("ts_watch_fails: cannot watch");
+endfunction
+function stop = ts_watch_says(it)
+    stop = 1;
+endfunction
+global ts_seen
+T = size(u0, 2);
+for ts_stop_at = [%inf, 2]
+    ts_seen = [];
+    ts_calls = zeros(1, 4);
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+        struct("quiet", %t, "output", ts_watch, "functions", counted));
+    assert_checkequal(ts_seen, [hist(:, 1:2), hist(:, 4), hist(:, 6), cumsum(hist(:, 8)), T * ones(hist(:, 1)), ..
+        (T + 1) * ones(hist(:, 1))]);
+    assert_checkequal(ts_calls(4), 1);
+    if ts_stop_at == %inf then
+        assert_checkequal(status, "converged");
+    else
+        assert_checkequal(list(status, info.outer), list("stopped", 2));
+        assert_checkequal(info.message, msprintf("mvt_solve_sc: Stopped by opts.output after 2 outer iterations: " + ..
+            "largest violation %.3g, estimated relative cost gap %.3g.", info.violation, info.gap));
+        assert_checkequal(J, hist(2, 2));
+    end
+end
+for watcher = list(list(ts_watch_fails, "mvt_solve_sc: opts.output failed: ts_watch_fails: cannot watch"), ..
+        list(ts_watch_says, "mvt_solve_sc: opts.output returned a constant: %t or %f expected."))
+    ts_calls = zeros(1, 4);
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+        struct("quiet", %t, "output", watcher(1), "functions", counted));
+    assert_checkequal(list(status, info.outer, info.message, ts_calls(4)), list("failed", 1, watcher(2), 1));
 end
