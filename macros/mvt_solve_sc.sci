@@ -325,10 +325,7 @@ function [u, FI, iters, evals, result, state] = mvt_solve_lbfgsb(cost, u, opts, 
     [FI, g] = mvt_solve_J(cost, u);
     evals = 1;
     result = mvt_solve_inner_result(u, g, opts, limit, %f, %f, ~mvt_solve_finite(FI, g), %nan);
-    if result.nonfinite then
-        return
-    end
-    if result.stationary then
+    if result.nonfinite | result.stationary then
         return
     end
     if state == [] | ~opts.warm then
