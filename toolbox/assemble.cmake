@@ -1,5 +1,8 @@
 # Lays out the toolbox folder TREE from the sources in SOURCE, the host
 # HOST and the library LIBRARY (run with cmake -P by toolbox/CMakeLists.txt).
+# PATCHELF, when set, is patchelf: the libraries that the host needs and
+# that neither Scilab nor the C/C++ runtime provides are copied into lib/
+# with the RUNPATH $ORIGIN, and their copyright files into licences/.
 #
 # Every file of macros/ holds one public function, named as the file, with
 # its own local functions; the files of macros/private/ hold helpers shared
@@ -31,6 +34,47 @@ file(COPY ${SOURCE}/tests/unit_tests DESTINATION ${TREE}/tests
 file(COPY ${SOURCE}/bench/scilab/mvt_reference.sci ${SOURCE}/bench/solve/solve_models.sci
      DESTINATION ${TREE}/tests/unit_tests)
 file(COPY ${HOST} ${LIBRARY} DESTINATION ${TREE}/lib)
+
+# What the host needs, as the dynamic linker finds it, less Scilab's own
+# libraries (libsci*, whose own needs are Scilab's business), the C/C++
+# runtime and the library.  L-BFGS-B and what it needs (gfortran's
+# runtime, BLAS, LAPACK) remain.  In Scilab those Scilab also loads are
+# taken from Scilab, one copy per name; the copies serve a Scilab that
+# lacks them.
+if(PATCHELF)
+  file(GET_RUNTIME_DEPENDENCIES
+    LIBRARIES ${HOST}
+    RESOLVED_DEPENDENCIES_VAR needed
+    UNRESOLVED_DEPENDENCIES_VAR unresolved
+    PRE_EXCLUDE_REGEXES
+      "^libsci"
+      "^(libc|libm|libstdc\\+\\+|libgcc_s|libpthread|libdl|librt|ld-linux[-a-z0-9_]*)\\.so"
+      "^libmirvast")
+  if(unresolved)
+    message(FATAL_ERROR "assemble.cmake: the host needs ${unresolved}, which the dynamic linker does not find")
+  endif()
+  file(MAKE_DIRECTORY ${TREE}/licences)
+  foreach(path IN LISTS needed)
+    get_filename_component(name ${path} NAME)
+    file(REAL_PATH ${path} file)
+    file(COPY_FILE ${file} ${TREE}/lib/${name})
+    execute_process(COMMAND ${PATCHELF} --set-rpath "$ORIGIN" ${TREE}/lib/${name}
+                    COMMAND_ERROR_IS_FATAL ANY)
+    # The Debian package that holds the file, and its copyright file.
+    execute_process(COMMAND dpkg-query -S ${file} OUTPUT_VARIABLE owner RESULT_VARIABLE status
+                    ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(REGEX REPLACE ":.*" "" package "${owner}")
+    set(copyright /usr/share/doc/${package}/copyright)
+    if(NOT status EQUAL 0 OR NOT EXISTS ${copyright})
+      message(FATAL_ERROR "assemble.cmake: no package's copyright file for ${file}")
+    endif()
+    execute_process(COMMAND dpkg-query -W --showformat=\${Version} ${package} OUTPUT_VARIABLE version
+                    COMMAND_ERROR_IS_FATAL ANY)
+    file(READ ${copyright} text)
+    file(WRITE ${TREE}/licences/${name}.txt
+      "lib/${name} is ${file} of the Debian package ${package} ${version}; its copyright file:\n\n${text}")
+  endforeach()
+endif()
 
 file(GLOB public ${SOURCE}/macros/*.sci)
 file(GLOB private ${SOURCE}/macros/private/*.sci)

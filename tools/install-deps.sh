@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demos need, from Debian's
-# package archive: the packages given as arguments, or all of them.  Runs
-# apt-get update only when something is missing.
+# Installs packages from Debian's package archive; runs apt-get update
+# only when something is missing.
+#
+#   bash tools/install-deps.sh                    what the build, every test,
+#                                                 the demos and CI need
+#   bash tools/install-deps.sh --toolbox [pkg...] what building the toolbox
+#                                                 and its archive needs (and pkg...)
+#   bash tools/install-deps.sh pkg...             the packages given
 set -euo pipefail
 
+# The toolbox: compilers, Scilab's headers and libraries (genlib runs
+# scilab-cli), L-BFGS-B, and patchelf, which gives the libraries copied
+# into the archive their RUNPATH.
+toolbox=(cmake g++ make scilab-cli scilab-include liblbfgsb-dev patchelf)
+
 packages=(
-  cmake g++ make libgtest-dev libbenchmark-dev
+  "${toolbox[@]}"
+  libgtest-dev libbenchmark-dev
   gcc                 # the Scilab tests and the demo build C models with ilib_for_link
   gfortran            # and a Fortran model (scilab_native_fortran)
   clang-format clang-tidy
-  scilab-cli scilab-include liblbfgsb-dev
   scilab xvfb         # test_run's launcher, the help jar and demo_gui
   python3             # docs/reference.md from the help pages
   coinor-libipopt-dev
@@ -18,7 +28,12 @@ packages=(
   clang libclang-rt-14-dev valgrind
 )
 
-[ $# -gt 0 ] && packages=("$@")
+if [ "${1:-}" = --toolbox ]; then
+  shift
+  packages=("${toolbox[@]}" "$@")
+elif [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -25,7 +25,7 @@ scripts=${MVT_VALGRIND_SCRIPTS-scilab/lifecycle.sce unit_tests/errors.tst}
 jobs=${MVT_JOBS:-$(nproc)}
 
 packages=(cmake make g++ libgtest-dev)
-[ -n "$scripts" ] && packages+=(valgrind scilab-cli scilab-include)
+[ -n "$scripts" ] && packages+=(valgrind scilab-cli scilab-include liblbfgsb-dev patchelf)
 bash "$root/tools/install-deps.sh" "${packages[@]}"
 
 failed=0

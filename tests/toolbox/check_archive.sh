@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The binary archive as a user installs it, in a fresh SCIHOME, offline:
 #
-#   1. atomsInstall(archive, "user") installs it;
+#   1. the README's snippet (atoms_install.sce) installs it and leaves
+#      ATOMS's offline setting as it was (unset: "False", its meaning);
+#      atomsShow describes it from its DESCRIPTION (offline, in the
+#      installing session, where ATOMS knows the archive's DESCRIPTION);
 #   2. a new session, with no exec, has every public function, and they
-#      survive clear; the helpers stay hidden, and the toolbox computes;
-#      the installed loader.sce may run again in it;
-#   3. after atomsRemove, a new session has nothing of it, and SCIHOME
+#      survive clear; the helpers stay hidden, the toolbox computes with
+#      the L-BFGS-B of its own lib/, the installed loader.sce may run again
+#      in it, and the session's exit prints nothing of the toolbox;
+#   3. the unloader run by hand says that mirvastlib stays;
+#   4. after atomsRemove, a new session has nothing of it, and SCIHOME
 #      holds no file of it.
 #
 # atomsRemove removes a loaded toolbox only at the next start, and then
@@ -25,12 +30,21 @@ run() { bash "$root/tools/run-scilab.sh" -e "$1"; }
 public='["mvt_J_sc"; "mvt_T_sc"; "mvt_check_defaults"; "mvt_check_sc"; "mvt_failure_sc"; "mvt_lbfgsb_sc"; "mvt_model_sc"; "mvt_setf_sc"; "mvt_solve_defaults"; "mvt_solve_sc"; "mvt_washup_sc"]'
 
 echo "--- install"
-run "atomsSetConfig(\"offLine\", \"True\");
-     atomsInstall(\"$archive\", \"user\");
-     assert_checkequal(atomsGetInstalled()(:, 1:3), [\"mirvast\", \"$(sed -n 's/^Version: //p' "$root/DESCRIPTION")\", \"user\"]);"
+shown=$(run "archive = \"$archive\";
+     exec(\"$root/tests/toolbox/atoms_install.sce\", -1);
+     assert_checkequal(atomsGetInstalled()(:, 1:3), [\"mirvast\", \"$(sed -n 's/^Version: //p' "$root/DESCRIPTION")\", \"user\"]);
+     assert_checkequal(atomsGetConfig(\"offline\"), \"False\");
+     atomsSetConfig(\"offline\", \"True\");
+     atomsShow(\"mirvast\");
+     atomsSetConfig(\"offline\", \"False\");" 2>&1) || { echo "$shown"; exit 1; }
+echo "$shown"
+for field in Package Version WebSite License "Install Directory" Description; do
+  grep -q "^ *$field : " <<<"$shown" || { echo "atomsShow shows no $field"; exit 1; }
+done
+grep -q "L-BFGS-B" <<<"$shown" || { echo "atomsShow's description does not name L-BFGS-B"; exit 1; }
 
 echo "--- a new session"
-run "public = $public;
+session=$(run "public = $public;
      assert_checktrue(atomsIsLoaded(\"mirvast\"));
      exec(atomsGetInstalledPath(\"mirvast\") + \"/loader.sce\", -1);
      clear;
@@ -50,8 +64,22 @@ run "public = $public;
      [FI, grd] = mvt_J_sc([0.5, 0.5], 0, [-10, -10, -10], [10, 10, 10], 1, 1, [0; 0]);
      assert_checkalmostequal(FI, 0.5, 1e-14);
      assert_checkalmostequal(grd, [1, 1], 1e-14);
-     mvt_washup_sc();
-     atomsAutoloadDel(\"mirvast\");"
+     maps = mgetl(\"/proc/\" + string(getpid()) + \"/maps\");
+     lbfgsb = maps(grep(maps, \"/liblbfgsb\\.so/\", \"r\"));
+     assert_checkfalse(isempty(lbfgsb));
+     installed = strsubst(atomsGetInstalled()(1, 4), \"SCIHOME\", SCIHOME);
+     assert_checkequal(size(grep(lbfgsb, installed + \"/lib/liblbfgsb.so\"), \"*\"), size(lbfgsb, \"*\"));
+     mvt_washup_sc();" 2>&1) || { echo "$session"; exit 1; }
+echo "$session"
+if grep -qi mirvast <<<"$session"; then
+  echo "the session printed something of the toolbox"
+  exit 1
+fi
+
+echo "--- the unloader, run by hand"
+run "exec(atomsGetInstalled()(1, 4) + \"/unloader.sce\", -1);
+     atomsAutoloadDel(\"mirvast\");" 2>&1 | tee "$home/unload.txt"
+grep -q "mirvastlib is protected" "$home/unload.txt" || { echo "the unloader did not say that mirvastlib stays"; exit 1; }
 
 echo "--- remove"
 run "assert_checkfalse(atomsIsLoaded(\"mirvast\"));
