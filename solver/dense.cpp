@@ -14,8 +14,7 @@ std::ptrdiff_t at(int row, int col, int ld) {
 }  // namespace
 
 void multiply(bool transpose_a, bool transpose_b, int m, int n, int k, double alpha,
-              const double *a, int lda, const double *b, int ldb, double beta, double *c,
-              int ldc) {
+              const double *a, int lda, const double *b, int ldb, double beta, double *c, int ldc) {
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < m; ++i) {
       double sum = 0.0;

@@ -9,7 +9,9 @@ namespace mvt::ipm {
 
 namespace {
 
-std::size_t count(int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(b); }
+std::size_t count(int a, int b) {
+  return static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
+}
 
 std::ptrdiff_t offset(int k, int per_step) {
   return static_cast<std::ptrdiff_t>(k) * static_cast<std::ptrdiff_t>(per_step);
@@ -138,7 +140,8 @@ void Evaluator::stage_hessian(const double *v, int k, const Derivatives &at, con
                          base.data());
   if (k > 0) {
     for (int i = 0; i < n; ++i) {
-      base[static_cast<std::size_t>(c + i)] = at.l_x[static_cast<std::size_t>(offset(k, n) + i)];
+      base[static_cast<std::size_t>(c) + static_cast<std::size_t>(i)] =
+          at.l_x[static_cast<std::size_t>(offset(k, n) + i)];
     }
     dense::multiply_vector(true, n, n, 1.0, at.f_x.data() + offset(k, n * n), lambda, 1.0,
                            base.data() + c);
@@ -151,7 +154,7 @@ void Evaluator::stage_hessian(const double *v, int k, const Derivatives &at, con
     point[static_cast<std::size_t>(i)] = u[i];
   }
   for (int i = 0; i < n; ++i) {
-    point[static_cast<std::size_t>(c + i)] = x[i];
+    point[static_cast<std::size_t>(c) + static_cast<std::size_t>(i)] = x[i];
   }
   for (int i = 0; i < m * m; ++i) {
     hessian[i] = 0.0;

@@ -21,13 +21,13 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // The constants of Waechter and Biegler (2006), with IPOPT's defaults.
-constexpr double kappa_epsilon = 10.0;   // barrier problem solved to kappa_epsilon mu
-constexpr double kappa_mu = 0.2;         // linear decrease of mu
-constexpr double theta_mu = 1.5;         // superlinear decrease of mu
-constexpr double tau_min = 0.99;         // fraction to the boundary
-constexpr double kappa_sigma = 1e10;     // how far z may stray from mu / s
-constexpr double s_max = 100.0;          // scaling of the dual infeasibility
-constexpr double gamma_theta = 1e-5;     // filter margins
+constexpr double kappa_epsilon = 10.0;  // barrier problem solved to kappa_epsilon mu
+constexpr double kappa_mu = 0.2;        // linear decrease of mu
+constexpr double theta_mu = 1.5;        // superlinear decrease of mu
+constexpr double tau_min = 0.99;        // fraction to the boundary
+constexpr double kappa_sigma = 1e10;    // how far z may stray from mu / s
+constexpr double s_max = 100.0;         // scaling of the dual infeasibility
+constexpr double gamma_theta = 1e-5;    // filter margins
 constexpr double gamma_phi = 1e-8;
 constexpr double switching_delta = 1.0;  // switching condition
 constexpr double s_theta = 1.1;
@@ -50,7 +50,9 @@ constexpr double kappa_restoration = 0.9;  // restoration ends when theta falls 
 
 std::size_t index(std::ptrdiff_t i) { return static_cast<std::size_t>(i); }
 
-std::size_t count(int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(b); }
+std::size_t count(int a, int b) {
+  return static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
+}
 
 std::ptrdiff_t offset(int k, int per_step) {
   return static_cast<std::ptrdiff_t>(k) * static_cast<std::ptrdiff_t>(per_step);
@@ -176,12 +178,8 @@ class Solver {
   void reset_multipliers();
   void estimate_costates();
 
-  double slack_lower(const std::vector<double> &v, std::size_t i) const {
-    return v[i] - lower_[i];
-  }
-  double slack_upper(const std::vector<double> &v, std::size_t i) const {
-    return upper_[i] - v[i];
-  }
+  double slack_lower(const std::vector<double> &v, std::size_t i) const { return v[i] - lower_[i]; }
+  double slack_upper(const std::vector<double> &v, std::size_t i) const { return upper_[i] - v[i]; }
   std::vector<double> residual(const std::vector<double> &v, const Values &values) const;
   static double theta(const std::vector<double> &residual);
   double barrier(const std::vector<double> &v, const Values &values) const;
@@ -197,8 +195,8 @@ class Solver {
                               double tau) const;
   double multiplier_step(double tau) const;
   bool line_search();
-  bool acceptable(double theta_trial, double phi_trial, double theta0, double phi0,
-                  double slope, double alpha, bool *f_type) const;
+  bool acceptable(double theta_trial, double phi_trial, double theta0, double phi0, double slope,
+                  double alpha, bool *f_type) const;
   bool in_filter(double theta_trial, double phi_trial) const;
   void accept(std::vector<double> v, Values values, double alpha);
   void update_bfgs(const std::vector<double> &v_old, const Derivatives &old);
@@ -323,9 +321,9 @@ void Solver::set_bounds() {
   original_upper_ = upper_;
   for (std::size_t i = 0; i < lower_.size(); ++i) {
     if (lower_[i] == upper_[i]) {
-      const double relax = std::fmax(options_.fixed_relax * scale_[i],
-                                     1e2 * std::numeric_limits<double>::epsilon() *
-                                         std::fmax(1.0, std::fabs(lower_[i])));
+      const double relax =
+          std::fmax(options_.fixed_relax * scale_[i], 1e2 * std::numeric_limits<double>::epsilon() *
+                                                          std::fmax(1.0, std::fabs(lower_[i])));
       lower_[i] -= relax;
       upper_[i] += relax;
     }
@@ -553,8 +551,8 @@ double Solver::primal_violation() const {
   double largest = 0.0;
   for (int k = 0; k < problem_.t; ++k) {
     for (int i = 0; i < problem_.n; ++i) {
-      largest = std::fmax(largest, std::fabs(r[index(offset(k, problem_.n) + i)]) /
-                                       problem_.alpha[index(i)]);
+      largest = std::fmax(
+          largest, std::fabs(r[index(offset(k, problem_.n) + i)]) / problem_.alpha[index(i)]);
     }
   }
   for (std::size_t i = 0; i < index(nv_); ++i) {
@@ -612,7 +610,7 @@ void Solver::build_system() {
     if (differences) {
       evaluator_.stage_hessian(it_.v.data(), k, derivatives_, it_.lambda.data() + offset(k, n), h);
     } else {
-      std::copy(bfgs_.block(k), bfgs_.block(k) + m * m, h);
+      std::copy(bfgs_.block(k), bfgs_.block(k) + offset(m, m), h);
     }
     std::copy(derivatives_.f_x.begin() + offset(k, n * n),
               derivatives_.f_x.begin() + offset(k + 1, n * n), system_.a_of(k));
@@ -624,7 +622,7 @@ void Solver::build_system() {
     evaluator_.final_hessian(it_.v.data(), derivatives_, h_last);
     ++hessian_sweeps_;
   } else {
-    std::copy(bfgs_.block(t), bfgs_.block(t) + n * n, h_last);
+    std::copy(bfgs_.block(t), bfgs_.block(t) + offset(n, n), h_last);
   }
   // Sigma = z_L / s_L + z_U / s_U on the diagonal.
   auto sigma = [&](std::ptrdiff_t at) {
@@ -737,12 +735,9 @@ double Solver::multiplier_step(double tau) const {
 }
 
 bool Solver::in_filter(double theta_trial, double phi_trial) const {
-  for (const auto &entry : filter_) {
-    if (theta_trial >= entry.first && phi_trial >= entry.second) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(filter_.begin(), filter_.end(), [&](const std::pair<double, double> &entry) {
+    return theta_trial >= entry.first && phi_trial >= entry.second;
+  });
 }
 
 // The filter's acceptance of a trial point; f_type when it was accepted
@@ -756,8 +751,8 @@ bool Solver::acceptable(double theta_trial, double phi_trial, double theta0, dou
   if (in_filter(theta_trial, phi_trial)) {
     return false;
   }
-  const bool switching = slope < 0.0 && alpha * std::pow(-slope, s_phi) >
-                                            switching_delta * std::pow(theta0, s_theta);
+  const bool switching =
+      slope < 0.0 && alpha * std::pow(-slope, s_phi) > switching_delta * std::pow(theta0, s_theta);
   if (theta0 <= theta_min_ && switching) {
     *f_type = true;
     const double rounding = 10.0 * std::numeric_limits<double>::epsilon() * std::fabs(phi0);
@@ -784,8 +779,8 @@ bool Solver::line_search() {
   if (slope < 0.0) {
     alpha_min = std::fmin(gamma_theta, -gamma_phi * theta0 / slope);
     if (theta0 <= theta_min_) {
-      alpha_min = std::fmin(alpha_min, switching_delta * std::pow(theta0, s_theta) /
-                                           std::pow(-slope, s_phi));
+      alpha_min = std::fmin(alpha_min,
+                            switching_delta * std::pow(theta0, s_theta) / std::pow(-slope, s_phi));
     }
   }
   alpha_min *= gamma_alpha;
@@ -793,8 +788,8 @@ bool Solver::line_search() {
   // A step below the rounding of the variables is taken whole.
   bool tiny = true;
   for (std::size_t i = 0; i < index(nv_); ++i) {
-    if (std::fabs(dv_[i]) > 10.0 * std::numeric_limits<double>::epsilon() *
-                                (1.0 + std::fabs(it_.v[i]))) {
+    if (std::fabs(dv_[i]) >
+        10.0 * std::numeric_limits<double>::epsilon() * (1.0 + std::fabs(it_.v[i]))) {
       tiny = false;
       break;
     }
@@ -996,14 +991,14 @@ void Solver::log_line(const Iteration &row) const {
     return;
   }
   char text[200];
-  std::snprintf(text, sizeof text, "%4d%c %14.7e %9.2e %9.2e %6.1f %9.2e %6s %3d", row.iteration,
-                row.restoration ? 'r' : ' ', row.objective, row.primal, row.dual,
-                std::log10(row.mu), row.step,
-                row.regularisation > 0.0
-                    ? std::to_string(static_cast<int>(std::lround(std::log10(row.regularisation))))
-                          .c_str()
-                    : "-",
-                row.trials);
+  std::snprintf(
+      text, sizeof text, "%4d%c %14.7e %9.2e %9.2e %6.1f %9.2e %6s %3d", row.iteration,
+      row.restoration ? 'r' : ' ', row.objective, row.primal, row.dual, std::log10(row.mu),
+      row.step,
+      row.regularisation > 0.0
+          ? std::to_string(static_cast<int>(std::lround(std::log10(row.regularisation)))).c_str()
+          : "-",
+      row.trials);
   options_.log(text);
 }
 
@@ -1047,8 +1042,7 @@ bool Solver::restore() {
     }
     const double theta_trial = theta(residual(candidate, candidate_values));
     const double phi_trial = barrier(candidate, candidate_values);
-    return theta_trial <= kappa_restoration * theta_start &&
-           !in_filter(theta_trial, phi_trial) &&
+    return theta_trial <= kappa_restoration * theta_start && !in_filter(theta_trial, phi_trial) &&
            !(theta_trial >= (1.0 - gamma_theta) * theta_start &&
              phi_trial >= phi_start - gamma_phi * theta_start);
   });
@@ -1194,8 +1188,7 @@ void Solver::finish(Result &result) {
       break;
     case Status::failed:
       std::snprintf(text, sizeof text, "%s: %s",
-                    result.has_failure ? "The model failed" : "The solve failed",
-                    message_.c_str());
+                    result.has_failure ? "The model failed" : "The solve failed", message_.c_str());
       break;
   }
   result.message = text;

@@ -31,15 +31,15 @@ namespace mvt::ipm {
 // and state bounds N x (T+1) (column k for step k; column 0 of the bounds,
 // the initial state's, is not read by the solver).
 struct Problem {
-  int n = 0;  // N, states
-  int c = 0;  // C, controls
-  int t = 0;  // T, steps
-  std::vector<double> initial_state;   // N
-  std::vector<double> state_lower;     // N x (T+1)
-  std::vector<double> state_upper;     // N x (T+1)
-  std::vector<double> alpha;           // N positive scales of the states
-  std::vector<double> control_lower;   // C x T
-  std::vector<double> control_upper;   // C x T
+  int n = 0;                             // N, states
+  int c = 0;                             // C, controls
+  int t = 0;                             // T, steps
+  std::vector<double> initial_state;     // N
+  std::vector<double> state_lower;       // N x (T+1)
+  std::vector<double> state_upper;       // N x (T+1)
+  std::vector<double> alpha;             // N positive scales of the states
+  std::vector<double> control_lower;     // C x T
+  std::vector<double> control_upper;     // C x T
   std::vector<double> initial_controls;  // C x T
   // Optional N x (T+1) first trajectory; when empty, the trajectory of the
   // initial controls.
@@ -48,8 +48,7 @@ struct Problem {
 
 // A control bound given as a scalar, C values or C x T values, as C x T.
 // Empty when its size is none of these.
-std::vector<double> expand_control_bound(const std::vector<double> &bound, int controls,
-                                         int steps);
+std::vector<double> expand_control_bound(const std::vector<double> &bound, int controls, int steps);
 
 enum class HessianMode {
   differences,  // differences of the first derivatives, symmetrised: 4(N+C) calls per step
@@ -89,10 +88,10 @@ const char *status_name(Status status);
 struct Iteration {
   int iteration = 0;
   double objective = 0.0;
-  double primal = 0.0;  // largest scaled violation of the dynamics and bounds
-  double dual = 0.0;    // scaled dual infeasibility
-  double mu = 0.0;      // barrier parameter
-  double step = 0.0;    // primal step length that led here (0 for row 0)
+  double primal = 0.0;          // largest scaled violation of the dynamics and bounds
+  double dual = 0.0;            // scaled dual infeasibility
+  double mu = 0.0;              // barrier parameter
+  double step = 0.0;            // primal step length that led here (0 for row 0)
   double regularisation = 0.0;  // delta_w of the inertia correction
   int trials = 0;               // line-search trials
   bool restoration = false;     // an iteration of the restoration phase
@@ -102,7 +101,7 @@ struct Iteration {
 struct Failure {
   Role role = Role::L;
   int step = 0;
-  int code = 0;            // the model's code; 0 for a value that is not a number
+  int code = 0;               // the model's code; 0 for a value that is not a number
   bool not_a_number = false;  // NaN, where code is 0 (otherwise an infinite value)
 };
 
@@ -129,9 +128,9 @@ struct Result {
   // the costates of the adjoint recursion.
   std::vector<double> costates;
   std::array<long long, role_count> calls{};  // model calls per role
-  long long value_sweeps = 0;       // passes of f, L and phi along the trajectory
-  long long derivative_sweeps = 0;  // passes of the first derivatives
-  long long hessian_sweeps = 0;     // passes of difference Hessians
+  long long value_sweeps = 0;                 // passes of f, L and phi along the trajectory
+  long long derivative_sweeps = 0;            // passes of the first derivatives
+  long long hessian_sweeps = 0;               // passes of difference Hessians
   bool has_failure = false;
   Failure failure;
 };

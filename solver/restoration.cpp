@@ -10,7 +10,9 @@ namespace {
 
 constexpr double rho = 1000.0;  // weight of the elastic variables
 
-std::size_t count(int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(b); }
+std::size_t count(int a, int b) {
+  return static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
+}
 
 std::size_t index(std::ptrdiff_t i) { return static_cast<std::size_t>(i); }
 
@@ -25,7 +27,7 @@ RestorationModel::RestorationModel(TrajectoryModel &model, const Problem &proble
       mu_(mu),
       zeta_(std::sqrt(mu)) {}
 
-double RestorationModel::weight(double reference) const {
+double RestorationModel::weight(double reference) {
   return std::fmin(1.0, 1.0 / std::fabs(reference));
 }
 
@@ -90,8 +92,12 @@ int RestorationModel::evaluate(Role role, const double *u, const double *x, int 
   const int n = original_.n;
   const int c = original_.c;
   const int wide = c + 2 * n;
-  const double *p = u == nullptr ? nullptr : u + c;
-  const double *q = u == nullptr ? nullptr : u + c + n;  // the elastic n
+  const bool final_cost = role == Role::phi || role == Role::phi_x;
+  if (!final_cost && u == nullptr) {
+    return 1;  // the solver always passes the controls
+  }
+  const double *p = final_cost ? nullptr : u + c;
+  const double *q = final_cost ? nullptr : u + c + n;  // the elastic n
   auto forward = [&](Role own, double *into) {
     ++calls_[static_cast<int>(own)];
     return model_.evaluate(own, u, x, k, into);

@@ -42,7 +42,7 @@ class RestorationModel : public TrajectoryModel {
   const std::array<long long, role_count> &calls() const { return calls_; }
 
  private:
-  double weight(double reference) const;
+  static double weight(double reference);
   const double *reference_state(int k) const;
 
   TrajectoryModel &model_;

@@ -8,7 +8,9 @@ namespace mvt::ipm {
 
 namespace {
 
-std::size_t size_of(int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(b); }
+std::size_t size_of(int a, int b) {
+  return static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
+}
 
 std::ptrdiff_t offset(int k, int per_step) {
   return static_cast<std::ptrdiff_t>(k) * static_cast<std::ptrdiff_t>(per_step);

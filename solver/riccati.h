@@ -29,9 +29,9 @@ namespace mvt::ipm {
 // orders the controls first: H_k is (C+N) x (C+N), g_k has C+N entries.
 // The state part of step 0 is not read (x_0 is given).
 struct StageSystem {
-  int n = 0;  // N
-  int c = 0;  // C
-  int t = 0;  // T
+  int n = 0;                     // N
+  int c = 0;                     // C
+  int t = 0;                     // T
   std::vector<double> hessian;   // T blocks of (C+N)^2, then H_T, N^2
   std::vector<double> gradient;  // T blocks of C+N, then g_T, N
   std::vector<double> a;         // T blocks N x N: A_k
@@ -78,10 +78,10 @@ class Riccati {
   int c_ = 0;
   int t_ = 0;
   int failed_step_ = -1;
-  std::vector<double> cost_to_go_;  // P_k, N x N, k = 0..T
-  std::vector<double> factor_;      // Cholesky factor of the control block, C x C per step
-  std::vector<double> gain_;        // K_k = -Huu^{-1} Hux, C x N per step
-  std::vector<double> linear_;      // p_k, N, k = 0..T
+  std::vector<double> cost_to_go_;   // P_k, N x N, k = 0..T
+  std::vector<double> factor_;       // Cholesky factor of the control block, C x C per step
+  std::vector<double> gain_;         // K_k = -Huu^{-1} Hux, C x N per step
+  std::vector<double> linear_;       // p_k, N, k = 0..T
   std::vector<double> feedforward_;  // -Huu^{-1} hu, C per step
   std::vector<double> scratch_;
 };

@@ -28,7 +28,7 @@ void StageBfgs::reset(int states, int controls, int steps) {
   c_ = controls;
   t_ = steps;
   const int m = states + controls;
-  blocks_.assign(static_cast<std::size_t>(offset(steps, m * m) + states * states), 0.0);
+  blocks_.assign(static_cast<std::size_t>(offset(steps, m * m) + offset(states, states)), 0.0);
   for (int k = 0; k <= steps; ++k) {
     const int size = k == steps ? states : m;
     double *b = blocks_.data() + offset(k, m * m);

@@ -6,9 +6,8 @@
 //
 // Both start from the trajectory of u = 0 and stop at tolerance 1e-8.
 #define MVT_IPOPT_BENCH_NO_MAIN
-#include "ipopt_bench.cpp"  // NOLINT(bugprone-suspicious-include): the same problems and IPOPT solve
-
 #include "interior_point.h"
+#include "ipopt_bench.cpp"  // NOLINT(bugprone-suspicious-include): the same problems and IPOPT solve
 
 namespace {
 
@@ -16,10 +15,10 @@ namespace {
 // Jacobians are row-major, the interface's column-major.
 class Adapter : public mvt::ipm::TrajectoryModel {
  public:
-  explicit Adapter(const Model &model) : model_(model), work_(static_cast<std::size_t>(model.N) * (model.N + model.C)) {}
+  explicit Adapter(const Model &model)
+      : model_(model), work_(static_cast<std::size_t>(model.N) * (model.N + model.C)) {}
 
-  int evaluate(mvt::ipm::Role role, const double *u, const double *x, int k,
-               double *out) override {
+  int evaluate(mvt::ipm::Role role, const double *u, const double *x, int k, double *out) override {
     const int n = model_.N;
     const int c = model_.C;
     switch (role) {
@@ -123,8 +122,8 @@ int main(int argc, char **argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::vector<const Model *> models = {new BrysonDenham(50), new BrysonDenham(100),
                                        new BrysonDenham(200), new Pendulum(), new VanDerPol()};
-  std::printf("%-14s %4s %-12s %16s %10s %6s %7s %10s %9s %9s\n", "problem", "T", "solver",
-              "cost", "rel.gap", "iters", "sweeps", "seconds", "iter/ipo", "time/ipo");
+  std::printf("%-14s %4s %-12s %16s %10s %6s %7s %10s %9s %9s\n", "problem", "T", "solver", "cost",
+              "rel.gap", "iters", "sweeps", "seconds", "iter/ipo", "time/ipo");
   for (const Model *model : models) {
     const Outcome reference = solve(*model, true, 1e-12);
     const Outcome ipopt = run_ipopt(*model, repetitions);
@@ -134,7 +133,8 @@ int main(int argc, char **argv) {
     std::printf("%-14s %4d %-12s %16.10f %10.2e %6d %7d %10.5f %9s %9s\n", model->name, model->T,
                 "ipopt-exact", ipopt.cost, gap(ipopt.cost), ipopt.iterations, ipopt.evaluations,
                 ipopt.seconds, "1", "1");
-    for (const auto mode : {mvt::ipm::HessianMode::differences, mvt::ipm::HessianMode::stage_bfgs}) {
+    for (const auto mode :
+         {mvt::ipm::HessianMode::differences, mvt::ipm::HessianMode::stage_bfgs}) {
       const Run run = run_ipm(*model, mode, repetitions);
       const mvt::ipm::Result &r = run.result;
       std::printf("%-14s %4d %-12s %16.10f %10.2e %6d %7lld %10.5f %9.2f %9.2f  %s\n", model->name,

@@ -53,7 +53,7 @@ Flat flatten(const QpCase &qp, const Result &r) {
   Flat f;
   for (int k = 0; k < p.t; ++k) {
     for (int i = 0; i < p.c; ++i) {
-      const std::size_t at = static_cast<std::size_t>(k * p.c + i);
+      const std::size_t at = static_cast<std::size_t>(k) * p.c + i;
       f.v.push_back(r.u[at]);
       f.lower.push_back(p.control_lower[at]);
       f.upper.push_back(p.control_upper[at]);
@@ -62,7 +62,7 @@ Flat flatten(const QpCase &qp, const Result &r) {
   }
   for (int k = 1; k <= p.t; ++k) {
     for (int i = 0; i < p.n; ++i) {
-      const std::size_t at = static_cast<std::size_t>(k * p.n + i);
+      const std::size_t at = static_cast<std::size_t>(k) * p.n + i;
       f.v.push_back(r.x[at]);
       f.lower.push_back(p.state_lower[at]);
       f.upper.push_back(p.state_upper[at]);
@@ -144,13 +144,12 @@ TEST_P(QuadraticProgrammeTest, OptimumAndMultipliersAreThoseOfTheDenseSolve) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuadraticProgrammeTest,
-    testing::Values(
-        QpParam{"bryson_denham", [] { return mvt::test::bryson_denham(40, 0.2); },
-                HessianMode::differences},
-        QpParam{"bryson_denham_bfgs", [] { return mvt::test::bryson_denham(40, 0.2); },
-                HessianMode::stage_bfgs},
-        QpParam{"N1_C2", mvt::test::scalar_two_controls, HessianMode::differences},
-        QpParam{"N4_C2", mvt::test::planar_point, HessianMode::differences}),
+    testing::Values(QpParam{"bryson_denham", [] { return mvt::test::bryson_denham(40, 0.2); },
+                            HessianMode::differences},
+                    QpParam{"bryson_denham_bfgs", [] { return mvt::test::bryson_denham(40, 0.2); },
+                            HessianMode::stage_bfgs},
+                    QpParam{"N1_C2", mvt::test::scalar_two_controls, HessianMode::differences},
+                    QpParam{"N4_C2", mvt::test::planar_point, HessianMode::differences}),
     [](const testing::TestParamInfo<QpParam> &info) { return std::string(info.param.name); });
 
 // The swing-up of a pendulum with a bounded torque: the Hessian of the
@@ -177,12 +176,12 @@ TEST_P(SwingUpTest, ConvergesToAStationaryPointOfTheControls) {
     }
     EXPECT_TRUE(regularised) << "the inertia correction never acted";
   }
-  EXPECT_GT(r.x[2 * t], 2.0) << "not swung up";
+  EXPECT_GT(r.x[2 * static_cast<std::size_t>(t)], 2.0) << "not swung up";
   // Dynamics.
   for (int k = 0; k < t; ++k) {
     double next[2];
-    model.evaluate(Role::f, &r.u[static_cast<std::size_t>(k)], &r.x[2 * static_cast<std::size_t>(k)],
-                   k, next);
+    model.evaluate(Role::f, &r.u[static_cast<std::size_t>(k)],
+                   &r.x[2 * static_cast<std::size_t>(k)], k, next);
     EXPECT_NEAR(next[0], r.x[2 * static_cast<std::size_t>(k + 1)], 1e-8);
     EXPECT_NEAR(next[1], r.x[2 * static_cast<std::size_t>(k + 1) + 1], 1e-8);
   }
@@ -247,7 +246,8 @@ TEST_P(StatusTest, SaysWhyItStopped) {
   options.max_iterations = c.max_iterations;
   const Result r = mvt::ipm::solve(model, qp.problem, options);
   EXPECT_EQ(r.status, c.status) << r.message;
-  EXPECT_EQ(std::string(mvt::ipm::status_name(r.status)), std::string(mvt::ipm::status_name(c.status)));
+  EXPECT_EQ(std::string(mvt::ipm::status_name(r.status)),
+            std::string(mvt::ipm::status_name(c.status)));
   if (c.status == Status::failed) {
     ASSERT_TRUE(r.has_failure);
     EXPECT_EQ(r.failure.role, c.role);
@@ -272,14 +272,14 @@ TEST_P(StatusTest, SaysWhyItStopped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatusTest,
-    testing::Values(
-        StatusCase{"iteration_limit", Role::L, -1, 0, 3, false, Status::iteration_limit},
-        StatusCase{"unreachable_bound", Role::L, -1, 0, 3000, true, Status::infeasible},
-        StatusCase{"f_u_fails", Role::f_u, 2, 7, 3000, false, Status::failed},
-        StatusCase{"f_fails_last_step", Role::f, 19, -1, 3000, false, Status::failed},
-        StatusCase{"L_gives_nan", Role::L, 1, 0, 3000, false, Status::failed},
-        StatusCase{"f_x_gives_nan", Role::f_x, 3, 0, 3000, false, Status::failed},
-        StatusCase{"phi_x_gives_nan", Role::phi_x, 20, 0, 3000, false, Status::failed}),
+    testing::Values(StatusCase{"iteration_limit", Role::L, -1, 0, 3, false,
+                               Status::iteration_limit},
+                    StatusCase{"unreachable_bound", Role::L, -1, 0, 3000, true, Status::infeasible},
+                    StatusCase{"f_u_fails", Role::f_u, 2, 7, 3000, false, Status::failed},
+                    StatusCase{"f_fails_last_step", Role::f, 19, -1, 3000, false, Status::failed},
+                    StatusCase{"L_gives_nan", Role::L, 1, 0, 3000, false, Status::failed},
+                    StatusCase{"f_x_gives_nan", Role::f_x, 3, 0, 3000, false, Status::failed},
+                    StatusCase{"phi_x_gives_nan", Role::phi_x, 20, 0, 3000, false, Status::failed}),
     [](const testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });
 
 // Calls per role agree with the sweeps counted, and the BFGS mode makes

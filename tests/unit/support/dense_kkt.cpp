@@ -9,7 +9,8 @@ namespace mvt::test {
 namespace {
 
 std::size_t at(int row, int col, int ld) {
-  return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
+  return static_cast<std::size_t>(row) +
+         static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
 }
 
 // Where the unknowns lie in the dense vector: controls, states of steps
@@ -19,7 +20,7 @@ struct Layout {
   int c;
   int t;
   int u(int k, int i) const { return k * c + i; }
-  int x(int k, int i) const { return t * c + (k - 1) * n + i; }  // k >= 1
+  int x(int k, int i) const { return t * c + (k - 1) * n + i; }             // k >= 1
   int lambda(int k, int i) const { return t * (c + n) + (k - 1) * n + i; }  // k >= 1
   int size() const { return t * (c + 2 * n); }
   // Index of entry j of step k's block (controls then states); -1 for the
@@ -101,9 +102,9 @@ ipm::StageStep dense_step(const ipm::StageSystem &system, double regularisation)
     }
   }
   // Constraint rows A dx_k + B du_k - dx_{k+1} = -c_k and their transposes.
-  auto couple = [&](int row, int col, double value) {
-    kkt[at(row, col, size)] = value;
-    kkt[at(col, row, size)] = value;
+  auto couple = [&](int constraint, int unknown, double value) {
+    kkt[at(constraint, unknown, size)] = value;
+    kkt[at(unknown, constraint, size)] = value;
   };
   for (int k = 0; k < system.t; ++k) {
     const double *a = system.a_of(k);

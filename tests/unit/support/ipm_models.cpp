@@ -15,7 +15,8 @@ using ipm::Role;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 std::size_t at(int row, int col, int ld) {
-  return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
+  return static_cast<std::size_t>(row) +
+         static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
 }
 
 // y = M v (M rows x cols).
@@ -49,8 +50,7 @@ std::vector<double> diagonal(std::vector<double> values) {
 
 }  // namespace
 
-int LinearQuadratic::evaluate(Role role, const double *u, const double *x, int /*k*/,
-                              double *out) {
+int LinearQuadratic::evaluate(Role role, const double *u, const double *x, int /*k*/, double *out) {
   std::vector<double> work(static_cast<std::size_t>(n + c));
   switch (role) {
     case Role::f:
@@ -239,7 +239,7 @@ DenseQpSolution dense_qp_solution(const QpCase &qp, const std::vector<int> &acti
   const int nv = t * (n + c);
   auto u_index = [&](int k, int i) { return k * c + i; };
   auto x_index = [&](int k, int i) { return t * c + (k - 1) * n + i; };  // k >= 1
-  std::vector<int> rows;  // the active bounds
+  std::vector<int> rows;                                                 // the active bounds
   for (int i = 0; i < nv; ++i) {
     if (active[static_cast<std::size_t>(i)] != 0) {
       rows.push_back(i);
@@ -268,9 +268,9 @@ DenseQpSolution dense_qp_solution(const QpCase &qp, const std::vector<int> &acti
   for (int i = 0; i < n; ++i) {
     rhs[static_cast<std::size_t>(x_index(t, i))] = -m.p_linear[static_cast<std::size_t>(i)];
   }
-  auto couple = [&](int row, int col, double value) {
-    kkt[at(row, col, size)] = value;
-    kkt[at(col, row, size)] = value;
+  auto couple = [&](int constraint, int unknown, double value) {
+    kkt[at(constraint, unknown, size)] = value;
+    kkt[at(unknown, constraint, size)] = value;
   };
   // Rows x_{k+1} - A x_k - B u_k = (A x_0 for k = 0).
   for (int k = 0; k < t; ++k) {
@@ -325,12 +325,13 @@ DenseQpSolution dense_qp_solution(const QpCase &qp, const std::vector<int> &acti
     for (int i = 0; i < n; ++i) {
       out.x[at(i, k + 1, n)] = s[static_cast<std::size_t>(x_index(k + 1, i))];
       // The solver's costate multiplies f - x_{k+1}, the opposite row.
-      out.costates[at(i, k, n)] = -s[static_cast<std::size_t>(nv + k * n + i)];
+      out.costates[at(i, k, n)] = -s[static_cast<std::size_t>(nv) + at(i, k, n)];
     }
   }
   for (int b = 0; b < bounds; ++b) {
     out.bound_multiplier[static_cast<std::size_t>(rows[static_cast<std::size_t>(b)])] =
-        s[static_cast<std::size_t>(nv + dynamics + b)];
+        s[static_cast<std::size_t>(nv) + static_cast<std::size_t>(dynamics) +
+          static_cast<std::size_t>(b)];
   }
   return out;
 }
