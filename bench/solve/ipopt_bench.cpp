@@ -464,6 +464,8 @@ Outcome solve(const Model &model, bool exact, double tol) {
 
 }  // namespace
 
+// bench/solve/ipm_bench.cpp reuses the problems and the IPOPT solve.
+#ifndef MVT_IPOPT_BENCH_NO_MAIN
 int main(int argc, char **argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::vector<const Model *> models = {new BrysonDenham(50), new BrysonDenham(100),
@@ -492,3 +494,4 @@ int main(int argc, char **argv) {
   }
   return 0;
 }
+#endif

@@ -1,0 +1,90 @@
+// The model along a trajectory: its values, first derivatives and
+// difference Hessians, every call counted and checked.  A call that fails,
+// or gives a value that is not a finite number, throws EvaluationFailure.
+#ifndef MVT_IPM_EVALUATION_H
+#define MVT_IPM_EVALUATION_H
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "interior_point.h"
+#include "trajectory_model.h"
+
+namespace mvt::ipm {
+
+struct EvaluationFailure {
+  Failure failure;
+};
+
+// Where the unknowns lie in the flat primal vector: the controls u_k at
+// C k, then the states x_k of steps 1..T at C T + N (k - 1).
+struct Layout {
+  int n = 0;
+  int c = 0;
+  int t = 0;
+  std::ptrdiff_t u(int k) const { return static_cast<std::ptrdiff_t>(k) * c; }
+  std::ptrdiff_t x(int k) const {
+    return static_cast<std::ptrdiff_t>(t) * c + static_cast<std::ptrdiff_t>(k - 1) * n;
+  }
+  int size() const { return t * (n + c); }
+};
+
+// The values at a point: f_k (N x T, column k for step k), the running
+// costs and the objective.
+struct Values {
+  std::vector<double> next;
+  std::vector<double> running;
+  double final_cost = 0.0;
+  double objective = 0.0;
+};
+
+// The first derivatives at a point, per step: L_u (C x T), L_x (N x T),
+// f_u (N x C per step), f_x (N x N per step), phi_x (N).  The state
+// derivatives of step 0 are not evaluated (x_0 is given) and stay 0.
+struct Derivatives {
+  std::vector<double> l_u;
+  std::vector<double> l_x;
+  std::vector<double> f_u;
+  std::vector<double> f_x;
+  std::vector<double> phi_x;
+};
+
+class Evaluator {
+ public:
+  Evaluator(TrajectoryModel &model, const Layout &layout, const std::vector<double> &x0);
+
+  // f, L at every step and phi at T, at the primal vector v.
+  void values(const double *v, Values &out);
+  void derivatives(const double *v, Derivatives &out);
+  // Step k's Hessian of L + lambda' f ((C+N) x (C+N), controls first; for
+  // k = 0 the control block only, the rest 0) by forward differences of
+  // the gradients, symmetrised; lambda has N entries.
+  void stage_hessian(const double *v, int k, const Derivatives &at, const double *lambda,
+                     double *hessian);
+  // phi's Hessian (N x N) by differences of phi_x.
+  void final_hessian(const double *v, const Derivatives &at, double *hessian);
+
+  // One counted, checked call.
+  void call(Role role, const double *u, const double *x, int k, double *out);
+
+  const std::array<long long, role_count> &calls() const { return calls_; }
+
+ private:
+  const double *state(const double *v, int k) const;
+  // The gradient of L + lambda' f at (u, x) of step k: C + N values (the
+  // controls' alone at step 0).
+  void stage_gradient(const double *u, const double *x, int k, const double *lambda,
+                      double *gradient);
+
+  TrajectoryModel &model_;
+  Layout layout_;
+  std::vector<double> x0_;
+  std::array<long long, role_count> calls_{};
+  std::vector<double> buffer_;
+  std::vector<double> work_;
+};
+
+}  // namespace mvt::ipm
+
+#endif

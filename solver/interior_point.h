@@ -1,0 +1,145 @@
+// A primal-dual interior-point solver of the discrete-time optimal-control
+// problem on the whole trajectory:
+//
+//   minimise   sum_{k=0}^{T-1} L(u_k, x_k, k) + phi(x_T, T)
+//   over       u_0..u_{T-1} (C each) and x_1..x_T (N each), x_0 given,
+//   subject to x_{k+1} = f(u_k, x_k, k),  k = 0..T-1,
+//              state bounds of steps 1..T and control bounds of steps 0..T-1
+//              (infinite bounds are none; equal bounds fix a value).
+//
+// The algorithm is that of Waechter and Biegler (2006): a barrier problem
+// per barrier parameter, Newton steps on its primal-dual equations with the
+// bound multipliers eliminated into diagonal terms, a filter line search
+// with second-order corrections, the fraction-to-the-boundary rule and
+// inertia correction by regularisation.  The Newton step is found by a
+// Riccati recursion over the steps (riccati.h), whose factorisation is also
+// the inertia test.  Second derivatives come from differences of the
+// model's first derivatives, or from a damped BFGS update per step.
+#ifndef MVT_IPM_INTERIOR_POINT_H
+#define MVT_IPM_INTERIOR_POINT_H
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "trajectory_model.h"
+
+namespace mvt::ipm {
+
+// Arrays are column-major: controls C x T (column k for step k), states
+// and state bounds N x (T+1) (column k for step k; column 0 of the bounds,
+// the initial state's, is not read by the solver).
+struct Problem {
+  int n = 0;                             // N, states
+  int c = 0;                             // C, controls
+  int t = 0;                             // T, steps
+  std::vector<double> initial_state;     // N
+  std::vector<double> state_lower;       // N x (T+1)
+  std::vector<double> state_upper;       // N x (T+1)
+  std::vector<double> alpha;             // N positive scales of the states
+  std::vector<double> control_lower;     // C x T
+  std::vector<double> control_upper;     // C x T
+  std::vector<double> initial_controls;  // C x T
+  // Optional N x (T+1) first trajectory; when empty, the trajectory of the
+  // initial controls.
+  std::vector<double> initial_states;
+};
+
+// A control bound given as a scalar, C values or C x T values, as C x T.
+// Empty when its size is none of these.
+std::vector<double> expand_control_bound(const std::vector<double> &bound, int controls, int steps);
+
+enum class HessianMode {
+  differences,  // differences of the first derivatives, symmetrised: 4(N+C) calls per step
+  stage_bfgs,   // a damped BFGS update of each step's Hessian: no extra calls
+};
+
+// "differences" and "bfgs".
+const char *hessian_mode_name(HessianMode mode);
+// The mode named so; false for an unknown name.
+bool hessian_mode_from_name(const std::string &name, HessianMode *mode);
+
+struct Options {
+  // Converged when the largest violation of the dynamics and bounds (in
+  // units of alpha), the largest dual infeasibility and the largest
+  // complementarity (both scaled as IPOPT scales them) are at most tol.
+  double tol = 1e-8;
+  int max_iterations = 3000;
+  HessianMode hessian = HessianMode::differences;
+  double mu_init = 0.1;
+  // Equal bounds are relaxed to b -/+ fixed_relax alpha (for controls, 1).
+  double fixed_relax = 1e-10;
+  // Called with each progress line (and the header) when set.
+  std::function<void(const std::string &)> log;
+};
+
+enum class Status {
+  converged,
+  iteration_limit,
+  infeasible,  // the restoration phase converged to a point that does not satisfy the dynamics
+  failed,      // the model failed or gave a value that is not a number, or the search broke down
+};
+
+// "converged", "iteration-limit", "infeasible", "failed".
+const char *status_name(Status status);
+
+// One row of the history, after each iteration (row 0: the first point).
+struct Iteration {
+  int iteration = 0;
+  double objective = 0.0;
+  double primal = 0.0;          // largest scaled violation of the dynamics and bounds
+  double dual = 0.0;            // scaled dual infeasibility
+  double mu = 0.0;              // barrier parameter
+  double step = 0.0;            // primal step length that led here (0 for row 0)
+  double regularisation = 0.0;  // delta_w of the inertia correction
+  int trials = 0;               // line-search trials
+  bool restoration = false;     // an iteration of the restoration phase
+};
+
+// The first model call that failed, or gave a value that is not a number.
+struct Failure {
+  Role role = Role::L;
+  int step = 0;
+  int code = 0;               // the model's code; 0 for a value that is not a number
+  bool not_a_number = false;  // NaN, where code is 0 (otherwise an infinite value)
+};
+
+struct Result {
+  Status status = Status::failed;
+  std::string message;
+  std::vector<double> u;  // C x T
+  std::vector<double> x;  // N x (T+1)
+  double objective = 0.0;
+  int iterations = 0;
+  double primal = 0.0;
+  double dual = 0.0;
+  double complementarity = 0.0;
+  std::vector<Iteration> history;
+  // Multipliers of the bounds, >= 0: of the state bounds in units of alpha
+  // (alpha times the derivative of the objective with respect to the
+  // bound), N x (T+1) with column 0 zero, as the augmented-Lagrangian
+  // method reports them; of the control bounds in the model's units, C x T.
+  std::vector<double> mu_sup;
+  std::vector<double> mu_inf;
+  std::vector<double> control_mu_sup;
+  std::vector<double> control_mu_inf;
+  // Multipliers of the dynamics, N x T: column k for x_{k+1} = f(u_k, x_k, k),
+  // the costates of the adjoint recursion.
+  std::vector<double> costates;
+  std::array<long long, role_count> calls{};  // model calls per role
+  long long value_sweeps = 0;                 // passes of f, L and phi along the trajectory
+  long long derivative_sweeps = 0;            // passes of the first derivatives
+  long long hessian_sweeps = 0;               // passes of difference Hessians
+  bool has_failure = false;
+  Failure failure;
+};
+
+// Sizes that disagree with problem.n, c and t, crossed bounds or
+// non-positive scales throw std::invalid_argument; everything the model
+// does is reported in the result.
+Result solve(TrajectoryModel &model, const Problem &problem, const Options &options);
+
+}  // namespace mvt::ipm
+
+#endif
