@@ -3,7 +3,8 @@
 #
 #   1. atomsInstall(archive, "user") installs it;
 #   2. a new session, with no exec, has every public function, and they
-#      survive clear; the helpers stay hidden, and the toolbox computes;
+#      survive clear; the helpers stay hidden, the toolbox computes, and
+#      mvt_path() leads to its installed folder and demos;
 #   3. after atomsRemove, a new session has nothing of it, and SCIHOME
 #      holds no file of it.
 #
@@ -21,7 +22,7 @@ trap 'rm -rf "$home"' EXIT
 export MVT_SCILAB_HOME=$home
 run() { bash "$root/tools/run-scilab.sh" -e "$1"; }
 
-public='["mvt_J_sc"; "mvt_T_sc"; "mvt_check_defaults"; "mvt_check_sc"; "mvt_failure_sc"; "mvt_lbfgsb_sc"; "mvt_model_sc"; "mvt_setf_sc"; "mvt_solve_defaults"; "mvt_solve_sc"; "mvt_washup_sc"]'
+public='["mvt_J_sc"; "mvt_T_sc"; "mvt_check_defaults"; "mvt_check_sc"; "mvt_failure_sc"; "mvt_lbfgsb_sc"; "mvt_model_sc"; "mvt_path"; "mvt_setf_sc"; "mvt_solve_defaults"; "mvt_solve_sc"; "mvt_washup_sc"]'
 
 echo "--- install"
 run "atomsSetConfig(\"offLine\", \"True\");
@@ -35,7 +36,7 @@ run "public = $public;
      public = $public;
      assert_checkequal(gsort(completion(\"mvt_\"), \"g\", \"i\"), public);
      assert_checkequal(exists(public), ones(public));
-     assert_checkequal(gsort(libraryinfo(\"mirvastlib\"), \"g\", \"i\"), public([3, 4, 9, 10]));
+     assert_checkequal(gsort(libraryinfo(\"mirvastlib\"), \"g\", \"i\"), public([3, 4, 8, 10, 11]));
      function y = f(u, x, k), y = x + u; endfunction
      function J = f_x(u, x, k), J = 1; endfunction
      function J = f_u(u, x, k), J = 1; endfunction
@@ -49,6 +50,9 @@ run "public = $public;
      assert_checkalmostequal(FI, 0.5, 1e-14);
      assert_checkalmostequal(grd, [1, 1], 1e-14);
      mvt_washup_sc();
+     assert_checkequal(mvt_path(), fullpath(atomsGetInstalledPath(\"mirvast\")));
+     exec(mvt_path() + \"/demos/bryson_denham_model.sci\", -1);
+     assert_checkequal(size(bd_names(), \"*\"), 8);
      atomsAutoloadDel(\"mirvast\");"
 
 echo "--- remove"
