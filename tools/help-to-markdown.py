@@ -143,8 +143,10 @@ def page(path):
     root = ET.parse(path).getroot()
     name = root.find(f"{DB}refnamediv/{DB}refname").text
     purpose = inline(root.find(f"{DB}refnamediv/{DB}refpurpose"))
-    synopsis = root.find(f"{DB}refsynopsisdiv/{DB}synopsis").text.strip("\n")
-    lines = [f"## {name}", "", f"{name} — {purpose}", "", "```scilab", synopsis, "```", ""]
+    lines = [f"## {name}", "", f"{name} — {purpose}", ""]
+    synopsis = root.find(f"{DB}refsynopsisdiv/{DB}synopsis")
+    if synopsis is not None:  # an overview page has none
+        lines += ["```scilab", synopsis.text.strip("\n"), "```", ""]
     for section in root.findall(DB + "refsection"):
         title = section.find(DB + "title").text
         lines += [f"### {title}", ""]
