@@ -4,6 +4,20 @@
 // (bryson_denham.sce is the same demo for a terminal: it checks the
 // results, draws with gnuplot and exits.)
 
+// One curve of the current axes in the line ("-", "--") or marker ("o")
+// style given, its colour [r, g, b] and thickness; its handle, for the
+// legend.
+function curve = bd_demo_curve(x, y, style, color, thickness)
+    plot(x, y, style);
+    curve = gce().children(1);
+    curve.foreground = addcolor(color);
+    curve.thickness = thickness;
+    if style == "o" then
+        curve.mark_foreground = curve.foreground;
+        curve.mark_size = 4;
+    end
+endfunction
+
 function bd_demo_gui()
     exec(get_absolute_file_path("bryson_denham.dem.sce") + "bryson_denham_model.sci", -1);
     l = 1 / 9;
@@ -14,30 +28,54 @@ function bd_demo_gui()
     t = linspace(0, 1, 1001)';
     [xe, ve, ue] = bd_exact(t, l);
     exact = list(xe, ve, ue);
-    titles = ["position x(t) and the bound l", "velocity x''(t)", "control u(t)"];
+    titles = ["position x(t) and the bound l", "velocity x''(t)", "control u(t) = x''''(t)"];
+    ylabels = ["x", "x''", "u"];
+    // Where each panel's curves leave room for the legend: the upper left
+    // corner of its box, in fractions of the panel from its upper left.
+    places = list([0.48, 0.6], "in_upper_right", [0.48, 0.6]);
     figure_handle = scf(100001);
     clf(figure_handle, "reset");
     figure_handle.figure_name = "mirvast: Bryson-Denham";
+    // Each curve in a style of its own, as in the picture of
+    // bryson_denham.sce: the exact solution thick and grey, the finest
+    // solution a red line, the coarsest blue circles.
     for panel = 1:3
         subplot(1, 3, panel);
-        plot(t, exact(panel), "k-");
-        for s = list(solutions(1), solutions($))
+        curves = bd_demo_curve(t, exact(panel), "-", [0.7, 0.7, 0.7], 4);
+        labels = "exact";
+        for s = list(solutions($), solutions(1))
             T = s(1);
             tk = (0:T) / T;
             if panel == 3 then
-                plot(tk(1:T), s(2), "r.");   // u_k acts on [t_k, t_k+1)
+                x = tk(1:T) + 0.5 / T;   // u_k acts on [t_k, t_k+1): drawn at its middle
+                y = s(2);
             else
-                plot(tk, s(3)(panel, :), "b-");
+                x = tk;
+                y = s(3)(panel, :);
             end
+            if T == T_list($) then
+                curves = [curves; bd_demo_curve(x, y, "-", [0.84, 0.15, 0.16], 1)];
+            else
+                curves = [curves; bd_demo_curve(x, y, "o", [0.12, 0.47, 0.71], 1)];
+            end
+            labels = [labels; msprintf("T = %d", T)];
         end
         if panel == 1 then
-            plot([0, 1], [l, l], "k--");
+            curves = [curves; bd_demo_curve([0, 1], [l, l], "--", [0, 0, 0], 1)];
+            labels = [labels; "bound l"];
         end
         title(titles(panel));
         xlabel("t");
+        ylabel(ylabels(panel));
+        key = legend(curves, labels);
+        if type(places(panel)) == 10 then
+            key.legend_location = places(panel);
+        else
+            key.legend_location = "by_coordinates";
+            key.position = places(panel);
+        end
     end
-    legend(["exact"; msprintf("T = %d", T_list(1)); msprintf("T = %d", T_list($))], "in_lower_right");
 endfunction
 
 bd_demo_gui();
-clear bd_demo_gui;
+clear bd_demo_gui bd_demo_curve;

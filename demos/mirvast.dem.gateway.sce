@@ -3,7 +3,7 @@
 function subdemolist = mirvast_demo_gateway()
     demopath = get_absolute_file_path("mirvast.dem.gateway.sce");
     subdemolist = ["Bryson-Denham: a path constraint solved by mvt_solve_sc", "bryson_denham.dem.sce"
-                   "A pendulum brought to a quarter turn by optim", "example.sce"];
+                   "A pendulum brought to a quarter turn by optim", "pendulum.dem.sce"];
     subdemolist(:, 2) = demopath + subdemolist(:, 2);
 endfunction
 

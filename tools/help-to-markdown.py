@@ -15,28 +15,37 @@ PAGES = ROOT / "help" / "en_US"
 OUTPUT = ROOT / "docs" / "reference.md"
 DB = "{http://docbook.org/ns/docbook}"
 # Gateways first, then the macros, each group in alphabetical order.
-ORDER = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc", "mvt_model_sc"]
-BLOCKS = {"variablelist", "itemizedlist", "programlisting", "screen"}
+# The overview first, then the gateways, then the macros, each group in
+# alphabetical order.
+ORDER = ["mirvast", "mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc", "mvt_model_sc",
+         "mvt_lbfgsb_sc", "mvt_failure_sc"]
+BLOCKS = {"para", "variablelist", "itemizedlist", "orderedlist", "programlisting", "screen",
+          "informaltable", "table", "simplelist", "refsection"}
+CODE = {"literal", "code", "varname", "function", "constant", "command", "filename"}
+
+
+def tag_of(element):
+    return element.tag.replace(DB, "")
 
 
 def inline(element):
-    """The text of an element with its inline markup as Markdown."""
+    """The text of an element with its inline markup as Markdown; block
+    children are left to blocks()."""
     out = [element.text or ""]
     for child in element:
-        tag = child.tag.replace(DB, "")
+        tag = tag_of(child)
         if tag in BLOCKS:
             out.append(child.tail or "")
             continue
         text = inline(child)
-        if tag == "literal":
+        if tag in CODE:
             out.append("`" + text + "`")
         elif tag == "emphasis":
             out.append("**" + text + "**")
         elif tag == "link":
             target = child.get("linkend", "")
             if child.get("type") == "scilab":
-                name = target.split("/")[-1]
-                out.append(f"[{text}](https://help.scilab.org/docs/6.1.1/en_US/{name}.html)")
+                out.append(f"`{text}` (Scilab)")
             else:
                 out.append(f"[{text}](#{target.lower()})")
         else:
@@ -45,36 +54,88 @@ def inline(element):
     return re.sub(r"\s+", " ", "".join(out)).strip()
 
 
+def item(element, marker, indent):
+    """A list item: its blocks, the first line after marker, the others
+    indented under it."""
+    body = blocks(element)
+    while body and not body[-1]:
+        body.pop()
+    if not body:
+        return [indent + marker.rstrip(), ""]
+    pad = indent + " " * len(marker)
+    return [indent + marker + body[0]] + [pad + line if line else "" for line in body[1:]]
+
+
+def term_text(term):
+    """A term of a variablelist: plain text is a name, shown as code."""
+    text = inline(term)
+    return f"`{text}`" if len(term) == 0 else text
+
+
+def list_lines(entries):
+    """The items of one list: tight when each is one line, else with a
+    blank line between them."""
+    if all(len(entry) == 1 for entry in entries):
+        return [entry[0] for entry in entries] + [""]
+    lines = []
+    for entry in entries:
+        lines += entry + [""]
+    return lines
+
+
+def table(element, indent):
+    rows = []
+    for tr in element.iter(DB + "tr"):
+        rows.append([inline(cell).replace("|", "\\|") for cell in tr
+                     if tag_of(cell) in ("td", "th")])
+    if not rows:
+        return []
+    width = max(len(r) for r in rows)
+    rows = [r + [""] * (width - len(r)) for r in rows]
+    lines = [indent + "| " + " | ".join(rows[0]) + " |", indent + "|" + "---|" * width]
+    lines += [indent + "| " + " | ".join(r) + " |" for r in rows[1:]]
+    return lines + [""]
+
+
 def blocks(element, depth=0):
-    """The block children of element as Markdown lines."""
+    """The block children of element as Markdown lines; the text of a para
+    comes before the blocks it holds."""
     lines = []
     indent = "  " * depth
     for child in element:
-        tag = child.tag.replace(DB, "")
-        if tag == "title":
-            continue
+        tag = tag_of(child)
         if tag == "para":
             text = inline(child)
             if text:
                 lines += [indent + text, ""]
             lines += blocks(child, depth)
         elif tag == "variablelist":
+            entries = []
             for entry in child.findall(DB + "varlistentry"):
-                term = inline(entry.find(DB + "term"))
-                item = entry.find(DB + "listitem")
-                paras = [inline(p) for p in item.findall(DB + "para")]
-                lines.append(f"{indent}- **`{term}`**: " + " ".join(p for p in paras if p))
-                for p in item.findall(DB + "para"):
-                    nested = blocks(p, depth + 1)
-                    lines += [line for line in nested if line]
-            lines.append("")
-        elif tag == "itemizedlist":
-            for item in child.findall(DB + "listitem"):
-                lines.append(indent + "- " + " ".join(inline(p) for p in item.findall(DB + "para")))
-            lines.append("")
+                terms = ", ".join(term_text(term) for term in entry.findall(DB + "term"))
+                body = item(entry.find(DB + "listitem"), "", indent + "  ")
+                first = body[0].strip() if body else ""
+                entries.append([f"{indent}- **{terms}**" + (f": {first}" if first else "")] + body[1:])
+            lines += list_lines(entries)
+        elif tag in ("itemizedlist", "orderedlist"):
+            entries = []
+            for number, entry in enumerate(child.findall(DB + "listitem"), 1):
+                marker = f"{number}. " if tag == "orderedlist" else "- "
+                entries.append(item(entry, marker, indent))
+            lines += list_lines(entries)
+        elif tag in ("informaltable", "table"):
+            lines += table(child, indent)
+        elif tag == "simplelist":
+            lines += [indent + ", ".join(inline(m) for m in child.findall(DB + "member")), ""]
         elif tag in ("programlisting", "screen"):
             lang = "scilab" if tag == "programlisting" else ""
-            lines += [f"```{lang}", (child.text or "").strip("\n"), "```", ""]
+            lines += [f"{indent}```{lang}"]
+            lines += [indent + line if line else "" for line in (child.text or "").strip("\n").split("\n")]
+            lines += [f"{indent}```", ""]
+        elif tag == "refsection":
+            title = child.find(DB + "title")
+            lines += ["#### " + inline(title), ""] if title is not None else []
+            lines += blocks(child, depth)
     return lines
 
 
@@ -82,8 +143,10 @@ def page(path):
     root = ET.parse(path).getroot()
     name = root.find(f"{DB}refnamediv/{DB}refname").text
     purpose = inline(root.find(f"{DB}refnamediv/{DB}refpurpose"))
-    synopsis = root.find(f"{DB}refsynopsisdiv/{DB}synopsis").text.strip("\n")
-    lines = [f"## {name}", "", f"{name} — {purpose}", "", "```scilab", synopsis, "```", ""]
+    lines = [f"## {name}", "", f"{name} — {purpose}", ""]
+    synopsis = root.find(f"{DB}refsynopsisdiv/{DB}synopsis")
+    if synopsis is not None:  # an overview page has none
+        lines += ["```scilab", synopsis.text.strip("\n"), "```", ""]
     for section in root.findall(DB + "refsection"):
         title = section.find(DB + "title").text
         lines += [f"### {title}", ""]

@@ -7,8 +7,9 @@
 #      installing session, where ATOMS knows the archive's DESCRIPTION);
 #   2. a new session, with no exec, has every public function, and they
 #      survive clear; the helpers stay hidden, the toolbox computes with
-#      the L-BFGS-B of its own lib/, the installed loader.sce may run again
-#      in it, and the session's exit prints nothing of the toolbox;
+#      the L-BFGS-B of its own lib/, mvt_path() leads to its installed
+#      folder and demos, the installed loader.sce may run again in it, and
+#      the session's exit prints nothing of the toolbox;
 #   3. the unloader run by hand says that mirvastlib stays;
 #   4. after atomsRemove, a new session has nothing of it, and SCIHOME
 #      holds no file of it.
@@ -27,7 +28,7 @@ trap 'rm -rf "$home"' EXIT
 export MVT_SCILAB_HOME=$home
 run() { bash "$root/tools/run-scilab.sh" -e "$1"; }
 
-public='["mvt_J_sc"; "mvt_T_sc"; "mvt_check_defaults"; "mvt_check_sc"; "mvt_failure_sc"; "mvt_lbfgsb_sc"; "mvt_model_sc"; "mvt_setf_sc"; "mvt_solve_defaults"; "mvt_solve_sc"; "mvt_washup_sc"]'
+public='["mvt_J_sc"; "mvt_T_sc"; "mvt_check_defaults"; "mvt_check_sc"; "mvt_failure_sc"; "mvt_lbfgsb_sc"; "mvt_model_sc"; "mvt_path"; "mvt_setf_sc"; "mvt_solve_defaults"; "mvt_solve_sc"; "mvt_washup_sc"]'
 
 echo "--- install"
 shown=$(run "archive = \"$archive\";
@@ -51,7 +52,7 @@ session=$(run "public = $public;
      public = $public;
      assert_checkequal(gsort(completion(\"mvt_\"), \"g\", \"i\"), public);
      assert_checkequal(exists(public), ones(public));
-     assert_checkequal(gsort(libraryinfo(\"mirvastlib\"), \"g\", \"i\"), public([3, 4, 9, 10]));
+     assert_checkequal(gsort(libraryinfo(\"mirvastlib\"), \"g\", \"i\"), public([3, 4, 8, 10, 11]));
      function y = f(u, x, k), y = x + u; endfunction
      function J = f_x(u, x, k), J = 1; endfunction
      function J = f_u(u, x, k), J = 1; endfunction
@@ -69,7 +70,10 @@ session=$(run "public = $public;
      assert_checkfalse(isempty(lbfgsb));
      installed = strsubst(atomsGetInstalled()(1, 4), \"SCIHOME\", SCIHOME);
      assert_checkequal(size(grep(lbfgsb, installed + \"/lib/liblbfgsb.so\"), \"*\"), size(lbfgsb, \"*\"));
-     mvt_washup_sc();" 2>&1) || { echo "$session"; exit 1; }
+     mvt_washup_sc();
+     assert_checkequal(mvt_path(), fullpath(atomsGetInstalledPath(\"mirvast\")));
+     exec(mvt_path() + \"/demos/bryson_denham_model.sci\", -1);
+     assert_checkequal(size(bd_names(), \"*\"), 8);" 2>&1) || { echo "$session"; exit 1; }
 echo "$session"
 if grep -qi mirvast <<<"$session"; then
   echo "the session printed something of the toolbox"

@@ -1,9 +1,10 @@
 // <-- CLI SHELL MODE -->
 // <-- NO CHECK REF -->
 //
-// Every example of every help page, run as written (from the toolbox's
-// folder, where its paths lead), and what its comments claim checked in
-// the example's own variables.  A page whose example has no claims listed
+// Every example of every help page, run as written from a folder that is
+// not the toolbox's (an example reaches the toolbox's files through
+// mvt_path(), as it must where the toolbox is installed), and what its
+// comments claim checked in the example's own variables.  A page whose example has no claims listed
 // here fails the test, so that a new example is checked too.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
 
@@ -39,24 +40,39 @@ endfunction
 // after them: one entry per page.
 claims = struct();
 // x_k = k/10 crosses 0.8 at steps 9 and 10: FI = 5 + 50 (0.1^2 + 0.2^2).
+// The overview's cart: the derivatives right, the speed bound reached and
+// held, the final state the one its equal bounds impose.
+claims.mirvast = "assert_checktrue(report.ok); assert_checkequal(status, ""converged""); " + ..
+    "assert_checktrue(max(x(2, :)) <= 1.2 + 1e-6); assert_checktrue(max(x(2, :)) > 1.2 - 1e-3); " + ..
+    "assert_checkalmostequal(x(:, $), [1; 0], [], 1e-6)";
 claims.mvt_J_sc = "assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T]); " + ..
     "assert_checkalmostequal(etat, (0:T) / 10, 1e-12); assert_checktrue(FI_opt < FI); " + ..
     "assert_checkalmostequal(FI_opt, mvt_J_sc(matrix(v_opt, 1, T), 0, lo, hi, 1, 100, [0; 0]), 1e-12)";
 claims.mvt_T_sc = "assert_checkalmostequal(violation, 0.2, 1e-12)";
 claims.mvt_check_defaults = "assert_checktrue(or(fieldnames(opts) == ""quiet""))";
 claims.mvt_check_sc = "assert_checkfalse(report.ok); assert_checktrue(report.functions(4).transposed)";
+claims.mvt_failure_sc = "assert_checktrue(failed); assert_checktrue(strindex(reason, ""Internal error"") <> []); " + ..
+    "assert_checkequal(list(message, name, step), list(""no dynamics at step 3"", ""f"", 3))";
+// The target clipped to the box [0, 1]^3.
+claims.mvt_lbfgsb_sc = "assert_checkequal(part(task, 1:12), ""CONVERGENCE:""); " + ..
+    "assert_checkalmostequal(x, min(max(target, lower), upper), [], 1e-8)";
 claims.mvt_model_sc = "assert_checkequal(kind, """"); assert_checkequal(fn, [])";
+claims.mvt_path = "assert_checkequal(root, fullpath(string(mirvastlib)(1) + ""/..""));" + ..
+    "assert_checkequal(size(names, ""*""), 8); assert_checkequal(size(hi), [2, 21])";
 claims.mvt_setf_sc = "assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T])";
 claims.mvt_solve_defaults = "assert_checktrue(or(fieldnames(opts) == ""quiet""))";
+// Then Bryson-Denham with T = 50: its exact optimum 4/(9 l) = 4, within
+// the discretisation's gap.
 claims.mvt_solve_sc = "assert_checkequal(status, ""converged""); " + ..
-    "assert_checkalmostequal(x($), 0.8, 1e-6); assert_checktrue(max(x) <= 0.8 + 1e-6)";
+    "assert_checkalmostequal(x($), 0.8, 1e-6); assert_checktrue(max(x) <= 0.8 + 1e-6); " + ..
+    "assert_checkequal(status_bd, ""converged""); assert_checkalmostequal(J_bd, bd_exact_cost(1 / 9), 1e-2)";
 claims.mvt_washup_sc = "assert_checkequal(FI2, FI)";
 
 root = fullpath(string(mirvastlib)(1) + "/..");
 pages = gsort(findfiles(root + "/help/en_US", "*.xml"), "g", "i");
-assert_checktrue(size(pages, "*") >= 9);
+assert_checktrue(size(pages, "*") >= 13);
 here = pwd();
-cd(root);
+cd(TMPDIR);
 for i = 1:size(pages, "*")
   page = strsubst(pages(i), ".xml", "");
   code = tm_examples_of(root + "/help/en_US/" + pages(i));
