@@ -96,6 +96,8 @@ const char *status_name(Status status) {
       return "infeasible";
     case Status::failed:
       return "failed";
+    case Status::stopped:
+      return "stopped";
   }
   return "";
 }
@@ -205,6 +207,8 @@ class Solver {
   void record(double step, int trials);
   void log_line(const Iteration &row) const;
   void finish(Result &result);
+  void current_point(std::vector<double> &u, std::vector<double> &x) const;
+  bool monitor_stops() const;
 
   TrajectoryModel &model_;
   Problem problem_;
@@ -1158,6 +1162,10 @@ Result Solver::run() {
       }
       ++iteration_;
       record(alpha_primal_, trials_);
+      if (!in_restoration_ && monitor_stops()) {
+        status = Status::stopped;
+        break;
+      }
     }
   } catch (const EvaluationFailure &failure) {
     status = Status::failed;
@@ -1189,6 +1197,9 @@ void Solver::finish(Result &result) {
     case Status::failed:
       std::snprintf(text, sizeof text, "%s: %s",
                     result.has_failure ? "The model failed" : "The solve failed", message_.c_str());
+      break;
+    case Status::stopped:
+      std::snprintf(text, sizeof text, "Stopped by the monitor after %d iterations", iteration_);
       break;
   }
   result.message = text;
@@ -1233,6 +1244,34 @@ void Solver::finish(Result &result) {
     result.dual = e.dual;
     result.complementarity = e.complementarity;
   }
+}
+
+// The controls and the trajectory of the current iterate.
+void Solver::current_point(std::vector<double> &u, std::vector<double> &x) const {
+  const int n = problem_.n;
+  const int c = problem_.c;
+  const int t = problem_.t;
+  u.assign(count(c, t), 0.0);
+  x.assign(count(n, t + 1), 0.0);
+  std::copy(problem_.initial_state.begin(), problem_.initial_state.end(), x.begin());
+  for (int k = 0; k < t; ++k) {
+    for (int i = 0; i < c; ++i) {
+      u[count(k, c) + index(i)] = it_.v[index(layout_.u(k) + i)];
+    }
+    for (int i = 0; i < n; ++i) {
+      x[count(k + 1, n) + index(i)] = it_.v[index(layout_.x(k + 1) + i)];
+    }
+  }
+}
+
+bool Solver::monitor_stops() const {
+  if (!options_.monitor) {
+    return false;
+  }
+  std::vector<double> u;
+  std::vector<double> x;
+  current_point(u, x);
+  return options_.monitor(history_.back(), u, x);
 }
 
 Result solve(TrajectoryModel &model, const Problem &problem, const Options &options) {

@@ -60,28 +60,16 @@ const char *hessian_mode_name(HessianMode mode);
 // The mode named so; false for an unknown name.
 bool hessian_mode_from_name(const std::string &name, HessianMode *mode);
 
-struct Options {
-  // Converged when the largest violation of the dynamics and bounds (in
-  // units of alpha), the largest dual infeasibility and the largest
-  // complementarity (both scaled as IPOPT scales them) are at most tol.
-  double tol = 1e-8;
-  int max_iterations = 3000;
-  HessianMode hessian = HessianMode::differences;
-  double mu_init = 0.1;
-  // Equal bounds are relaxed to b -/+ fixed_relax alpha (for controls, 1).
-  double fixed_relax = 1e-10;
-  // Called with each progress line (and the header) when set.
-  std::function<void(const std::string &)> log;
-};
 
 enum class Status {
   converged,
   iteration_limit,
   infeasible,  // the restoration phase converged to a point that does not satisfy the dynamics
   failed,      // the model failed or gave a value that is not a number, or the search broke down
+  stopped,     // Options::monitor asked to stop
 };
 
-// "converged", "iteration-limit", "infeasible", "failed".
+// "converged", "iteration-limit", "infeasible", "failed", "stopped".
 const char *status_name(Status status);
 
 // One row of the history, after each iteration (row 0: the first point).
@@ -95,6 +83,25 @@ struct Iteration {
   double regularisation = 0.0;  // delta_w of the inertia correction
   int trials = 0;               // line-search trials
   bool restoration = false;     // an iteration of the restoration phase
+};
+
+struct Options {
+  // Converged when the largest violation of the dynamics and bounds (in
+  // units of alpha), the largest dual infeasibility and the largest
+  // complementarity (both scaled as IPOPT scales them) are at most tol.
+  double tol = 1e-8;
+  int max_iterations = 3000;
+  HessianMode hessian = HessianMode::differences;
+  double mu_init = 0.1;
+  // Equal bounds are relaxed to b -/+ fixed_relax alpha (for controls, 1).
+  double fixed_relax = 1e-10;
+  // Called with each progress line (and the header) when set.
+  std::function<void(const std::string &)> log;
+  // Called after every iteration (not those of the restoration phase)
+  // with its row of the history and the point reached, u C x T and x
+  // N x (T+1); true stops the solve there, Status::stopped.
+  std::function<bool(const Iteration &, const std::vector<double> &, const std::vector<double> &)>
+      monitor;
 };
 
 // The first model call that failed, or gave a value that is not a number.

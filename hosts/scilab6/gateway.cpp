@@ -187,6 +187,7 @@ const HostFunction host_functions[] = {
     {L"mvt_model_sc", model_gateway},
     {L"mvt_lbfgsb_sc", lbfgsb_gateway},
     {L"mvt_failure_sc", failure_gateway},
+    {L"mvt_ipm_sc", ipm_gateway},
 };
 
 // The library counts a statement as one output, as the old interpreter
@@ -297,7 +298,7 @@ extern "C" int mirvast_scilab6(wchar_t *name) {
   }
   sciprint(
       "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc, "
-      "mvt_washup_sc, mvt_model_sc, mvt_lbfgsb_sc or mvt_failure_sc expected.\n",
+      "mvt_washup_sc, mvt_model_sc, mvt_lbfgsb_sc, mvt_failure_sc or mvt_ipm_sc expected.\n",
       name);
   return 0;
 }

@@ -21,6 +21,10 @@ void release_lbfgsb_solves();
 // mvt_failure_sc: the latest model function's failure (model_failure.cpp).
 int failure_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
 
+// mvt_ipm_sc: the interior-point solve of the whole trajectory
+// (ipm_gateway.cpp).
+int ipm_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
+
 }  // namespace mvt_scilab6
 
 #endif

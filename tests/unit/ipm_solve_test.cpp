@@ -307,3 +307,39 @@ TEST(CallCountTest, CallsPerRoleFollowTheSweeps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The monitor sees every iteration as the history has it, with the point
+// reached; true stops the solve there.
+TEST(MonitorTest, SeesEveryIterationAndStopsWhenAsked) {
+  for (const int stop_at : {0, 3}) {
+    QpCase qp = mvt::test::bryson_denham(20, 1.0 / 9.0);
+    std::vector<mvt::ipm::Iteration> seen;
+    std::vector<double> last_u;
+    std::vector<double> last_x;
+    Options options;
+    options.monitor = [&](const mvt::ipm::Iteration &row, const std::vector<double> &u,
+                          const std::vector<double> &x) {
+      seen.push_back(row);
+      last_u = u;
+      last_x = x;
+      return stop_at > 0 && row.iteration >= stop_at;
+    };
+    const Result r = mvt::ipm::solve(qp.model, qp.problem, options);
+    ASSERT_EQ(r.status, stop_at > 0 ? Status::stopped : Status::converged) << r.message;
+    ASSERT_EQ(seen.size() + 1, r.history.size());  // row 0 is the first point
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].iteration, r.history[i + 1].iteration);
+      EXPECT_EQ(seen[i].objective, r.history[i + 1].objective);
+    }
+    EXPECT_EQ(last_u, r.u);
+    EXPECT_EQ(last_x, r.x);
+    if (stop_at > 0) {
+      EXPECT_EQ(r.iterations, stop_at);
+      EXPECT_EQ(std::string(mvt::ipm::status_name(r.status)), "stopped");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,564 @@
+// mvt_ipm_sc: the interior-point solve of the whole trajectory
+// (solver/interior_point.h) on the user's model, for mvt_solve_sc's
+// method "ipm".
+//
+//   r = mvt_ipm_sc(names, init_etat, etatinf, etatsup, alpha, umin, umax, u0, ..
+//                  tol, max_iterations, hessian, display, output)
+//
+// names are the eight model functions (Scilab functions or linked
+// routines, resolved as a request resolves them), umin and umax C x T,
+// display 0 (nothing), 1 (nothing here: the caller prints the final
+// sentence) or 2 (a line per iteration), output a Scilab function
+// stop = output(it) or [].  r is a struct: u, x, J, status, message, hist
+// (one row per iteration, the first point first: iteration, objective,
+// primal and dual infeasibility, barrier parameter, step, regularisation,
+// line-search trials, 1 in the restoration phase), iterations, primal,
+// dual, mu_sup, mu_inf, control_mu_sup, control_mu_inf, costates, calls
+// (per role, in the order of names), value_sweeps, derivative_sweeps,
+// hessian_sweeps, failure (a struct name, role, step, kind, detail, or []:
+// kind "error" with the function's message, "ierr" with the routine's
+// code, "size" with the values returned, "nan" or "inf") and
+// output_failure ("" or why output failed).
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host_functions.h"
+#include "interior_point.h"
+#include "model_failure.h"
+#include "native_call.h"
+#include "scopes.h"
+#include "text.h"
+
+// Scilab's headers after the library's: both define C2F alike.
+#include "bool.hxx"
+#include "callable.hxx"
+#include "scilabexception.hxx"
+#include "struct.hxx"
+#include "values.h"
+extern "C" {
+#include "Scierror.h"
+#include "api_scilab.h"
+#include "lasterror.h"
+#include "sciprint.h"
+}
+
+namespace mvt_scilab6 {
+namespace {
+
+const char fname[] = "mvt_ipm_sc";
+constexpr int input_count = 13;
+
+types::InternalType *value(scilabVar var) { return reinterpret_cast<types::InternalType *>(var); }
+
+types::Double *column(const double *values, int rows, int cols = 1) {
+  auto *matrix = new types::Double(rows, cols);
+  std::copy(values, values + static_cast<std::ptrdiff_t>(rows) * cols, matrix->get());
+  return matrix;
+}
+
+types::Double *matrix_of(const std::vector<double> &values, int rows, int cols) {
+  return column(values.data(), rows, cols);
+}
+
+// The message of the Scilab error under way (a function that failed).
+std::wstring last_error_message() {
+  const wchar_t *last = getLastErrorMessage();
+  return last == nullptr ? std::wstring() : std::wstring(last);
+}
+
+// What went wrong in a model call, for the caller's report.
+struct ModelFault {
+  bool present = false;
+  std::wstring name;
+  int role = 0;
+  int step = 0;
+  std::string kind;
+  std::wstring detail;
+};
+
+// The eight resolved names, held for the solve.
+class Targets {
+ public:
+  explicit Targets(const std::vector<std::wstring> &names) {
+    for (int i = 0; i < role_count; ++i) {
+      targets_[i] = resolve_model(names[static_cast<std::size_t>(i)]);
+    }
+  }
+  Targets(const Targets &) = delete;
+  Targets &operator=(const Targets &) = delete;
+  ~Targets() {
+    for (ModelTarget &target : targets_) {
+      release_target(target);
+    }
+  }
+  const ModelTarget &operator[](int role) const { return targets_[role]; }
+  int missing() const {
+    for (int i = 0; i < role_count; ++i) {
+      if (targets_[i].function == nullptr && targets_[i].routine == nullptr) {
+        return i;
+      }
+    }
+    return -1;
+  }
+
+ private:
+  ModelTarget targets_[role_count];
+};
+
+// The user's model as the solver calls it: a Scilab function on fresh
+// arguments (u, x, k), or a linked routine on copies, in one role.
+class ScilabModel final : public mvt::ipm::TrajectoryModel {
+ public:
+  ScilabModel(const Targets &targets, const std::vector<std::wstring> &names, int states,
+              int controls)
+      : targets_(targets), names_(names), states_(states), controls_(controls) {}
+
+  int evaluate(mvt::ipm::Role role, const double *u, const double *x, int k,
+               double *out) override {
+    const int index = static_cast<int>(role);
+    const ModelTarget &target = targets_[index];
+    if (target.routine != nullptr) {
+      const int ierr =
+          call_routine(target.routine, static_cast<Role>(index), controls_, states_, u, x, k, out);
+      if (ierr != 0) {
+        fault(index, k, "ierr", std::to_wstring(ierr));
+      }
+      return ierr;
+    }
+    return run_function(target.function, index, u, x, k, out);
+  }
+
+  const ModelFault &fault() const { return fault_; }
+
+ private:
+  int run_function(types::Callable *function, int role, const double *u, const double *x, int k,
+                   double *out) {
+    std::vector<types::InternalType *> arguments;
+    if (u != nullptr) {
+      arguments.push_back(column(u, controls_));
+    }
+    arguments.push_back(column(x, states_));
+    arguments.push_back(new types::Double(static_cast<double>(k)));
+    std::vector<types::InternalType *> results;
+    bool ran = false;
+    std::wstring message;
+    {
+      HeldArguments held(arguments);
+      try {
+        ran = call_user_function(function, arguments, 1, results);
+        if (!ran) {
+          message = last_error_message();
+        }
+      } catch (const ast::InternalAbort &) {
+        throw;  // abort or exit: the end of the script, not a failure of the function
+      } catch (const ast::ScilabException &error) {
+        message = error.GetErrorMessage();
+      }
+    }
+    int code = 0;
+    if (!ran) {
+      fault(role, k, "error", message);
+      code = 1;
+    } else {
+      code = take_result(role, k, results, out);
+    }
+    for (types::InternalType *result : results) {
+      if (result != nullptr && !contains(arguments, result)) {
+        result->killMe();
+      }
+    }
+    for (types::InternalType *argument : arguments) {
+      argument->killMe();
+    }
+    return code;
+  }
+
+  // The first output, as many real values as the role writes.
+  int take_result(int role, int k, const std::vector<types::InternalType *> &results,
+                  double *out) {
+    const int wanted =
+        mvt::ipm::result_size(static_cast<mvt::ipm::Role>(role), states_, controls_);
+    types::Double *first = results.empty() ? nullptr : real_matrix(results[0]);
+    if (first == nullptr || first->getSize() != wanted) {
+      const std::wstring got =
+          first == nullptr ? std::wstring(L"no real matrix")
+                           : std::to_wstring(first->getSize()) + L" values";
+      fault(role, k, "size", got + L": " + std::to_wstring(wanted) + L" expected");
+      return 2;
+    }
+    std::copy(first->get(), first->get() + wanted, out);
+    return 0;
+  }
+
+  static bool contains(const std::vector<types::InternalType *> &values,
+                       const types::InternalType *value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+  }
+
+  void fault(int role, int k, const char *kind, const std::wstring &detail) {
+    if (fault_.present) {
+      return;
+    }
+    fault_ = ModelFault{true, names_[static_cast<std::size_t>(role)], role, k, kind, detail};
+  }
+
+  const Targets &targets_;
+  const std::vector<std::wstring> &names_;
+  int states_;
+  int controls_;
+  ModelFault fault_;
+};
+
+// opts.output: the iteration as a struct; %t stops the solve.
+class OutputCall {
+ public:
+  explicit OutputCall(types::Callable *function) : function_(function) {}
+
+  bool operator()(const mvt::ipm::Iteration &row, const std::vector<double> &u,
+                  const std::vector<double> &x, int states, int controls, int steps) {
+    auto *it = new types::Struct(1, 1);
+    const auto field = [it](const wchar_t *name, types::InternalType *field_value) {
+      it->addField(name);
+      it->get(0)->set(name, field_value);
+    };
+    field(L"method", new types::String(L"ipm"));
+    field(L"iteration", new types::Double(row.iteration));
+    field(L"objective", new types::Double(row.objective));
+    field(L"violation", new types::Double(row.primal));
+    field(L"dual", new types::Double(row.dual));
+    field(L"mu", new types::Double(row.mu));
+    field(L"step", new types::Double(row.step));
+    field(L"u", matrix_of(u, controls, steps));
+    field(L"x", matrix_of(x, states, steps + 1));
+    field(L"status", new types::String(L"iteration-limit"));
+    std::vector<types::InternalType *> arguments{it};
+    std::vector<types::InternalType *> results;
+    bool ran = false;
+    {
+      HeldArguments held(arguments);
+      try {
+        ran = call_user_function(function_, arguments, 1, results);
+        if (!ran) {
+          failure_ = last_error_message();
+        }
+      } catch (const ast::InternalAbort &) {
+        throw;
+      } catch (const ast::ScilabException &error) {
+        failure_ = error.GetErrorMessage();
+      }
+    }
+    bool stop = true;
+    if (ran) {
+      types::InternalType *first = results.empty() ? nullptr : results[0];
+      if (first != nullptr && first->isBool() && first->getAs<types::Bool>()->getSize() == 1) {
+        stop = first->getAs<types::Bool>()->get(0) != 0;
+      } else {
+        failure_ = L"returned no %t or %f";
+      }
+    }
+    for (types::InternalType *result : results) {
+      if (result != nullptr && result != it) {
+        result->killMe();
+      }
+    }
+    it->killMe();
+    return stop;
+  }
+
+  const std::wstring &failure() const { return failure_; }
+
+ private:
+  types::Callable *function_;
+  std::wstring failure_;
+};
+
+// Prints the solver's lines, but not its last one (the result's
+// sentence, which the caller words itself).
+class Log {
+ public:
+  void line(const std::string &text) {
+    if (held_) {
+      sciprint("%s\n", last_.c_str());
+    }
+    last_ = text;
+    held_ = true;
+  }
+
+ private:
+  std::string last_;
+  bool held_ = false;
+};
+
+struct Inputs {
+  std::vector<std::wstring> names;
+  mvt::ipm::Problem problem;
+  mvt::ipm::Options options;
+  int display = 0;
+  types::Callable *output = nullptr;
+};
+
+bool refuse_type(int position, const char *what) {
+  Scierror(999, "%s: Wrong type for input argument #%d: %s expected.\n", fname, position, what);
+  return false;
+}
+
+bool refuse_size(int position, const char *what) {
+  Scierror(999, "%s: Wrong size for input argument #%d: %s expected.\n", fname, position, what);
+  return false;
+}
+
+// The values of a real matrix argument of rows x cols (rows * cols values
+// when cols is 0).
+bool read_matrix(scilabVar *in, int position, int rows, int cols, std::vector<double> &to) {
+  types::Double *matrix = real_matrix(value(in[position - 1]));
+  if (matrix == nullptr) {
+    return refuse_type(position, "A real matrix");
+  }
+  const bool fits = cols == 0 ? matrix->getSize() == rows
+                              : matrix->getRows() == rows && matrix->getCols() == cols;
+  if (!fits) {
+    char what[80];
+    if (cols == 0) {
+      std::snprintf(what, sizeof what, "%d values", rows);
+    } else {
+      std::snprintf(what, sizeof what, "A %d-by-%d matrix", rows, cols);
+    }
+    return refuse_size(position, what);
+  }
+  to.assign(matrix->get(), matrix->get() + matrix->getSize());
+  return true;
+}
+
+bool read_number(scilabVar *in, int position, double &to) {
+  types::Double *matrix = real_matrix(value(in[position - 1]));
+  if (matrix == nullptr || matrix->getSize() != 1) {
+    return refuse_type(position, "A real number");
+  }
+  to = matrix->get(0);
+  return true;
+}
+
+bool read_names(scilabVar *in, std::vector<std::wstring> &names) {
+  types::InternalType *given = value(in[0]);
+  if (given == nullptr || !given->isString() || given->getAs<types::String>()->getSize() != 8) {
+    return refuse_type(1, "8 names");
+  }
+  types::String *strings = given->getAs<types::String>();
+  for (int i = 0; i < role_count; ++i) {
+    names.emplace_back(strings->get(i));
+  }
+  return true;
+}
+
+bool read_settings(scilabVar *in, Inputs &inputs) {
+  double tol = 0.0;
+  double iterations = 0.0;
+  double display = 0.0;
+  if (!read_number(in, 9, tol) || !read_number(in, 10, iterations) ||
+      !read_number(in, 12, display)) {
+    return false;
+  }
+  if (!(tol > 0.0) || !(iterations >= 0.0 && iterations <= 1e9) ||
+      iterations != std::floor(iterations)) {
+    Scierror(999, "%s: Wrong value for input arguments #%d and #%d: A positive tolerance and a count expected.\n",
+             fname, 9, 10);
+    return false;
+  }
+  inputs.options.tol = tol;
+  inputs.options.max_iterations = static_cast<int>(iterations);
+  inputs.display = static_cast<int>(display);
+  types::String *hessian = single_string(value(in[10]));
+  if (hessian == nullptr) {
+    return refuse_type(11, "A string");
+  }
+  const std::wstring wide = hessian->get(0);
+  const std::string mode(wide.begin(), wide.end());
+  if (!mvt::ipm::hessian_mode_from_name(mode, &inputs.options.hessian)) {
+    Scierror(999, "%s: Wrong value for input argument #%d: \"differences\" or \"bfgs\" expected.\n",
+             fname, 11);
+    return false;
+  }
+  types::InternalType *output = value(in[12]);
+  if (output != nullptr && output->isCallable()) {
+    inputs.output = output->getAs<types::Callable>();
+  } else if (!(output != nullptr && output->isDouble() &&
+               output->getAs<types::Double>()->getSize() == 0)) {
+    return refuse_type(13, "A Scilab function or []");
+  }
+  return true;
+}
+
+bool read_inputs(int nin, scilabVar *in, Inputs &inputs) {
+  if (nin != input_count) {
+    Scierror(999, "%s: Wrong number of input argument(s): %d expected.\n", fname, input_count);
+    return false;
+  }
+  mvt::ipm::Problem &p = inputs.problem;
+  types::Double *x0 = real_matrix(value(in[1]));
+  types::Double *u0 = real_matrix(value(in[7]));
+  if (x0 == nullptr || u0 == nullptr) {
+    return refuse_type(x0 == nullptr ? 2 : 8, "A real matrix");
+  }
+  p.n = x0->getSize();
+  p.c = u0->getRows();
+  p.t = u0->getCols();
+  if (p.n < 1 || p.c < 1 || p.t < 1) {
+    return refuse_size(p.n < 1 ? 2 : 8, "A non-empty matrix");
+  }
+  return read_names(in, inputs.names) && read_matrix(in, 2, p.n, 0, p.initial_state) &&
+         read_matrix(in, 3, p.n, p.t + 1, p.state_lower) &&
+         read_matrix(in, 4, p.n, p.t + 1, p.state_upper) &&
+         read_matrix(in, 5, p.n, 0, p.alpha) && read_matrix(in, 6, p.c, p.t, p.control_lower) &&
+         read_matrix(in, 7, p.c, p.t, p.control_upper) &&
+         read_matrix(in, 8, p.c, p.t, p.initial_controls) && read_settings(in, inputs);
+}
+
+types::Double *history_of(const mvt::ipm::Result &r) {
+  const int rows = static_cast<int>(r.history.size());
+  constexpr int cols = 9;
+  auto *hist = new types::Double(rows, cols);
+  double *h = hist->get();
+  for (int i = 0; i < rows; ++i) {
+    const mvt::ipm::Iteration &row = r.history[static_cast<std::size_t>(i)];
+    const double values[cols] = {static_cast<double>(row.iteration),
+                                 row.objective,
+                                 row.primal,
+                                 row.dual,
+                                 row.mu,
+                                 row.step,
+                                 row.regularisation,
+                                 static_cast<double>(row.trials),
+                                 row.restoration ? 1.0 : 0.0};
+    for (int j = 0; j < cols; ++j) {
+      h[i + static_cast<std::ptrdiff_t>(j) * rows] = values[j];
+    }
+  }
+  return hist;
+}
+
+types::InternalType *fault_of(const ModelFault &fault, const mvt::ipm::Result &r) {
+  if (!r.has_failure) {
+    return types::Double::Empty();
+  }
+  auto *s = new types::Struct(1, 1);
+  const auto field = [s](const wchar_t *name, types::InternalType *field_value) {
+    s->addField(name);
+    s->get(0)->set(name, field_value);
+  };
+  const bool reported = fault.present;
+  const int role = reported ? fault.role : static_cast<int>(r.failure.role);
+  const int step = reported ? fault.step : r.failure.step;
+  std::string kind = reported ? fault.kind : (r.failure.not_a_number ? "nan" : "inf");
+  field(L"role", new types::Double(role + 1));
+  field(L"step", new types::Double(step));
+  field(L"kind", new types::String(std::wstring(kind.begin(), kind.end()).c_str()));
+  field(L"detail", new types::String(reported ? fault.detail.c_str() : L""));
+  return s;
+}
+
+types::Struct *result_of(const mvt::ipm::Result &r, const mvt::ipm::Problem &p,
+                         const ModelFault &fault, const std::wstring &output_failure) {
+  auto *s = new types::Struct(1, 1);
+  const auto field = [s](const wchar_t *name, types::InternalType *field_value) {
+    s->addField(name);
+    s->get(0)->set(name, field_value);
+  };
+  const std::string status = mvt::ipm::status_name(r.status);
+  field(L"u", matrix_of(r.u, p.c, p.t));
+  field(L"x", matrix_of(r.x, p.n, p.t + 1));
+  field(L"J", new types::Double(r.has_failure ? std::nan("") : r.objective));
+  field(L"status", new types::String(std::wstring(status.begin(), status.end()).c_str()));
+  field(L"message", new types::String(from_utf8(r.message.data(), r.message.size()).c_str()));
+  field(L"hist", history_of(r));
+  field(L"iterations", new types::Double(r.iterations));
+  field(L"primal", new types::Double(r.primal));
+  field(L"dual", new types::Double(r.dual));
+  field(L"mu_sup", matrix_of(r.mu_sup, p.n, p.t + 1));
+  field(L"mu_inf", matrix_of(r.mu_inf, p.n, p.t + 1));
+  field(L"control_mu_sup", matrix_of(r.control_mu_sup, p.c, p.t));
+  field(L"control_mu_inf", matrix_of(r.control_mu_inf, p.c, p.t));
+  field(L"costates", matrix_of(r.costates, p.n, r.costates.empty() ? 0 : p.t));
+  std::vector<double> calls(r.calls.begin(), r.calls.end());
+  field(L"calls", matrix_of(calls, 1, role_count));
+  field(L"value_sweeps", new types::Double(static_cast<double>(r.value_sweeps)));
+  field(L"derivative_sweeps", new types::Double(static_cast<double>(r.derivative_sweeps)));
+  field(L"hessian_sweeps", new types::Double(static_cast<double>(r.hessian_sweeps)));
+  field(L"failure", fault_of(fault, r));
+  field(L"output_failure", new types::String(output_failure.c_str()));
+  return s;
+}
+
+int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
+  if (nopt > 0 || nout > 1) {
+    Scierror(999, "%s: Wrong number of output argument(s): %d expected.\n", fname, 1);
+    return STATUS_ERROR;
+  }
+  Inputs inputs;
+  if (!read_inputs(nin, in, inputs)) {
+    return STATUS_ERROR;
+  }
+  forget_model_failure();
+  const Targets targets(inputs.names);
+  const int missing = targets.missing();
+  if (missing >= 0) {
+    Scierror(999,
+             "%s: Wrong value for input argument #%d: \"%ls\" is neither a Scilab function nor a "
+             "linked routine.\n",
+             fname, 1, inputs.names[static_cast<std::size_t>(missing)].c_str());
+    return STATUS_ERROR;
+  }
+  ScilabModel model(targets, inputs.names, inputs.problem.n, inputs.problem.c);
+  Log log;
+  if (inputs.display >= 2) {
+    inputs.options.log = [&log](const std::string &text) { log.line(text); };
+  }
+  OutputCall output(inputs.output);
+  if (inputs.output != nullptr) {
+    const mvt::ipm::Problem &p = inputs.problem;
+    inputs.options.monitor = [&output, &p](const mvt::ipm::Iteration &row,
+                                           const std::vector<double> &u,
+                                           const std::vector<double> &x) {
+      return output(row, u, x, p.n, p.c, p.t);
+    };
+  }
+  mvt::ipm::Result result;
+  {
+    // The user's functions see the user's variables, none of ours.
+    HiddenScopes scopes;
+    scopes.hide();
+    try {
+      result = mvt::ipm::solve(model, inputs.problem, inputs.options);
+    } catch (const std::invalid_argument &refused) {
+      scopes.restore();
+      Scierror(999, "%s: Wrong value for input argument: %s.\n", fname, refused.what());
+      return STATUS_ERROR;
+    }
+  }
+  out[0] = reinterpret_cast<scilabVar>(
+      result_of(result, inputs.problem, model.fault(), output.failure()));
+  return STATUS_OK;
+}
+
+}  // namespace
+
+int ipm_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
+                scilabVar *out) {
+  try {
+    return serve(nin, in, nopt, nout, out);
+  } catch (const ast::InternalAbort &) {
+    throw;  // Scilab's abort or exit from a model function goes on
+  } catch (const std::exception &error) {
+    Scierror(999, "%s: Internal error: %s.\n", fname, error.what());
+    return STATUS_ERROR;
+  } catch (...) {
+    Scierror(999, "%s: Internal error.\n", fname);
+    return STATUS_ERROR;
+  }
+}
+
+}  // namespace mvt_scilab6
