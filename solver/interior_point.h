@@ -60,7 +60,6 @@ const char *hessian_mode_name(HessianMode mode);
 // The mode named so; false for an unknown name.
 bool hessian_mode_from_name(const std::string &name, HessianMode *mode);
 
-
 enum class Status {
   converged,
   iteration_limit,

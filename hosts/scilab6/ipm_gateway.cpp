@@ -118,8 +118,7 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
               int controls)
       : targets_(targets), names_(names), states_(states), controls_(controls) {}
 
-  int evaluate(mvt::ipm::Role role, const double *u, const double *x, int k,
-               double *out) override {
+  int evaluate(mvt::ipm::Role role, const double *u, const double *x, int k, double *out) override {
     const int index = static_cast<int>(role);
     const ModelTarget &target = targets_[index];
     if (target.routine != nullptr) {
@@ -179,15 +178,12 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
   }
 
   // The first output, as many real values as the role writes.
-  int take_result(int role, int k, const std::vector<types::InternalType *> &results,
-                  double *out) {
-    const int wanted =
-        mvt::ipm::result_size(static_cast<mvt::ipm::Role>(role), states_, controls_);
+  int take_result(int role, int k, const std::vector<types::InternalType *> &results, double *out) {
+    const int wanted = mvt::ipm::result_size(static_cast<mvt::ipm::Role>(role), states_, controls_);
     types::Double *first = results.empty() ? nullptr : real_matrix(results[0]);
     if (first == nullptr || first->getSize() != wanted) {
-      const std::wstring got =
-          first == nullptr ? std::wstring(L"no real matrix")
-                           : std::to_wstring(first->getSize()) + L" values";
+      const std::wstring got = first == nullptr ? std::wstring(L"no real matrix")
+                                                : std::to_wstring(first->getSize()) + L" values";
       fault(role, k, "size", got + L": " + std::to_wstring(wanted) + L" expected");
       return 2;
     }
@@ -365,7 +361,9 @@ bool read_settings(scilabVar *in, Inputs &inputs) {
   }
   if (!(tol > 0.0) || !(iterations >= 0.0 && iterations <= 1e9) ||
       iterations != std::floor(iterations)) {
-    Scierror(999, "%s: Wrong value for input arguments #%d and #%d: A positive tolerance and a count expected.\n",
+    Scierror(999,
+             "%s: Wrong value for input arguments #%d and #%d: A positive tolerance and a count "
+             "expected.\n",
              fname, 9, 10);
     return false;
   }
@@ -412,8 +410,8 @@ bool read_inputs(int nin, scilabVar *in, Inputs &inputs) {
   }
   return read_names(in, inputs.names) && read_matrix(in, 2, p.n, 0, p.initial_state) &&
          read_matrix(in, 3, p.n, p.t + 1, p.state_lower) &&
-         read_matrix(in, 4, p.n, p.t + 1, p.state_upper) &&
-         read_matrix(in, 5, p.n, 0, p.alpha) && read_matrix(in, 6, p.c, p.t, p.control_lower) &&
+         read_matrix(in, 4, p.n, p.t + 1, p.state_upper) && read_matrix(in, 5, p.n, 0, p.alpha) &&
+         read_matrix(in, 6, p.c, p.t, p.control_lower) &&
          read_matrix(in, 7, p.c, p.t, p.control_upper) &&
          read_matrix(in, 8, p.c, p.t, p.initial_controls) && read_settings(in, inputs);
 }
@@ -520,11 +518,9 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   OutputCall output(inputs.output);
   if (inputs.output != nullptr) {
     const mvt::ipm::Problem &p = inputs.problem;
-    inputs.options.monitor = [&output, &p](const mvt::ipm::Iteration &row,
-                                           const std::vector<double> &u,
-                                           const std::vector<double> &x) {
-      return output(row, u, x, p.n, p.c, p.t);
-    };
+    inputs.options.monitor =
+        [&output, &p](const mvt::ipm::Iteration &row, const std::vector<double> &u,
+                      const std::vector<double> &x) { return output(row, u, x, p.n, p.c, p.t); };
   }
   mvt::ipm::Result result;
   {
