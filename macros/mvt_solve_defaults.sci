@@ -6,7 +6,8 @@ function opts = mvt_solve_defaults()
     //
     // See mvt_solve_sc for what each field does.
     opts = struct();
-    opts.tol = 1e-6;           // largest scaled violation and shift
+    opts.method = "al";        // "al" (augmented Lagrangian) or "ipm" (interior point)
+    opts.tol = 1e-6;           // largest scaled violation and shift (ipm: and dual infeasibility)
     opts.rtol = 2e-7;          // estimated relative cost gap
     opts.max_outer = 30;       // outer iterations
     opts.c0 = 300;             // first penalty coefficient
@@ -26,4 +27,6 @@ function opts = mvt_solve_defaults()
     opts.memory = [];          // L-BFGS-B curvature pairs; []: 20 with linked routines only, else 100
     opts.warm = %t;            // keep them from one inner solve to the next
     opts.functions = ["mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc"];
+    opts.max_iter = 3000;      // ipm: iterations
+    opts.hessian = [];         // ipm: "differences" or "bfgs"; []: differences with linked routines only, else bfgs
 endfunction

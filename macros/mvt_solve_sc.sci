@@ -77,6 +77,32 @@ function mvt_solve_check_functions(functions)
     end
 endfunction
 
+// A field that must be one of the strings accepted.
+function mvt_solve_string_field(opts, field, accepted)
+    fname = "mvt_solve_sc";
+    if type(opts(field)) <> 10 | size(opts(field), "*") <> 1 then
+        mvt_type_error(fname, field, "A string");
+    end
+    if ~or(opts(field) == accepted) then
+        quoted = """" + accepted + """";
+        mvt_field_error(fname, field, strcat(quoted(1:$-1), ", ") + " or " + quoted($));
+    end
+endfunction
+
+// The interior point's second derivatives when the caller names none:
+// differences of the first derivatives take 4(N+C) calls a step, cheap
+// with linked routines; with Scilab functions the calls outweigh the
+// iterations that BFGS updates add (bench/solve).
+function h = mvt_solve_default_hessian(names)
+    h = "differences";
+    for i = 1:8
+        if ~isdef("mvt_model_sc") | mvt_model_sc(names(i)) <> "routine" then
+            h = "bfgs";
+            return
+        end
+    end
+endfunction
+
 // L-BFGS-B's memory when the caller gives none.  setulb's own m-by-m
 // algebra outweighs the evaluations that fewer pairs take when the model
 // is linked routines, not when it is Scilab functions (bench/solve).
@@ -111,6 +137,14 @@ function opts = mvt_solve_options(given, C, T)
         mvt_number_field(fname, opts, "memory", mvt_solve_is_memory, "An integer from 1 to 100 or []");
     end
     mvt_boolean_field(fname, opts, "quiet");
+    mvt_solve_string_field(opts, "method", ["al", "ipm"]);
+    mvt_number_field(fname, opts, "max_iter", mvt_is_count, "A non-negative integer");
+    if ~isequal(opts.hessian, []) then
+        mvt_solve_string_field(opts, "hessian", ["differences", "bfgs"]);
+    end
+    if opts.method == "ipm" & ~isdef("mvt_ipm_sc") then
+        mvt_field_error(fname, "method", """al"" (mvt_ipm_sc is not loaded)");
+    end
     if type(opts.display) <> 10 | size(opts.display, "*") <> 1 then
         mvt_type_error(fname, "display", "A string");
     end
@@ -646,6 +680,9 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     if opts.memory == [] then
         opts.memory = mvt_solve_default_memory(names);
     end
+    if opts.hessian == [] then
+        opts.hessian = mvt_solve_default_hessian(names);
+    end
 
     pb = struct("fname", fname, "names", names, "init_etat", init_etat, "etatinf", etatinf, ..
         "etatsup", etatsup, "alpha", alpha(:), "N", N, "C", C, "T", T, "opts", opts);
@@ -988,7 +1025,7 @@ endfunction
 // The line of the header and of an outer iteration, as opts.display
 // asks.
 function mvt_solve_show_header(pb)
-    if pb.display == "iter" then
+    if pb.display == "iter" & pb.opts.method == "al" then
         mprintf("%5s %14s %11s %11s %10s %10s %6s %6s\n", "outer", "cost", "violation", "shift", "gap", "c", ..
             "iters", "evals");
     end
@@ -1007,9 +1044,131 @@ function mvt_solve_show_iteration(pb, s)
         row(6), shown, row(8));
 endfunction
 
+// The interior-point method (mvt_ipm_sc) from s.u: the whole trajectory
+// at once.  The point it returns is then simulated as the library
+// simulates it: x is the trajectory of u, J its objective, the violation
+// that of x and the gap the duality term of the bound multipliers (an
+// upper bound of the cost's distance to the optimum where the problem is
+// convex); a violation beyond opts.tol is never called converged.
+function s = mvt_solve_ipm(pb, s)
+    global mvt_solve_stage
+    opts = pb.opts;
+    display = find(pb.display == ["off", "final", "iter"]) - 1;
+    mvt_solve_stage = "inner";
+    // Its tolerance serves both of ours: the cost gap follows the barrier
+    // parameter, which falls to a tenth of it.
+    r = mvt_ipm_sc(pb.names, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, s.u, ..
+        min(opts.tol, opts.rtol), opts.max_iter, opts.hessian, display, opts.output);
+    mvt_solve_stage = "";
+    s.ipm = r;
+    s.u = r.u;
+    s.outer = r.iterations;
+    s.hist = r.hist(2:$, 1:6);
+    s.mu_sup = r.mu_sup;
+    s.mu_inf = r.mu_inf;
+    if r.failure == [] & r.output_failure == "" then
+        [Th, s.x] = mvt_solve_T(pb.Tfun, s.u, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
+        g = matrix(Th, 2 * pb.N, pb.T + 1);
+        s.J = mvt_solve_J(list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, ..
+            zeros(2 * pb.N, 1)), s.u);
+        s.FI = s.J;
+        s.viol = max([0; g(:)]);
+        mu = [s.mu_sup; s.mu_inf];
+        finite = g > -%inf;
+        s.gap = abs(sum(mu(finite) .* g(finite))) / max(1, abs(s.J));
+    else
+        s.x = r.x;
+    end
+    status = r.status;
+    if r.output_failure <> "" then
+        status = "failed";
+    end
+    s = mvt_solve_end(s, status, mvt_solve_ipm_message(pb, s, r));
+    if s.status == "converged" & ~(s.viol <= opts.tol & abs(s.J) < %inf) then
+        s = mvt_solve_end(s, "precision-limit", msprintf("%s: Stopped at the precision limit: the " + ..
+            "interior point converged, but the trajectory of its controls has a largest violation of " + ..
+            "%.3g (tolerance %.3g).", pb.fname, s.viol, opts.tol));
+    end
+endfunction
+
+// The sentence of the interior point's end, in the words of the model's
+// functions when one failed.
+function message = mvt_solve_ipm_message(pb, s, r)
+    fname = pb.fname;
+    figures = msprintf("largest violation %.3g, dual infeasibility %.3g", s.viol, r.dual);
+    if r.output_failure <> "" then
+        message = msprintf("%s: opts.output failed: %s", fname, r.output_failure);
+        return
+    end
+    if r.failure <> [] then
+        f = r.failure;
+        name = pb.names(f.role);
+        what = mvt_model_roles()(f.role);
+        select f.kind
+        case "error" then
+            message = msprintf("%s: Evaluation failed: %s (%s) raised an error at step %d: %s", fname, name, ..
+                what, f.step, f.detail);
+        case "ierr" then
+            message = msprintf("%s: Evaluation failed: the routine ""%s"" (%s) set ierr = %s at step %d.", ..
+                fname, name, what, f.detail, f.step);
+        case "size" then
+            message = msprintf("%s: Evaluation failed: %s (%s) returned %s at step %d.", fname, name, what, ..
+                f.detail, f.step);
+        else
+            value = %inf;
+            if f.kind == "nan" then
+                value = %nan;
+            end
+            message = msprintf("%s: The model gave a value that is not a number: %s (%s) returned %s at " + ..
+                "step %d.", fname, name, what, mvt_solve_nonfinite(value), f.step);
+        end
+        return
+    end
+    select r.status
+    case "converged" then
+        message = msprintf("%s: Converged in %d interior-point iterations: %s, estimated relative cost " + ..
+            "gap %.3g.", fname, r.iterations, figures, s.gap);
+    case "iteration-limit" then
+        message = msprintf("%s: Stopped at the limit of %d interior-point iterations (opts.max_iter): %s.", ..
+            fname, pb.opts.max_iter, figures);
+    case "stopped" then
+        message = msprintf("%s: Stopped by opts.output after %d interior-point iterations: %s.", fname, ..
+            r.iterations, figures);
+    case "infeasible" then
+        message = msprintf("%s: %s.", fname, r.message);
+    else
+        message = msprintf("%s: The interior point failed: %s.", fname, r.message);
+    end
+endfunction
+
+function info = mvt_solve_ipm_report(pb, s, started)
+    r = s.ipm;
+    info = struct();
+    info.message = s.message;
+    info.method = "ipm";
+    info.violation = s.viol;
+    info.dual = r.dual;
+    info.gap = s.gap;
+    info.mu_sup = s.mu_sup;
+    info.mu_inf = s.mu_inf;
+    info.control_mu_sup = r.control_mu_sup;
+    info.control_mu_inf = r.control_mu_inf;
+    info.costates = r.costates;
+    info.iterations = r.iterations;
+    info.evaluations = r.value_sweeps;
+    info.sweeps = [r.value_sweeps, r.derivative_sweeps, r.hessian_sweeps];
+    info.calls = r.calls;
+    info.hessian = pb.opts.hessian;
+    info.time = etime(clock(), started);
+endfunction
+
 // info of the solve, at its end.
-function info = mvt_solve_report(s, started)
+function info = mvt_solve_report(pb, s, started)
     global mvt_solve_evaluations
+    if pb.opts.method == "ipm" then
+        info = mvt_solve_ipm_report(pb, s, started);
+        return
+    end
     info = struct();
     info.message = s.message;
     info.FI = s.FI;
@@ -1140,6 +1299,9 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     try
         mvt_register(pb.setf, pb.names);
         mvt_solve_stage = "";
+        if pb.opts.method == "ipm" then
+            s = mvt_solve_ipm(pb, s);
+        end
         while ~s.done & s.outer < pb.opts.max_outer
             s = mvt_solve_outer(pb, s);
             mvt_solve_show_iteration(pb, s);
@@ -1165,5 +1327,5 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     J = s.J;
     status = s.status;
     hist = s.hist;
-    info = mvt_solve_report(s, started);
+    info = mvt_solve_report(pb, s, started);
 endfunction

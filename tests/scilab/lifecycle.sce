@@ -47,8 +47,8 @@ try
   shown = tm_console_of("addinter(getenv(""MVT_SCILAB_HOST""), ""mirvast_scilab6"", " + ..
                         "[""mvt_other_sc"", ""mvt_washup_sc""])");
   assert_checktrue(strindex(shown, "mirvast_scilab6: Unknown function ""mvt_other_sc"": " + ..
-                   "mvt_J_sc, mvt_T_sc, mvt_setf_sc, mvt_washup_sc, mvt_model_sc, mvt_lbfgsb_sc " + ..
-                   "or mvt_failure_sc expected.") <> []);
+                   "mvt_J_sc, mvt_T_sc, mvt_setf_sc, mvt_washup_sc, mvt_model_sc, mvt_lbfgsb_sc, " + ..
+                   "mvt_failure_sc or mvt_ipm_sc expected.") <> []);
   assert_checkfalse(isdef("mvt_other_sc"));
   mvt_washup_sc();
 catch

@@ -54,6 +54,8 @@ claims.mvt_check_sc = "assert_checkfalse(report.ok); assert_checktrue(report.fun
 claims.mvt_failure_sc = "assert_checktrue(failed); assert_checktrue(strindex(reason, ""Internal error"") <> []); " + ..
     "assert_checkequal(list(message, name, step), list(""no dynamics at step 3"", ""f"", 3))";
 // The target clipped to the box [0, 1]^3.
+claims.mvt_ipm_sc = "assert_checkequal(r.status, ""converged""); " + ..
+    "assert_checkalmostequal(r.u, 0.8 * ones(1, T), 1e-8); assert_checkalmostequal(r.mu_sup(T + 1), 32, 1e-7)";
 claims.mvt_lbfgsb_sc = "assert_checkequal(part(task, 1:12), ""CONVERGENCE:""); " + ..
     "assert_checkalmostequal(x, min(max(target, lower), upper), [], 1e-8)";
 claims.mvt_model_sc = "assert_checkequal(kind, """"); assert_checkequal(fn, [])";

@@ -65,6 +65,9 @@ cases = [
     "o = opts; o.display = ""loud""; " + call, msprintf(field, "value", "display", """off"", ""final"" or ""iter""")
     "o = opts; o.display = %t; " + call, msprintf(field, "type", "display", "A string")
     "o = opts; o.output = ""ts_watch""; " + call, msprintf(field, "type", "output", "A Scilab function or []")
+    "o = opts; o.method = ""newton""; " + call, msprintf(field, "value", "method", """al"" or ""ipm""")
+    "o = opts; o.max_iter = -1; " + call, msprintf(field, "value", "max_iter", "A non-negative integer")
+    "o = opts; o.hessian = ""exact""; " + call, msprintf(field, "value", "hessian", """differences"" or ""bfgs""")
     "o = opts; o.update = ""fast""; " + call, msprintf(field, "value", "update", """step"", ""shared"" or ""none""")
     "o = opts; o.update = 1; " + call, msprintf(field, "type", "update", "A string")
     "o = opts; o.functions = fn(1:3); " + call, msprintf(field, "value", "functions", "4 function names")
@@ -126,7 +129,7 @@ function stop = ts_no_stop(it), stop = %f; endfunction
 good = struct("functions", fn, "tol", 1e-3, "max_outer", 2, "c0", 10, "growth", 2, "decrease", 0.5, ..
     "c_max", %inf, "max_inner", 50, "inner_tol", 1e-8, "stall", 2, "quiet", %t, "update", "none", ..
     "umin", -10 * ones(1, T), "umax", 10, "rtol", 1e-5, "memory", 5, "warm", %f, "inner", "optim", ..
-    "display", "off", "output", ts_no_stop);
+    "display", "off", "output", ts_no_stop, "method", "al", "max_iter", 10, "hessian", "bfgs");
 ts_ran = 0;
 [u, x, J, status, hist, info] = mvt_solve_sc(n, x0, lo, hi, alpha, u0, good);
 assert_checktrue(ts_ran > 0 & or(status == ["converged", "outer-limit"]));

@@ -1,0 +1,128 @@
+// <-- CLI SHELL MODE -->
+// <-- NO CHECK REF -->
+//
+// mvt_solve_sc with opts.method = "ipm": the interior point on the whole
+// trajectory reaches the optimum of the discrete Bryson-Denham problem
+// (the quadratic programme solved by qld) with its multipliers, solves
+// problems with one state and with two controls, and ends as its status
+// says: infeasible bounds, the iteration limit, a model that fails or
+// gives NaN, opts.output; its log follows opts.display.
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+
+l = 1 / 9;
+T = 50;
+[init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+[J_opt, m] = ts_discrete_optimum(T, l, -1e6, 1e6);
+tight = struct("method", "ipm", "quiet", %t, "tol", 1e-9, "rtol", 1e-9);
+for hessian = ["differences", "bfgs"]
+    o = tight;
+    o.hessian = hessian;
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, o);
+    assert_checkequal(list(status, info.method, info.hessian), list("converged", "ipm", hessian));
+    assert_checktrue(abs(J - J_opt) <= 1e-8 * J_opt);
+    assert_checktrue(ts_violation(u, l, alpha) <= 1e-8);
+    // x is the trajectory of u; the multipliers are those of qld: of the
+    // end conditions (net, upper minus lower), and of the path bound in
+    // sum (along the arc the problem is degenerate: any split between its
+    // steps is optimal).
+    [xs, vs] = ts_simulate(u);
+    assert_checkalmostequal(x, [xs; vs], 1e-12, 1e-14);
+    net = info.mu_sup(:, T + 1) - info.mu_inf(:, T + 1);
+    assert_checkalmostequal(net, [m.end_x; m.end_v], 1e-6);
+    assert_checkalmostequal(sum(info.mu_sup(1, 2:T)), m.path_first + m.path_second, 1e-6);
+    assert_checkequal(size(hist), [info.iterations, 6]);
+    assert_checkequal(size(info.calls), [1, 8]);
+end
+
+// One state, bounded above only: x(k+1) = x(k) + 0.1 u(k), optimum by
+// hand on the bound 0.8 with equal controls; two controls sharing the
+// same push, the cheaper one taking twice as much.
+function y = ts_s_f(u, x, k), y = x + 0.1 * sum(u); endfunction
+function J = ts_s_f_u(u, x, k), J = 0.1 * ones(1, size(u, "*")); endfunction
+function J = ts_s_f_x(u, x, k), J = 1; endfunction
+function y = ts_s_L(u, x, k), y = 0.5 * sum((1:size(u, "*"))' .* u.^2); endfunction
+function g = ts_s_L_u(u, x, k), g = (1:size(u, "*"))' .* u; endfunction
+function g = ts_s_L_x(u, x, k), g = 0; endfunction
+function y = ts_s_phi(x, k), y = 100 * (x - 1)^2; endfunction
+function g = ts_s_phi_x(x, k), g = 200 * (x - 1); endfunction
+scalar = ["ts_s_L", "ts_s_L_u", "ts_s_L_x", "ts_s_f", "ts_s_f_u", "ts_s_f_x", "ts_s_phi", "ts_s_phi_x"];
+Ts = 10;
+share = 0.8 / (0.1 * Ts);
+for C = [1, 2]
+    [us, xs, Js, status_s] = mvt_solve_sc(scalar, 0, -%inf * ones(1, Ts + 1), 0.8 * ones(1, Ts + 1), 1, ..
+        zeros(C, Ts), tight);
+    expected = share * ones(1, Ts);
+    if C == 2 then
+        expected = share * [2; 1] / 3 * ones(1, Ts);
+    end
+    assert_checkequal(status_s, "converged");
+    assert_checkalmostequal(us, expected, 1e-7);
+    assert_checkalmostequal(Js, 0.5 * sum(((1:C)' * ones(1, Ts)) .* expected.^2) + 100 * 0.2^2, 1e-8);
+end
+
+// How it ends.  ts_f_broken raises an error at step 7 once x1 > 0.05;
+// ts_f_nan gives NaN there instead; ts_stop_after(2) stops at the second
+// iteration; ts_output_fails raises an error.
+function y = ts_f_broken(u, x, k)
+    if k == 7 & x(1) > 0.05 then
+        error("ts_f_broken: no way through");
+    end
+    y = bd_f(u, x, k);
+endfunction
+function y = ts_f_nan(u, x, k)
+    y = bd_f(u, x, k);
+    if k == 7 & x(1) > 0.05 then
+        y(1) = %nan;
+    end
+endfunction
+function stop = ts_stop_after(it), stop = it.iteration >= 2; endfunction
+function stop = ts_output_fails(it), error("ts_output_fails: cannot watch"); endfunction
+function names = ts_with(position, name)
+    names = bd_names();
+    names(position) = name;
+endfunction
+unreachable = etatinf;
+unreachable(2, 21) = 5;  // a speed at step 20 that |u| <= 1 cannot reach from rest
+cases = list( ..
+    list(bd_names(), etatinf, struct("umin", -1, "umax", 1), "infeasible", "The bounds cannot be met"), ..
+    list(bd_names(), etatinf, struct("max_iter", 2), "iteration-limit", ..
+        "Stopped at the limit of 2 interior-point iterations (opts.max_iter)"), ..
+    list(ts_with(4, "ts_f_broken"), etatinf, struct(), "failed", ..
+        "Evaluation failed: ts_f_broken (dynamics f) raised an error at step 7: ts_f_broken: no way through"), ..
+    list(ts_with(4, "ts_f_nan"), etatinf, struct(), "failed", ..
+        "The model gave a value that is not a number: ts_f_nan (dynamics f) returned Nan at step 7."), ..
+    list(bd_names(), etatinf, struct("output", ts_stop_after), "stopped", ..
+        "Stopped by opts.output after 2 interior-point iterations"), ..
+    list(bd_names(), etatinf, struct("output", ts_output_fails), "failed", ..
+        "opts.output failed: ts_output_fails: cannot watch"));
+cases(1)(2) = unreachable;
+for i = 1:length(cases)
+    c = cases(i);
+    o = c(3);
+    o.method = "ipm";
+    o.quiet = %t;
+    [u, x, J, status, hist, info] = mvt_solve_sc(c(1), init_etat, c(2), etatsup, alpha, u0, o);
+    if status <> c(4) | strindex(info.message, c(5)) == [] then
+        error(msprintf("case %d: %s, %s", i, status, info.message));
+    end
+    assert_checkequal(size(u), [1, T]);
+end
+
+// The log: "iter" the solver's header, a line per iteration and the final
+// sentence; "final" the sentence only.
+for display = ["iter", "final"]
+    log_file = TMPDIR + "/test_solve_ipm_" + display + ".txt";
+    id = diary(log_file, "new");
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+        struct("method", "ipm", "display", display));
+    diary(id, "close");
+    lines = mgetl(log_file);
+    lines = lines(stripblanks(lines) <> "");
+    if display == "final" then
+        assert_checkequal(lines, info.message);
+    else
+        assert_checkequal(size(lines, "*"), info.iterations + 3);
+        assert_checktrue(strindex(lines(1), "objective") <> []);
+        assert_checkequal(lines($), info.message);
+    end
+end
