@@ -22,8 +22,12 @@ function bd_demo_gui()
     exec(get_absolute_file_path("bryson_denham.dem.sce") + "bryson_denham_model.sci", -1);
     l = 1 / 9;
     mprintf("Bryson-Denham, l = 1/9, exact optimum 4/(9l) = %g\n", bd_exact_cost(l));
+    mprintf("The augmented Lagrangian (opts.method = ""al""):\n");
     [T_list, rows, solutions] = bd_solve_table(l, struct("quiet", %t), bd_names());
     bd_print_table(rows);
+    mprintf("The interior point (opts.method = ""ipm""):\n");
+    [T_list, rows_ipm] = bd_solve_table(l, struct("quiet", %t, "method", "ipm"), bd_names());
+    bd_print_table(rows_ipm);
 
     t = linspace(0, 1, 1001)';
     [xe, ve, ue] = bd_exact(t, l);

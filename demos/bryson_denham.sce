@@ -48,13 +48,22 @@ try
     l = 1 / 9;
     opts = struct("quiet", %t, "functions", functions);     // the default tolerances
     mprintf("Bryson-Denham, l = 1/9, exact optimum 4/(9l) = %g, evaluation by the %s\n", bd_exact_cost(l), evaluation);
+    mprintf("\nThe augmented Lagrangian (opts.method = ""al"", the default; iters: outer iterations):\n");
     [T_list, rows, solutions] = bd_solve_table(l, opts, bd_names());
     bd_print_table(rows);
+    mprintf("\nThe interior point (opts.method = ""ipm""; evals: passes of the model''s values):\n");
+    opts_ipm = opts;
+    opts_ipm.method = "ipm";
+    [T_list, rows_ipm] = bd_solve_table(l, opts_ipm, bd_names());
+    bd_print_table(rows_ipm);
+    if or(abs(rows_ipm(:, 2) - rows(:, 2)) > 1e-6 * abs(rows(:, 2))) then
+        bd_demo_fail("the two methods give different costs.");
+    end
     if getenv("MVT_DEMO_MODEL", "scilab") == "c" then
         bd_c_link(demo_dir);
         [T_list, rows_c] = bd_solve_table(l, opts, bd_c_names());
         mprintf("\nThe model as C routines (bryson_denham_model.c):\n");
-        mprintf("%5s %13s %12s %11s %6s %6s %8s %15s\n", "T", "cost", "gap", "violation", "outer", "evals", ..
+        mprintf("%5s %13s %12s %11s %6s %6s %8s %15s\n", "T", "cost", "gap", "violation", "iters", "evals", ..
             "time (s)", "Scilab model (s)");
         for i = 1:size(rows_c, 1)
             mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f %15.2f\n", rows_c(i, 1), rows_c(i, 2), rows_c(i, 3), ..

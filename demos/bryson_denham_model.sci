@@ -142,14 +142,20 @@ function [T_list, rows, solutions] = bd_solve_table(l, opts, names)
         if status <> "converged" then
             error(msprintf("bryson_denham: T = %d: %s", T, info.message));
         end
-        rows = [rows; T, J, J - bd_exact_cost(l), info.violation, info.outer, info.evaluations, elapsed];
+        // Outer iterations of "al", iterations of "ipm".
+        if isfield(info, "iterations") then
+            iterations = info.iterations;
+        else
+            iterations = info.outer;
+        end
+        rows = [rows; T, J, J - bd_exact_cost(l), info.violation, iterations, info.evaluations, elapsed];
         solutions($ + 1) = list(T, u, x);
     end
 endfunction
 
 // Prints the rows of bd_solve_table.
 function bd_print_table(rows)
-    mprintf("%5s %13s %12s %11s %6s %6s %8s\n", "T", "cost", "gap", "violation", "outer", "evals", "time (s)");
+    mprintf("%5s %13s %12s %11s %6s %6s %8s\n", "T", "cost", "gap", "violation", "iters", "evals", "time (s)");
     for i = 1:size(rows, 1)
         mprintf("%5d %13.8f %12.3e %11.2e %6d %6d %8.2f\n", rows(i, 1), rows(i, 2), rows(i, 3), rows(i, 4), ..
             rows(i, 5), rows(i, 6), rows(i, 7));
