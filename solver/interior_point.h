@@ -92,8 +92,11 @@ struct Options {
   int max_iterations = 3000;
   HessianMode hessian = HessianMode::differences;
   double mu_init = 0.1;
-  // Equal bounds are relaxed to b -/+ fixed_relax alpha (for controls, 1).
-  double fixed_relax = 1e-10;
+  // Equal bounds fix their variable at b: an equality constraint, not a
+  // barrier, whose row of the Newton system is regularised by
+  // fixed_regularisation alpha^2 (for controls, 1): a step leaves the
+  // variable off b by that much times the change of its multiplier.
+  double fixed_regularisation = 1e-10;
   // Called with each progress line (and the header) when set.
   std::function<void(const std::string &)> log;
   // Called after every iteration (not those of the restoration phase)
