@@ -153,6 +153,10 @@ struct Errors {
   double primal = 0.0;
   double dual = 0.0;
   double complementarity = 0.0;
+  // The duality gap sum s z relative to max(1, |J|), and the number of
+  // bound multipliers it counts.
+  double gap = 0.0;
+  int counted = 0;
   double overall() const { return std::fmax(primal, std::fmax(dual, complementarity)); }
 };
 
@@ -189,8 +193,11 @@ class Solver {
   double theta(const std::vector<double> &v, const std::vector<double> &residual) const;
   double barrier(const std::vector<double> &v, const Values &values) const;
   std::vector<double> barrier_gradient() const;
-  std::vector<double> lagrangian_gradient() const;
-  Errors errors(double mu) const;
+  std::vector<double> lagrangian_gradient(double negligible) const;
+  Errors errors(double mu, double negligible = 0.0) const;
+  Errors final_errors() const;
+  bool converged() const;
+  double least_mu() const;
   double primal_violation() const;
 
   void build_system();
@@ -533,8 +540,9 @@ std::vector<double> Solver::barrier_gradient() const {
   return g;
 }
 
-// The gradient of the objective + lambda' (f - x_next) - z_L' s_L - z_U' s_U.
-std::vector<double> Solver::lagrangian_gradient() const {
+// The gradient of the objective + lambda' (f - x_next) - z_L' s_L - z_U' s_U,
+// the bound multipliers up to negligible taken as 0.
+std::vector<double> Solver::lagrangian_gradient(double negligible) const {
   const int n = problem_.n;
   const int c = problem_.c;
   const int t = problem_.t;
@@ -563,8 +571,9 @@ std::vector<double> Solver::lagrangian_gradient() const {
   for (int i = 0; i < n; ++i) {
     g[index(layout_.x(t) + i)] += derivatives_.phi_x[index(i)];
   }
+  auto kept = [negligible](double z) { return z > negligible ? z : 0.0; };
   for (std::size_t i = 0; i < index(nv_); ++i) {
-    g[i] += it_.z_upper[i] - it_.z_lower[i] + it_.y_fixed[i];
+    g[i] += kept(it_.z_upper[i]) - kept(it_.z_lower[i]) + it_.y_fixed[i];
   }
   return g;
 }
@@ -588,22 +597,33 @@ double Solver::primal_violation() const {
   return largest;
 }
 
-Errors Solver::errors(double mu) const {
+// The errors of the optimality conditions with the multipliers of the
+// iterate, except that bound multipliers up to negligible count as 0 (a
+// certificate of optimality may choose its multipliers; the dual
+// infeasibility is that of the ones chosen).
+Errors Solver::errors(double mu, double negligible) const {
   double sum_z = 0.0;
   int bounds = 0;
   double complementarity = 0.0;
+  double gap = 0.0;
+  int counted = 0;
+  auto side = [&](double s, double z) {
+    ++bounds;
+    if (z <= negligible) {
+      complementarity = std::fmax(complementarity, mu);
+      return;
+    }
+    sum_z += z;
+    gap += s * z;
+    ++counted;
+    complementarity = std::fmax(complementarity, std::fabs(s * z - mu));
+  };
   for (std::size_t i = 0; i < index(nv_); ++i) {
     if (std::isfinite(lower_[i])) {
-      sum_z += it_.z_lower[i];
-      ++bounds;
-      complementarity =
-          std::fmax(complementarity, std::fabs(slack_lower(it_.v, i) * it_.z_lower[i] - mu));
+      side(slack_lower(it_.v, i), it_.z_lower[i]);
     }
     if (std::isfinite(upper_[i])) {
-      sum_z += it_.z_upper[i];
-      ++bounds;
-      complementarity =
-          std::fmax(complementarity, std::fabs(slack_upper(it_.v, i) * it_.z_upper[i] - mu));
+      side(slack_upper(it_.v, i), it_.z_upper[i]);
     }
   }
   double sum_lambda = 0.0;
@@ -622,9 +642,36 @@ Errors Solver::errors(double mu) const {
   const double s_c = std::fmax(s_max, sum_z / std::fmax(1.0, bounds)) / s_max;
   Errors e;
   e.primal = primal_violation();
-  e.dual = largest_magnitude(lagrangian_gradient()) / s_d;
+  e.dual = largest_magnitude(lagrangian_gradient(negligible)) / s_d;
   e.complementarity = complementarity / s_c;
+  e.gap = gap / std::fmax(1.0, std::fabs(values_.objective));
+  e.counted = counted;
   return e;
+}
+
+// The errors of the stopping test: bound multipliers below a tenth of the
+// tolerance (those of bounds far from the point) count as 0, so that they
+// do not swell the duality gap with mu each.
+Errors Solver::final_errors() const { return errors(0.0, 0.1 * options_.tol); }
+
+// Converged when the violation, the dual infeasibility and the
+// complementarity are at most tol, and the duality gap too, relative to
+// the objective: on a convex problem the objective is then within tol
+// max(1, |J|) of the optimum (up to the first-order effect of the
+// violation and of the dual infeasibility).
+bool Solver::converged() const {
+  const Errors e = final_errors();
+  return e.overall() <= options_.tol && e.gap <= options_.tol;
+}
+
+// The least barrier parameter: tol / 10 as IPOPT's, or less when the
+// bounds counted in the duality gap, each about mu there, would hold it
+// above half the tolerance of the gap.
+double Solver::least_mu() const {
+  const Errors e = final_errors();
+  return std::fmin(options_.tol / 10.0, 0.5 * options_.tol *
+                                            std::fmax(1.0, std::fabs(values_.objective)) /
+                                            std::fmax(1.0, static_cast<double>(e.counted)));
 }
 
 // The Hessians of the steps with the bounds' diagonal, the barrier
@@ -1074,7 +1121,7 @@ void Solver::update_bfgs(const std::vector<double> &v_old, const Derivatives &ol
 }
 
 void Solver::record(double step, int trials) {
-  const Errors e = errors(0.0);
+  const Errors e = final_errors();
   Iteration row;
   row.iteration = iteration_;
   row.objective = values_.objective;
@@ -1221,7 +1268,7 @@ Result Solver::run() {
       record(0.0, 0);
     }
     while (true) {
-      if (errors(0.0).overall() <= options_.tol) {
+      if (converged()) {
         status = Status::converged;
         break;
       }
@@ -1235,8 +1282,9 @@ Result Solver::run() {
         break;
       }
       // The barrier parameter falls once its problem is solved well enough.
-      while (mu_ > options_.tol / 10.0 && errors(mu_).overall() <= kappa_epsilon * mu_) {
-        mu_ = std::fmax(options_.tol / 10.0, std::fmin(kappa_mu * mu_, std::pow(mu_, theta_mu)));
+      const double mu_least = least_mu();
+      while (mu_ > mu_least && errors(mu_).overall() <= kappa_epsilon * mu_) {
+        mu_ = std::fmax(mu_least, std::fmin(kappa_mu * mu_, std::pow(mu_, theta_mu)));
         filter_.clear();
       }
       build_system();
@@ -1341,10 +1389,11 @@ void Solver::finish(Result &result) {
   }
   if (!result.has_failure) {
     result.objective = values_.objective;
-    const Errors e = errors(0.0);
+    const Errors e = final_errors();
     result.primal = e.primal;
     result.dual = e.dual;
     result.complementarity = e.complementarity;
+    result.gap = e.gap;
   }
 }
 

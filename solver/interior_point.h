@@ -87,7 +87,11 @@ struct Iteration {
 struct Options {
   // Converged when the largest violation of the dynamics and bounds (in
   // units of alpha), the largest dual infeasibility and the largest
-  // complementarity (both scaled as IPOPT scales them) are at most tol.
+  // complementarity (both scaled as IPOPT scales them) are at most tol,
+  // and so is the duality gap relative to max(1, |J|) (Result::gap),
+  // with the multipliers below tol / 10 of far bounds taken as 0.  The
+  // barrier parameter falls to tol / 10, or lower when the bounds counted
+  // in the gap need it.
   double tol = 1e-8;
   int max_iterations = 3000;
   HessianMode hessian = HessianMode::differences;
@@ -124,6 +128,9 @@ struct Result {
   double primal = 0.0;
   double dual = 0.0;
   double complementarity = 0.0;
+  // The duality gap, sum of slack times multiplier over the bounds whose
+  // multipliers exceed tol / 10, relative to max(1, |J|).
+  double gap = 0.0;
   std::vector<Iteration> history;
   // Multipliers of the bounds, >= 0: of the state bounds in units of alpha
   // (alpha times the derivative of the objective with respect to the
