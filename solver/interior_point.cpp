@@ -143,7 +143,8 @@ struct Iterate {
   std::vector<double> v;
   std::vector<double> z_lower;
   std::vector<double> z_upper;
-  std::vector<double> lambda;  // N x T
+  std::vector<double> y_fixed;  // of the equalities v_i = b_i of fixed variables, 0 elsewhere
+  std::vector<double> lambda;   // N x T
 };
 
 // The errors of the optimality conditions at an iterate, for a barrier
@@ -152,6 +153,10 @@ struct Errors {
   double primal = 0.0;
   double dual = 0.0;
   double complementarity = 0.0;
+  // The duality gap sum s z relative to max(1, |J|), and the number of
+  // bound multipliers it counts.
+  double gap = 0.0;
+  int counted = 0;
   double overall() const { return std::fmax(primal, std::fmax(dual, complementarity)); }
 };
 
@@ -183,16 +188,22 @@ class Solver {
   double slack_lower(const std::vector<double> &v, std::size_t i) const { return v[i] - lower_[i]; }
   double slack_upper(const std::vector<double> &v, std::size_t i) const { return upper_[i] - v[i]; }
   std::vector<double> residual(const std::vector<double> &v, const Values &values) const;
-  static double theta(const std::vector<double> &residual);
+  // The infeasibility of the filter: |c|_1 of the dynamics and the
+  // distance of the fixed variables from their values.
+  double theta(const std::vector<double> &v, const std::vector<double> &residual) const;
   double barrier(const std::vector<double> &v, const Values &values) const;
   std::vector<double> barrier_gradient() const;
-  std::vector<double> lagrangian_gradient() const;
-  Errors errors(double mu) const;
+  std::vector<double> lagrangian_gradient(double negligible) const;
+  Errors errors(double mu, double negligible = 0.0) const;
+  Errors final_errors() const;
+  bool converged() const;
+  double least_mu() const;
   double primal_violation() const;
 
   void build_system();
   bool factorise();
   void directions();
+  void fixed_multiplier_steps();
   double fraction_to_boundary(const std::vector<double> &v, const std::vector<double> &dv,
                               double tau) const;
   double multiplier_step(double tau) const;
@@ -221,6 +232,11 @@ class Solver {
   std::vector<double> original_lower_;
   std::vector<double> original_upper_;
   std::vector<double> scale_;  // alpha of each state, 1 for controls
+  // Variables whose bounds are equal: no barrier, an equality v_i = b_i
+  // (b_i in original_lower_) with its multiplier y_fixed, whose Newton row
+  // is regularised by 1 / rho_i (the weight rho_i on the diagonal).
+  std::vector<char> fixed_;
+  std::vector<double> rho_;
   Iterate it_;
   Values values_;
   Derivatives derivatives_;
@@ -237,6 +253,7 @@ class Solver {
   std::vector<double> dv_;
   std::vector<double> dz_lower_;
   std::vector<double> dz_upper_;
+  std::vector<double> dy_fixed_;
   std::vector<double> dlambda_;
   double alpha_primal_ = 0.0;
   int trials_ = 0;
@@ -300,8 +317,8 @@ void Solver::check_problem() const {
   }
 }
 
-// The bounds of the flat vector; equal bounds relaxed apart, so that the
-// barrier has an interior.
+// The bounds of the flat vector.  Equal bounds fix their variable: it has
+// no barrier term (lower_ and upper_ infinite) but an equality.
 void Solver::set_bounds() {
   const int n = problem_.n;
   const int c = problem_.c;
@@ -323,13 +340,14 @@ void Solver::set_bounds() {
   }
   original_lower_ = lower_;
   original_upper_ = upper_;
+  fixed_.assign(index(nv_), 0);
+  rho_.assign(index(nv_), 0.0);
   for (std::size_t i = 0; i < lower_.size(); ++i) {
     if (lower_[i] == upper_[i]) {
-      const double relax =
-          std::fmax(options_.fixed_relax * scale_[i], 1e2 * std::numeric_limits<double>::epsilon() *
-                                                          std::fmax(1.0, std::fabs(lower_[i])));
-      lower_[i] -= relax;
-      upper_[i] += relax;
+      fixed_[i] = 1;
+      rho_[i] = 1.0 / (options_.fixed_regularisation * scale_[i] * scale_[i]);
+      lower_[i] = -infinity;
+      upper_[i] = infinity;
     }
   }
 }
@@ -343,6 +361,10 @@ void Solver::start_from(const std::vector<double> &states) {
 // with bound_push and bound_frac.
 void Solver::push_into_bounds(std::vector<double> &v) const {
   for (std::size_t i = 0; i < v.size(); ++i) {
+    if (fixed_[i] != 0) {
+      v[i] = original_lower_[i];
+      continue;
+    }
     const double lo = lower_[i];
     const double hi = upper_[i];
     const double width = hi - lo;
@@ -409,6 +431,7 @@ void Solver::set_initial_point() {
 void Solver::reset_multipliers() {
   it_.z_lower.assign(index(nv_), 0.0);
   it_.z_upper.assign(index(nv_), 0.0);
+  it_.y_fixed.assign(index(nv_), 0.0);
   for (std::size_t i = 0; i < index(nv_); ++i) {
     it_.z_lower[i] = std::isfinite(lower_[i]) ? 1.0 : 0.0;
     it_.z_upper[i] = std::isfinite(upper_[i]) ? 1.0 : 0.0;
@@ -422,7 +445,7 @@ void Solver::estimate_costates() {
   const int t = problem_.t;
   it_.lambda.assign(count(n, t), 0.0);
   auto bound_term = [&](std::ptrdiff_t at, int i) {
-    return it_.z_upper[index(at + i)] - it_.z_lower[index(at + i)];
+    return it_.z_upper[index(at + i)] - it_.z_lower[index(at + i)] + it_.y_fixed[index(at + i)];
   };
   double *last = it_.lambda.data() + offset(t - 1, n);
   for (int i = 0; i < n; ++i) {
@@ -452,10 +475,15 @@ std::vector<double> Solver::residual(const std::vector<double> &v, const Values 
   return r;
 }
 
-double Solver::theta(const std::vector<double> &residual) {
+double Solver::theta(const std::vector<double> &v, const std::vector<double> &residual) const {
   double sum = 0.0;
   for (double value : residual) {
     sum += std::fabs(value);
+  }
+  for (std::size_t i = 0; i < index(nv_); ++i) {
+    if (fixed_[i] != 0) {
+      sum += std::fabs(v[i] - original_lower_[i]);
+    }
   }
   return sum;
 }
@@ -512,8 +540,9 @@ std::vector<double> Solver::barrier_gradient() const {
   return g;
 }
 
-// The gradient of the objective + lambda' (f - x_next) - z_L' s_L - z_U' s_U.
-std::vector<double> Solver::lagrangian_gradient() const {
+// The gradient of the objective + lambda' (f - x_next) - z_L' s_L - z_U' s_U,
+// the bound multipliers up to negligible taken as 0.
+std::vector<double> Solver::lagrangian_gradient(double negligible) const {
   const int n = problem_.n;
   const int c = problem_.c;
   const int t = problem_.t;
@@ -542,8 +571,9 @@ std::vector<double> Solver::lagrangian_gradient() const {
   for (int i = 0; i < n; ++i) {
     g[index(layout_.x(t) + i)] += derivatives_.phi_x[index(i)];
   }
+  auto kept = [negligible](double z) { return z > negligible ? z : 0.0; };
   for (std::size_t i = 0; i < index(nv_); ++i) {
-    g[i] += it_.z_upper[i] - it_.z_lower[i];
+    g[i] += kept(it_.z_upper[i]) - kept(it_.z_lower[i]) + it_.y_fixed[i];
   }
   return g;
 }
@@ -567,37 +597,81 @@ double Solver::primal_violation() const {
   return largest;
 }
 
-Errors Solver::errors(double mu) const {
+// The errors of the optimality conditions with the multipliers of the
+// iterate, except that bound multipliers up to negligible count as 0 (a
+// certificate of optimality may choose its multipliers; the dual
+// infeasibility is that of the ones chosen).
+Errors Solver::errors(double mu, double negligible) const {
   double sum_z = 0.0;
   int bounds = 0;
   double complementarity = 0.0;
+  double gap = 0.0;
+  int counted = 0;
+  auto side = [&](double s, double z) {
+    ++bounds;
+    if (z <= negligible) {
+      complementarity = std::fmax(complementarity, mu);
+      return;
+    }
+    sum_z += z;
+    gap += s * z;
+    ++counted;
+    complementarity = std::fmax(complementarity, std::fabs(s * z - mu));
+  };
   for (std::size_t i = 0; i < index(nv_); ++i) {
     if (std::isfinite(lower_[i])) {
-      sum_z += it_.z_lower[i];
-      ++bounds;
-      complementarity =
-          std::fmax(complementarity, std::fabs(slack_lower(it_.v, i) * it_.z_lower[i] - mu));
+      side(slack_lower(it_.v, i), it_.z_lower[i]);
     }
     if (std::isfinite(upper_[i])) {
-      sum_z += it_.z_upper[i];
-      ++bounds;
-      complementarity =
-          std::fmax(complementarity, std::fabs(slack_upper(it_.v, i) * it_.z_upper[i] - mu));
+      side(slack_upper(it_.v, i), it_.z_upper[i]);
     }
   }
   double sum_lambda = 0.0;
   for (double value : it_.lambda) {
     sum_lambda += std::fabs(value);
   }
-  const double constraints = static_cast<double>(it_.lambda.size());
+  double constraints = static_cast<double>(it_.lambda.size());
+  for (std::size_t i = 0; i < index(nv_); ++i) {
+    if (fixed_[i] != 0) {
+      sum_lambda += std::fabs(it_.y_fixed[i]);
+      constraints += 1.0;
+    }
+  }
   const double s_d =
       std::fmax(s_max, (sum_lambda + sum_z) / std::fmax(1.0, constraints + bounds)) / s_max;
   const double s_c = std::fmax(s_max, sum_z / std::fmax(1.0, bounds)) / s_max;
   Errors e;
   e.primal = primal_violation();
-  e.dual = largest_magnitude(lagrangian_gradient()) / s_d;
+  e.dual = largest_magnitude(lagrangian_gradient(negligible)) / s_d;
   e.complementarity = complementarity / s_c;
+  e.gap = gap / std::fmax(1.0, std::fabs(values_.objective));
+  e.counted = counted;
   return e;
+}
+
+// The errors of the stopping test: bound multipliers below a tenth of the
+// tolerance (those of bounds far from the point) count as 0, so that they
+// do not swell the duality gap with mu each.
+Errors Solver::final_errors() const { return errors(0.0, 0.1 * options_.tol); }
+
+// Converged when the violation, the dual infeasibility and the
+// complementarity are at most tol, and the duality gap too, relative to
+// the objective: on a convex problem the objective is then within tol
+// max(1, |J|) of the optimum (up to the first-order effect of the
+// violation and of the dual infeasibility).
+bool Solver::converged() const {
+  const Errors e = final_errors();
+  return e.overall() <= options_.tol && e.gap <= options_.tol;
+}
+
+// The least barrier parameter: tol / 10 as IPOPT's, or less when the
+// bounds counted in the duality gap, each about mu there, would hold it
+// above half the tolerance of the gap.
+double Solver::least_mu() const {
+  const Errors e = final_errors();
+  return std::fmin(options_.tol / 10.0, 0.5 * options_.tol *
+                                            std::fmax(1.0, std::fabs(values_.objective)) /
+                                            std::fmax(1.0, static_cast<double>(e.counted)));
 }
 
 // The Hessians of the steps with the bounds' diagonal, the barrier
@@ -638,9 +712,15 @@ void Solver::build_system() {
     if (std::isfinite(upper_[i])) {
       value += it_.z_upper[i] / slack_upper(it_.v, i);
     }
-    return value;
+    return value + rho_[i];
   };
-  const std::vector<double> g = barrier_gradient();
+  // The fixed variables' equality rows, eliminated: y + rho (v - b).
+  std::vector<double> g = barrier_gradient();
+  for (std::size_t i = 0; i < index(nv_); ++i) {
+    if (fixed_[i] != 0) {
+      g[i] += it_.y_fixed[i] + rho_[i] * (it_.v[i] - original_lower_[i]);
+    }
+  }
   for (int k = 0; k < t; ++k) {
     double *h = system_.hessian_of(k);
     double *gk = system_.gradient_of(k);
@@ -699,6 +779,7 @@ void Solver::directions() {
   }
   dz_lower_.assign(index(nv_), 0.0);
   dz_upper_.assign(index(nv_), 0.0);
+  fixed_multiplier_steps();
   for (std::size_t i = 0; i < index(nv_); ++i) {
     if (std::isfinite(lower_[i])) {
       const double s = slack_lower(it_.v, i);
@@ -707,6 +788,68 @@ void Solver::directions() {
     if (std::isfinite(upper_[i])) {
       const double s = slack_upper(it_.v, i);
       dz_upper_[i] = mu_ / s - it_.z_upper[i] + it_.z_upper[i] / s * dv_[i];
+    }
+  }
+}
+
+// The new multipliers of the fixed variables' equalities are
+// y + rho (v + dv - b); that form would multiply the rounding of v + dv by
+// rho, so they come instead from the rows of the Newton system that they
+// balance: (H + delta_w I) w + g + the costates' terms + y_new = 0.
+void Solver::fixed_multiplier_steps() {
+  const int n = problem_.n;
+  const int c = problem_.c;
+  const int t = problem_.t;
+  const int m = n + c;
+  dy_fixed_.assign(index(nv_), 0.0);
+  const std::vector<double> g = barrier_gradient();
+  std::vector<double> w(index(m));
+  // Row `row` of block k (size rows), at flat index at, with the
+  // costates' term extra.
+  auto balance = [&](const double *h, int size, int row, std::ptrdiff_t at, double extra) {
+    double sum = 0.0;
+    for (int j = 0; j < size; ++j) {
+      sum += h[row + offset(j, size)] * w[index(j)];
+    }
+    const std::size_t i = index(at);
+    sum += (delta_w_ - rho_[i]) * w[index(row)] + g[i] + extra;
+    dy_fixed_[i] = -sum - it_.y_fixed[i];
+  };
+  for (int k = 0; k < t; ++k) {
+    for (int i = 0; i < c; ++i) {
+      w[index(i)] = step_.du[index(offset(k, c) + i)];
+    }
+    for (int i = 0; i < n; ++i) {
+      w[index(c + i)] = k == 0 ? 0.0 : step_.dx[index(offset(k, n) + i)];
+    }
+    const double *h = system_.hessian_of(k);
+    const double *next = step_.lambda.data() + offset(k, n);
+    for (int i = 0; i < c; ++i) {
+      if (fixed_[index(layout_.u(k) + i)] != 0) {
+        double extra = 0.0;
+        for (int r = 0; r < n; ++r) {
+          extra += system_.b_of(k)[r + offset(i, n)] * next[r];
+        }
+        balance(h, m, i, layout_.u(k) + i, extra);
+      }
+    }
+    for (int i = 0; k > 0 && i < n; ++i) {
+      if (fixed_[index(layout_.x(k) + i)] != 0) {
+        double extra = -step_.lambda[index(offset(k - 1, n) + i)];
+        for (int r = 0; r < n; ++r) {
+          extra += system_.a_of(k)[r + offset(i, n)] * next[r];
+        }
+        balance(h, m, c + i, layout_.x(k) + i, extra);
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    w[index(i)] = step_.dx[index(offset(t, n) + i)];
+  }
+  for (int i = 0; i < n; ++i) {
+    if (fixed_[index(layout_.x(t) + i)] != 0) {
+      balance(system_.hessian_of(t), n, i, layout_.x(t) + i,
+              -step_.lambda[index(offset(t - 1, n) + i)]);
     }
   }
 }
@@ -772,7 +915,7 @@ bool Solver::line_search() {
   const double tau = std::fmax(tau_min, 1.0 - mu_);
   const double alpha_max = fraction_to_boundary(it_.v, dv_, tau);
   const std::vector<double> r0 = system_.residual;
-  const double theta0 = theta(r0);
+  const double theta0 = theta(it_.v, r0);
   const double phi0 = barrier(it_.v, values_);
   const std::vector<double> g = barrier_gradient();
   double slope = 0.0;
@@ -835,7 +978,7 @@ bool Solver::line_search() {
     bool f_type = false;
     double theta_trial = infinity;
     if (finite) {
-      theta_trial = theta(residual(v, values));
+      theta_trial = theta(v, residual(v, values));
       if (acceptable(theta_trial, barrier(v, values), theta0, phi0, slope, alpha, &f_type)) {
         if (!f_type) {
           filter_.emplace_back((1.0 - gamma_theta) * theta0, phi0 - gamma_phi * theta0);
@@ -876,7 +1019,7 @@ bool Solver::line_search() {
         if (!evaluate(corrected_v, corrected_values)) {
           break;
         }
-        const double theta_soc = theta(residual(corrected_v, corrected_values));
+        const double theta_soc = theta(corrected_v, residual(corrected_v, corrected_values));
         if (acceptable(theta_soc, barrier(corrected_v, corrected_values), theta0, phi0, slope,
                        alpha, &f_type)) {
           if (!f_type) {
@@ -909,6 +1052,9 @@ void Solver::accept(std::vector<double> v, Values values, double alpha) {
   values_ = std::move(values);
   for (std::size_t i = 0; i < it_.lambda.size(); ++i) {
     it_.lambda[i] += alpha * dlambda_[i];
+  }
+  for (std::size_t i = 0; i < index(nv_); ++i) {
+    it_.y_fixed[i] += alpha * dy_fixed_[i];
   }
   for (std::size_t i = 0; i < index(nv_); ++i) {
     // z stays within a factor kappa_sigma of mu / s.
@@ -975,7 +1121,7 @@ void Solver::update_bfgs(const std::vector<double> &v_old, const Derivatives &ol
 }
 
 void Solver::record(double step, int trials) {
-  const Errors e = errors(0.0);
+  const Errors e = final_errors();
   Iteration row;
   row.iteration = iteration_;
   row.objective = values_.objective;
@@ -1017,7 +1163,7 @@ bool Solver::restore() {
     return false;
   }
   const std::vector<double> r = residual(it_.v, values_);
-  const double theta_start = theta(r);
+  const double theta_start = theta(it_.v, r);
   const double phi_start = barrier(it_.v, values_);
   RestorationModel elastic(model_, problem_, it_.v, mu_);
   Problem relaxed = elastic.problem(r);
@@ -1044,7 +1190,7 @@ bool Solver::restore() {
     } catch (const EvaluationFailure &) {
       return false;
     }
-    const double theta_trial = theta(residual(candidate, candidate_values));
+    const double theta_trial = theta(candidate, residual(candidate, candidate_values));
     const double phi_trial = barrier(candidate, candidate_values);
     return theta_trial <= kappa_restoration * theta_start && !in_filter(theta_trial, phi_trial) &&
            !(theta_trial >= (1.0 - gamma_theta) * theta_start &&
@@ -1080,6 +1226,7 @@ bool Solver::restore() {
   elastic.original_point(phase.iterate().v, it_.v);
   elastic.original_multipliers(phase.iterate().z_lower, it_.z_lower);
   elastic.original_multipliers(phase.iterate().z_upper, it_.z_upper);
+  elastic.original_multipliers(phase.iterate().y_fixed, it_.y_fixed);
   for (std::size_t i = 0; i < index(nv_); ++i) {
     if (!std::isfinite(lower_[i])) {
       it_.z_lower[i] = 0.0;
@@ -1111,7 +1258,7 @@ Result Solver::run() {
     ++derivative_sweeps_;
     evaluator_.derivatives(it_.v.data(), derivatives_);
     estimate_costates();
-    const double theta0 = theta(residual(it_.v, values_));
+    const double theta0 = theta(it_.v, residual(it_.v, values_));
     theta_max_ = 1e4 * std::fmax(1.0, theta0);
     theta_min_ = 1e-4 * std::fmax(1.0, theta0);
     if (options_.log && !in_restoration_) {
@@ -1121,7 +1268,7 @@ Result Solver::run() {
       record(0.0, 0);
     }
     while (true) {
-      if (errors(0.0).overall() <= options_.tol) {
+      if (converged()) {
         status = Status::converged;
         break;
       }
@@ -1135,8 +1282,9 @@ Result Solver::run() {
         break;
       }
       // The barrier parameter falls once its problem is solved well enough.
-      while (mu_ > options_.tol / 10.0 && errors(mu_).overall() <= kappa_epsilon * mu_) {
-        mu_ = std::fmax(options_.tol / 10.0, std::fmin(kappa_mu * mu_, std::pow(mu_, theta_mu)));
+      const double mu_least = least_mu();
+      while (mu_ > mu_least && errors(mu_).overall() <= kappa_epsilon * mu_) {
+        mu_ = std::fmax(mu_least, std::fmin(kappa_mu * mu_, std::pow(mu_, theta_mu)));
         filter_.clear();
       }
       build_system();
@@ -1155,7 +1303,7 @@ Result Solver::run() {
           break;
         }
         filter_.clear();
-        theta_max_ = 1e4 * std::fmax(1.0, theta(residual(it_.v, values_)));
+        theta_max_ = 1e4 * std::fmax(1.0, theta(it_.v, residual(it_.v, values_)));
         ++iteration_;
         record(0.0, trials_);
         continue;
@@ -1226,23 +1374,26 @@ void Solver::finish(Result &result) {
     for (int i = 0; i < c; ++i) {
       const std::size_t at = index(layout_.u(k) + i);
       result.u[count(k, c) + index(i)] = it_.v[at];
-      result.control_mu_sup[count(k, c) + index(i)] = it_.z_upper[at];
-      result.control_mu_inf[count(k, c) + index(i)] = it_.z_lower[at];
+      result.control_mu_sup[count(k, c) + index(i)] =
+          it_.z_upper[at] + std::fmax(0.0, it_.y_fixed[at]);
+      result.control_mu_inf[count(k, c) + index(i)] =
+          it_.z_lower[at] + std::fmax(0.0, -it_.y_fixed[at]);
     }
     for (int i = 0; i < n; ++i) {
       const std::size_t at = index(layout_.x(k + 1) + i);
       const std::size_t out = count(k + 1, n) + index(i);
       result.x[out] = it_.v[at];
-      result.mu_sup[out] = scale_[at] * it_.z_upper[at];
-      result.mu_inf[out] = scale_[at] * it_.z_lower[at];
+      result.mu_sup[out] = scale_[at] * (it_.z_upper[at] + std::fmax(0.0, it_.y_fixed[at]));
+      result.mu_inf[out] = scale_[at] * (it_.z_lower[at] + std::fmax(0.0, -it_.y_fixed[at]));
     }
   }
   if (!result.has_failure) {
     result.objective = values_.objective;
-    const Errors e = errors(0.0);
+    const Errors e = final_errors();
     result.primal = e.primal;
     result.dual = e.dual;
     result.complementarity = e.complementarity;
+    result.gap = e.gap;
   }
 }
 

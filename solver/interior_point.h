@@ -87,13 +87,20 @@ struct Iteration {
 struct Options {
   // Converged when the largest violation of the dynamics and bounds (in
   // units of alpha), the largest dual infeasibility and the largest
-  // complementarity (both scaled as IPOPT scales them) are at most tol.
+  // complementarity (both scaled as IPOPT scales them) are at most tol,
+  // and so is the duality gap relative to max(1, |J|) (Result::gap),
+  // with the multipliers below tol / 10 of far bounds taken as 0.  The
+  // barrier parameter falls to tol / 10, or lower when the bounds counted
+  // in the gap need it.
   double tol = 1e-8;
   int max_iterations = 3000;
   HessianMode hessian = HessianMode::differences;
   double mu_init = 0.1;
-  // Equal bounds are relaxed to b -/+ fixed_relax alpha (for controls, 1).
-  double fixed_relax = 1e-10;
+  // Equal bounds fix their variable at b: an equality constraint, not a
+  // barrier, whose row of the Newton system is regularised by
+  // fixed_regularisation alpha^2 (for controls, 1): a step leaves the
+  // variable off b by that much times the change of its multiplier.
+  double fixed_regularisation = 1e-10;
   // Called with each progress line (and the header) when set.
   std::function<void(const std::string &)> log;
   // Called after every iteration (not those of the restoration phase)
@@ -121,6 +128,9 @@ struct Result {
   double primal = 0.0;
   double dual = 0.0;
   double complementarity = 0.0;
+  // The duality gap, sum of slack times multiplier over the bounds whose
+  // multipliers exceed tol / 10, relative to max(1, |J|).
+  double gap = 0.0;
   std::vector<Iteration> history;
   // Multipliers of the bounds, >= 0: of the state bounds in units of alpha
   // (alpha times the derivative of the objective with respect to the

@@ -1,6 +1,10 @@
 // The interior-point solver of solver/ against IPOPT (exact Hessian) on
-// the problems of ipopt_bench.cpp, in one run: iterations, model sweeps,
-// optimal cost and median wall time of each, and the ratios.
+// the problems of ipopt_bench.cpp, in one run: optimal cost, gap to the
+// reference (IPOPT, exact Hessian, tolerance 1e-12, bounds not relaxed),
+// scaled violation, iterations, model sweeps and calls, median wall time
+// of each, and the ratios.  A second table gives, per problem and Hessian
+// mode, the model calls of the solve, the solver's own time per call
+// saved, and the cost of a call above which the BFGS mode is the faster.
 //
 //   mvt_ipm_bench [repetitions]
 //
@@ -116,34 +120,79 @@ Outcome run_ipopt(const Model &model, int repetitions) {
   return outcome;
 }
 
+long long total_calls(const mvt::ipm::Result &r) {
+  long long sum = 0;
+  for (const long long calls : r.calls) {
+    sum += calls;
+  }
+  return sum;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::vector<const Model *> models = {new BrysonDenham(50), new BrysonDenham(100),
                                        new BrysonDenham(200), new Pendulum(), new VanDerPol()};
-  std::printf("%-14s %4s %-12s %16s %10s %6s %7s %10s %9s %9s\n", "problem", "T", "solver", "cost",
-              "rel.gap", "iters", "sweeps", "seconds", "iter/ipo", "time/ipo");
+  struct Modes {
+    const char *name;
+    int t;
+    Run diff;
+    Run bfgs;
+  };
+  std::vector<Modes> all;
+  std::printf("%-14s %4s %-12s %16s %10s %9s %6s %7s %8s %10s %9s %9s\n", "problem", "T", "solver",
+              "cost", "rel.gap", "viol", "iters", "sweeps", "calls", "seconds", "iter/ipo",
+              "time/ipo");
   for (const Model *model : models) {
-    const Outcome reference = solve(*model, true, 1e-12);
+    const Outcome reference = solve(*model, true, 1e-12, true);
     const Outcome ipopt = run_ipopt(*model, repetitions);
     auto gap = [&](double cost) {
       return (cost - reference.cost) / std::fmax(1.0, std::fabs(reference.cost));
     };
-    std::printf("%-14s %4d %-12s %16.10f %10.2e %6d %7d %10.5f %9s %9s\n", model->name, model->T,
-                "ipopt-exact", ipopt.cost, gap(ipopt.cost), ipopt.iterations, ipopt.evaluations,
-                ipopt.seconds, "1", "1");
+    std::printf("%-14s %4d %-12s %16.10f %10.2e %9s %6d %7d %8s %10.5f %9s %9s\n", model->name,
+                model->T, "ipopt-exact", ipopt.cost, gap(ipopt.cost), "-", ipopt.iterations,
+                ipopt.evaluations, "-", ipopt.seconds, "1", "1");
+    Modes modes{model->name, model->T, {}, {}};
     for (const auto mode :
          {mvt::ipm::HessianMode::differences, mvt::ipm::HessianMode::stage_bfgs}) {
       const Run run = run_ipm(*model, mode, repetitions);
       const mvt::ipm::Result &r = run.result;
-      std::printf("%-14s %4d %-12s %16.10f %10.2e %6d %7lld %10.5f %9.2f %9.2f  %s\n", model->name,
-                  model->T, mode == mvt::ipm::HessianMode::differences ? "ipm-diff" : "ipm-bfgs",
-                  r.objective, gap(r.objective), r.iterations, r.value_sweeps, run.seconds,
-                  static_cast<double>(r.iterations) / std::max(1, ipopt.iterations),
+      std::printf("%-14s %4d %-12s %16.10f %10.2e %9.2e %6d %7lld %8lld %10.5f %9.2f %9.2f  %s\n",
+                  model->name, model->T,
+                  mode == mvt::ipm::HessianMode::differences ? "ipm-diff" : "ipm-bfgs", r.objective,
+                  gap(r.objective), r.primal, r.iterations, r.value_sweeps, total_calls(r),
+                  run.seconds, static_cast<double>(r.iterations) / std::max(1, ipopt.iterations),
                   run.seconds / ipopt.seconds, mvt::ipm::status_name(r.status));
+      (mode == mvt::ipm::HessianMode::differences ? modes.diff : modes.bfgs) = run;
     }
+    all.push_back(modes);
     delete model;
+  }
+  // What a host needs to choose the Hessian mode: the model calls of each
+  // mode, the time of each with C++ models (nearly all of it the solver's
+  // own), the same with every call costing 20 or 50 microseconds (a Scilab
+  // function), and the cost of a call above which BFGS is the faster.
+  std::printf("\n%-14s %4s %6s %6s %9s %9s %9s %9s %9s %9s %9s %9s %9s %11s\n", "problem", "T",
+              "it-dif", "it-bfg", "calls-dif", "calls-bfg", "hess-swp", "s-dif", "s-bfg",
+              "s-dif@20u", "s-bfg@20u", "s-dif@50u", "s-bfg@50u", "bfgs-above");
+  for (const Modes &m : all) {
+    const mvt::ipm::Result &d = m.diff.result;
+    const mvt::ipm::Result &b = m.bfgs.result;
+    const double calls_d = static_cast<double>(total_calls(d));
+    const double calls_b = static_cast<double>(total_calls(b));
+    char above[32];
+    if (calls_d > calls_b) {
+      std::snprintf(above, sizeof above, "%.2e s",
+                    std::fmax(0.0, (m.bfgs.seconds - m.diff.seconds) / (calls_d - calls_b)));
+    } else {
+      std::snprintf(above, sizeof above, "never");
+    }
+    std::printf("%-14s %4d %6d %6d %9.0f %9.0f %9lld %9.5f %9.5f %9.5f %9.5f %9.5f %9.5f %11s\n",
+                m.name, m.t, d.iterations, b.iterations, calls_d, calls_b, d.hessian_sweeps,
+                m.diff.seconds, m.bfgs.seconds, m.diff.seconds + 20e-6 * calls_d,
+                m.bfgs.seconds + 20e-6 * calls_b, m.diff.seconds + 50e-6 * calls_d,
+                m.bfgs.seconds + 50e-6 * calls_b, above);
   }
   return 0;
 }

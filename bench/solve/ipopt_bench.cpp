@@ -405,7 +405,11 @@ Bool count_iterations(Index /*alg_mod*/, Index iter, Number /*obj*/, Number /*in
   return TRUE;
 }
 
-Outcome solve(const Model &model, bool exact, double tol) {
+// IPOPT's solve from the trajectory of u = 0.  IPOPT relaxes every bound
+// by 1e-8 relative by default (bound_relax_factor), which lowers the
+// optimum of Bryson-Denham by about 1e-7 relative; the reference
+// (exact_bounds) holds the bounds as given.
+Outcome solve(const Model &model, bool exact, double tol, bool exact_bounds = false) {
   Problem p{&model, {}};
   const int n = p.n();
   const int m = p.m();
@@ -439,6 +443,9 @@ Outcome solve(const Model &model, bool exact, double tol) {
   AddIpoptIntOption(problem, const_cast<char *>("print_level"), 0);
   AddIpoptStrOption(problem, const_cast<char *>("sb"), const_cast<char *>("yes"));
   AddIpoptNumOption(problem, const_cast<char *>("tol"), tol);
+  if (exact_bounds) {
+    AddIpoptNumOption(problem, const_cast<char *>("bound_relax_factor"), 0.0);
+  }
   AddIpoptIntOption(problem, const_cast<char *>("max_iter"), 3000);
   AddIpoptStrOption(problem, const_cast<char *>("hessian_approximation"),
                     const_cast<char *>(exact ? "exact" : "limited-memory"));
@@ -474,7 +481,7 @@ int main(int argc, char **argv) {
               "iters", "seconds", "status");
   for (const Model *model : models) {
     // The reference optimum: exact Hessian, tight tolerance.
-    const Outcome reference = solve(*model, true, 1e-12);
+    const Outcome reference = solve(*model, true, 1e-12, true);
     std::printf("%-14s %4d %-15s %18.12f %6d %6d %10.5f %6d\n", model->name, model->T, "reference",
                 reference.cost, reference.evaluations, reference.iterations, reference.seconds,
                 reference.status);

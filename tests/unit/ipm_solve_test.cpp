@@ -152,6 +152,103 @@ INSTANTIATE_TEST_SUITE_P(
                     QpParam{"N4_C2", mvt::test::planar_point, HessianMode::differences}),
     [](const testing::TestParamInfo<QpParam> &info) { return std::string(info.param.name); });
 
+// Bryson-Denham as the demo poses it: every state bound not otherwise
+// set is +-1e3, so that about 4 T bounds are far from the optimum, the
+// position bound l = 1/9 is followed along an arc (a degenerate optimum)
+// and the final state is fixed.  At tol = 1e-8 the cost must be within
+// 1e-8 relative of the optimum of the dense solve, for the active set the
+// solve reached, which the dense solution confirms by its feasibility and
+// the signs of its multipliers.
+struct FarBoundsCase {
+  const char *name;
+  int t;
+  double l;
+  HessianMode hessian;
+};
+
+class FarBoundsTest : public testing::TestWithParam<FarBoundsCase> {};
+
+double cost_of(mvt::test::LinearQuadratic &model, const std::vector<double> &u,
+               const std::vector<double> &x, int t) {
+  double sum = 0.0;
+  double value = 0.0;
+  for (int k = 0; k < t; ++k) {
+    model.evaluate(Role::L, &u[static_cast<std::size_t>(k) * model.c],
+                   &x[static_cast<std::size_t>(k) * model.n], k, &value);
+    sum += value;
+  }
+  model.evaluate(Role::phi, nullptr, &x[static_cast<std::size_t>(t) * model.n], t, &value);
+  return sum + value;
+}
+
+TEST_P(FarBoundsTest, CostIsTheOptimumToTheTolerance) {
+  const FarBoundsCase &c = GetParam();
+  QpCase qp = mvt::test::bryson_denham(c.t, c.l);
+  for (std::size_t i = 0; i < qp.problem.state_lower.size(); ++i) {
+    if (!std::isfinite(qp.problem.state_lower[i])) {
+      qp.problem.state_lower[i] = -1e3;
+    }
+    if (!std::isfinite(qp.problem.state_upper[i])) {
+      qp.problem.state_upper[i] = 1e3;
+    }
+  }
+  Options options;
+  options.tol = 1e-8;
+  options.hessian = c.hessian;
+  QpCase copy = qp;
+  const Result r = mvt::ipm::solve(copy.model, qp.problem, options);
+  ASSERT_EQ(r.status, Status::converged) << r.message;
+  // From the active set of the solve, the dense solve drops the bounds
+  // whose multipliers have the wrong sign and adds those it violates,
+  // until neither is left: the optimum, independently of the solver's
+  // accuracy.
+  const Flat flat = flatten(qp, r);
+  std::vector<int> active = active_set(flat);
+  mvt::test::DenseQpSolution dense;
+  bool optimal = false;
+  for (int round = 0; round < 30 && !optimal; ++round) {
+    dense = mvt::test::dense_qp_solution(qp, active);
+    ASSERT_FALSE(dense.u.empty());
+    std::vector<double> dense_v(dense.u);
+    for (std::size_t i = static_cast<std::size_t>(qp.problem.n); i < dense.x.size(); ++i) {
+      dense_v.push_back(dense.x[i]);
+    }
+    const double dual_scale = 1.0 + largest(dense.bound_multiplier) + largest(dense.costates);
+    optimal = true;
+    for (std::size_t i = 0; i < dense_v.size(); ++i) {
+      const double y = dense.bound_multiplier[i];
+      if ((active[i] == 1 && y < -1e-12 * dual_scale) ||
+          (active[i] == -1 && y > 1e-12 * dual_scale)) {
+        active[i] = 0;
+        optimal = false;
+      } else if (active[i] == 0 && dense_v[i] > flat.upper[i] + 1e-13) {
+        active[i] = 1;
+        optimal = false;
+      } else if (active[i] == 0 && dense_v[i] < flat.lower[i] - 1e-13) {
+        active[i] = -1;
+        optimal = false;
+      }
+    }
+  }
+  ASSERT_TRUE(optimal) << "no active set found";
+  const double optimum = cost_of(copy.model, dense.u, dense.x, c.t);
+  EXPECT_NEAR(cost_of(copy.model, r.u, r.x, c.t), r.objective,
+              1e-12 * std::fmax(1.0, std::fabs(optimum)));
+  EXPECT_LE(std::fabs(r.objective - optimum) / std::fmax(1.0, std::fabs(optimum)), options.tol)
+      << "cost " << r.objective << " optimum " << optimum;
+  EXPECT_LE(r.primal, options.tol);
+  EXPECT_LE(r.gap, options.tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FarBoundsTest,
+    testing::Values(FarBoundsCase{"arc_T50", 50, 1.0 / 9.0, HessianMode::differences},
+                    FarBoundsCase{"arc_T100", 100, 1.0 / 9.0, HessianMode::differences},
+                    FarBoundsCase{"arc_T200", 200, 1.0 / 9.0, HessianMode::differences},
+                    FarBoundsCase{"arc_T100_bfgs", 100, 1.0 / 9.0, HessianMode::stage_bfgs},
+                    FarBoundsCase{"touch_T100", 100, 0.2, HessianMode::differences}),
+    [](const testing::TestParamInfo<FarBoundsCase> &info) { return std::string(info.param.name); });
+
 // The swing-up of a pendulum with a bounded torque: the Hessian of the
 // Lagrangian is indefinite on the way, so the inertia correction must
 // act; the answer must satisfy the dynamics and, by the test's own adjoint
