@@ -556,8 +556,8 @@ struct HeatRod : Model {
 };
 
 // ---------------------------------------------------------------------------
-// Lotka-Volterra fishing with a cap on the predators, T = 2400 explicit
-// Euler steps of h = 0.005 (t in [0, 12]): x = [prey, predators], u =
+// Lotka-Volterra fishing with a cap on the predators, T = 2000 explicit
+// Euler steps of h = 0.006 (t in [0, 12]): x = [prey, predators], u =
 // fishing effort in [0, 1],
 //   f = [x1 + h (x1 - x1 x2 - 0.4 x1 u), x2 + h (-x2 + x1 x2 - 0.2 x2 u)],
 //   L = h ((x1 - 1)^2 + (x2 - 1)^2 + 0.1 u^2),  phi = 0,
@@ -565,11 +565,11 @@ struct HeatRod : Model {
 // at every step: steered to (1, 1) the predators run into the cap and stay
 // on it.  The start fishes at full effort and stays at x0.
 struct Fishing : Model {
-  static constexpr double h = 0.005, c1 = 0.4, c2 = 0.2, w_u = 0.1, cap = 0.9;
+  static constexpr double h = 0.006, c1 = 0.4, c2 = 0.2, w_u = 0.1, cap = 0.9;
   Fishing() {
     name = "fishing";
     feasible_start = true;
-    set_sizes(*this, 2, 1, 2400, {-HUGE_VAL, -HUGE_VAL}, {HUGE_VAL, cap});
+    set_sizes(*this, 2, 1, 2000, {-HUGE_VAL, -HUGE_VAL}, {HUGE_VAL, cap});
     x0 = {1.2, 0.6};
     umin = {0};
     umax = {1};
