@@ -17,8 +17,6 @@
 // "reference", and active counts the steps 1..T at which some state bound
 // is active (within 1e-6 of its scale) at the solution.  Problems named
 // after the repetitions are the only ones solved.
-#include "problems.h"
-
 #include <IpStdCInterface.h>
 
 #include <algorithm>
@@ -30,8 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "problems.h"
+
 namespace {
 
+using mvt_bench::at;
 using mvt_bench::Model;
 
 // ---------------------------------------------------------------------------
@@ -242,9 +243,9 @@ int active_steps(const Model &model, const Problem &p, const std::vector<double>
   for (int k = 1; k <= model.T; ++k) {
     bool any = false;
     for (int i = 0; i < model.N; ++i) {
-      const double v = z[static_cast<std::size_t>(p.x_index(k) + i)];
-      const double lo = model.xlo[static_cast<std::size_t>(k * model.N + i)];
-      const double hi = model.xhi[static_cast<std::size_t>(k * model.N + i)];
+      const double v = z[at(p.x_index(k)) + at(i)];
+      const double lo = model.xlo[at(k) * at(model.N) + at(i)];
+      const double hi = model.xhi[at(k) * at(model.N) + at(i)];
       any = any || (std::isfinite(lo) && v - lo <= 1e-6 * std::max(1.0, std::fabs(lo))) ||
             (std::isfinite(hi) && hi - v <= 1e-6 * std::max(1.0, std::fabs(hi)));
     }
@@ -264,9 +265,9 @@ Outcome solve(const Model &model, bool exact, double tol) {
   std::vector<double> z(n, 0.0);
   for (int k = 0; k < model.T; ++k) {
     for (int j = 0; j < model.C; ++j) {
-      const auto e = static_cast<std::size_t>(k * model.C + j);
-      zlo[e] = finite_or(model.umin[static_cast<std::size_t>(j)], -1e20);
-      zhi[e] = finite_or(model.umax[static_cast<std::size_t>(j)], 1e20);
+      const std::size_t e = at(k) * at(model.C) + at(j);
+      zlo[e] = finite_or(model.umin[at(j)], -1e20);
+      zhi[e] = finite_or(model.umax[at(j)], 1e20);
       z[e] = model.u_start[e];
     }
   }
@@ -275,11 +276,11 @@ Outcome solve(const Model &model, bool exact, double tol) {
   const std::vector<double> x = mvt_bench::trajectory(model, model.u_start);
   for (int k = 1; k <= model.T; ++k) {
     for (int i = 0; i < model.N; ++i) {
-      const auto e = static_cast<std::size_t>(k * model.N + i);
-      const auto at = static_cast<std::size_t>(p.x_index(k) + i);
-      zlo[at] = finite_or(model.xlo[e], -1e20);
-      zhi[at] = finite_or(model.xhi[e], 1e20);
-      z[at] = x[e];
+      const std::size_t e = at(k) * at(model.N) + at(i);
+      const std::size_t unknown = at(p.x_index(k)) + at(i);
+      zlo[unknown] = finite_or(model.xlo[e], -1e20);
+      zhi[unknown] = finite_or(model.xhi[e], 1e20);
+      z[unknown] = x[e];
     }
   }
   IpoptProblem problem =
@@ -337,8 +338,8 @@ int main(int argc, char **argv) {
   if (!derivatives_agree) {
     return 2;
   }
-  std::printf("%-14s %4s %-15s %18s %6s %6s %10s %6s %6s\n", "problem", "T", "mode", "cost", "evals",
-              "iters", "seconds", "status", "active");
+  std::printf("%-14s %4s %-15s %18s %6s %6s %10s %6s %6s\n", "problem", "T", "mode", "cost",
+              "evals", "iters", "seconds", "status", "active");
   for (const auto &model : models) {
     if (!wanted(*model, argc, argv)) {
       continue;

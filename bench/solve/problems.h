@@ -506,8 +506,8 @@ struct HeatRod : Model {
   }
   void f_u(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
     for (int i = 0; i < nodes; ++i) {
-      J[2 * i] = r * M[at(i) * at(nodes)];
-      J[2 * i + 1] = r * M[at(i) * at(nodes) + at(nodes - 1)];
+      J[2 * at(i)] = r * M[at(i) * at(nodes)];
+      J[2 * at(i) + 1] = r * M[at(i) * at(nodes) + at(nodes - 1)];
     }
   }
   void f_x(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
@@ -704,12 +704,14 @@ inline double step_hessian_error(const Model &m, const std::vector<double> &u,
       std::vector<double> minus(z);
       plus[at(j)] += step;
       minus[at(j)] -= step;
-      const auto gp = lagrangian_gradient(m, plus.data(), plus.data() + m.C, k, sigma, lambda.data());
+      const auto gp =
+          lagrangian_gradient(m, plus.data(), plus.data() + m.C, k, sigma, lambda.data());
       const auto gm =
           lagrangian_gradient(m, minus.data(), minus.data() + m.C, k, sigma, lambda.data());
       for (int i = 0; i < n; ++i) {
         const double diff = (gp[at(i)] - gm[at(i)]) / (2 * step);
-        const double err = std::fabs(H[at(i) * at(n) + at(j)] - diff) / std::max(1.0, std::fabs(diff));
+        const double err =
+            std::fabs(H[at(i) * at(n) + at(j)] - diff) / std::max(1.0, std::fabs(diff));
         worst = std::max(worst, err);
       }
     }
@@ -745,7 +747,8 @@ inline double final_hessian_error(const Model &m, const std::vector<double> &x) 
     m.phi_x(minus.data(), gm.data());
     for (int i = 0; i < n; ++i) {
       const double diff = sigma * (gp[at(i)] - gm[at(i)]) / (2 * step);
-      worst = std::max(worst, std::fabs(H[at(i) * at(n) + at(j)] - diff) / std::max(1.0, std::fabs(diff)));
+      worst = std::max(worst,
+                       std::fabs(H[at(i) * at(n) + at(j)] - diff) / std::max(1.0, std::fabs(diff)));
     }
   }
   return worst;
@@ -787,9 +790,10 @@ inline double first_derivative_error(const Model &m, const std::vector<double> &
         std::vector<double> minus(z);
         plus[at(j)] += step;
         minus[at(j)] -= step;
-        const double diff = (lagrangian(m, plus.data(), plus.data() + m.C, k, sigma, lambda.data()) -
-                             lagrangian(m, minus.data(), minus.data() + m.C, k, sigma, lambda.data())) /
-                            (2 * step);
+        const double diff =
+            (lagrangian(m, plus.data(), plus.data() + m.C, k, sigma, lambda.data()) -
+             lagrangian(m, minus.data(), minus.data() + m.C, k, sigma, lambda.data())) /
+            (2 * step);
         worst = std::max(worst, std::fabs(g[at(j)] - diff) / std::max(1.0, std::fabs(diff)));
       }
     }
