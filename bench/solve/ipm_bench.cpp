@@ -79,9 +79,9 @@ mvt::ipm::Problem problem_of(const Model &model) {
   p.state_lower = model.xlo;
   p.state_upper = model.xhi;
   p.alpha.assign(static_cast<std::size_t>(model.N), 1.0);
-  p.control_lower.assign(static_cast<std::size_t>(model.C) * model.T, model.umin);
-  p.control_upper.assign(static_cast<std::size_t>(model.C) * model.T, model.umax);
-  p.initial_controls.assign(static_cast<std::size_t>(model.C) * model.T, 0.0);
+  p.control_lower = mvt::ipm::expand_control_bound(model.umin, model.C, model.T);
+  p.control_upper = mvt::ipm::expand_control_bound(model.umax, model.C, model.T);
+  p.initial_controls = model.u_start;
   return p;
 }
 
@@ -132,10 +132,9 @@ long long total_calls(const mvt::ipm::Result &r) {
 
 int main(int argc, char **argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::vector<const Model *> models = {new BrysonDenham(50), new BrysonDenham(100),
-                                       new BrysonDenham(200), new Pendulum(), new VanDerPol()};
+  const auto models = mvt_bench::all_problems();
   struct Modes {
-    const char *name;
+    std::string name;
     int t;
     Run diff;
     Run bfgs;
@@ -144,22 +143,22 @@ int main(int argc, char **argv) {
   std::printf("%-14s %4s %-12s %16s %10s %9s %6s %7s %8s %10s %9s %9s\n", "problem", "T", "solver",
               "cost", "rel.gap", "viol", "iters", "sweeps", "calls", "seconds", "iter/ipo",
               "time/ipo");
-  for (const Model *model : models) {
+  for (const auto &model : models) {
     const Outcome reference = solve(*model, true, 1e-12, true);
     const Outcome ipopt = run_ipopt(*model, repetitions);
     auto gap = [&](double cost) {
       return (cost - reference.cost) / std::fmax(1.0, std::fabs(reference.cost));
     };
-    std::printf("%-14s %4d %-12s %16.10f %10.2e %9s %6d %7d %8s %10.5f %9s %9s\n", model->name,
-                model->T, "ipopt-exact", ipopt.cost, gap(ipopt.cost), "-", ipopt.iterations,
-                ipopt.evaluations, "-", ipopt.seconds, "1", "1");
+    std::printf("%-14s %4d %-12s %16.10f %10.2e %9s %6d %7d %8s %10.5f %9s %9s\n",
+                model->name.c_str(), model->T, "ipopt-exact", ipopt.cost, gap(ipopt.cost), "-",
+                ipopt.iterations, ipopt.evaluations, "-", ipopt.seconds, "1", "1");
     Modes modes{model->name, model->T, {}, {}};
     for (const auto mode :
          {mvt::ipm::HessianMode::differences, mvt::ipm::HessianMode::stage_bfgs}) {
       const Run run = run_ipm(*model, mode, repetitions);
       const mvt::ipm::Result &r = run.result;
       std::printf("%-14s %4d %-12s %16.10f %10.2e %9.2e %6d %7lld %8lld %10.5f %9.2f %9.2f  %s\n",
-                  model->name, model->T,
+                  model->name.c_str(), model->T,
                   mode == mvt::ipm::HessianMode::differences ? "ipm-diff" : "ipm-bfgs", r.objective,
                   gap(r.objective), r.primal, r.iterations, r.value_sweeps, total_calls(r),
                   run.seconds, static_cast<double>(r.iterations) / std::max(1, ipopt.iterations),
@@ -167,7 +166,6 @@ int main(int argc, char **argv) {
       (mode == mvt::ipm::HessianMode::differences ? modes.diff : modes.bfgs) = run;
     }
     all.push_back(modes);
-    delete model;
   }
   // What a host needs to choose the Hessian mode: the model calls of each
   // mode, the time of each with C++ models (nearly all of it the solver's
@@ -189,7 +187,7 @@ int main(int argc, char **argv) {
       std::snprintf(above, sizeof above, "never");
     }
     std::printf("%-14s %4d %6d %6d %9.0f %9.0f %9lld %9.5f %9.5f %9.5f %9.5f %9.5f %9.5f %11s\n",
-                m.name, m.t, d.iterations, b.iterations, calls_d, calls_b, d.hessian_sweeps,
+                m.name.c_str(), m.t, d.iterations, b.iterations, calls_d, calls_b, d.hessian_sweeps,
                 m.diff.seconds, m.bfgs.seconds, m.diff.seconds + 20e-6 * calls_d,
                 m.bfgs.seconds + 20e-6 * calls_b, m.diff.seconds + 50e-6 * calls_d,
                 m.bfgs.seconds + 50e-6 * calls_b, above);

@@ -1,16 +1,22 @@
-// IPOPT on the discrete problems of the solver benchmark, in full space:
-// the unknowns are the controls u_0..u_{T-1} and the states x_1..x_T, the
-// dynamics x_{k+1} = f(u_k, x_k) are equality constraints, the state and
-// control bounds are bounds of the unknowns.  The problems are those of
-// bench/solve/solve_models.sci and demos/bryson_denham_model.sci.
+// IPOPT on the discrete problems of the solver benchmark (problems.h), in
+// full space: the unknowns are the controls u_0..u_{T-1} and the states
+// x_1..x_T, the dynamics x_{k+1} = f(u_k, x_k) are equality constraints,
+// the state and control bounds are bounds of the unknowns.  The problems
+// are those of bench/solve/solve_models.sci and
+// demos/bryson_denham_model.sci.
 //
-//   mvt_ipopt_bench [repetitions]
+//   mvt_ipopt_bench [repetitions [problem...]]
 //
-// prints one line per problem and Hessian mode:
-//   problem T mode cost evaluations iterations seconds status
+// first checks every model's first and second derivatives against
+// differences (and that its start lies within the bounds) and exits with 2
+// when one disagrees; then prints one line per problem and Hessian mode:
+//   problem T mode cost evaluations iterations seconds status active
 // where evaluations counts IPOPT's evaluations of the objective (each one a
 // pass along the trajectory, like one mvt_J_sc), seconds is the median wall
-// time of the repetitions, and mode is "exact" or "limited-memory".
+// time of the repetitions, mode is "exact", "limited-memory" or
+// "reference", and active counts the steps 1..T at which some state bound
+// is active (within 1e-6 of its scale) at the solution.  Problems named
+// after the repetitions are the only ones solved.
 #include <IpStdCInterface.h>
 
 #include <algorithm>
@@ -22,190 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "problems.h"
+
 namespace {
 
-// One model: sizes, data and the derivatives IPOPT needs.  Matrices are
-// dense, row-major, one row per component of f.
-struct Model {
-  const char *name;
-  int N, C, T;
-  std::vector<double> x0, xlo, xhi;  // initial state; state bounds per step, N x (T+1) column-major
-  double umin, umax;
-  virtual void f(const double *u, const double *x, int k, double *y) const = 0;
-  virtual void f_u(const double *u, const double *x, int k, double *J) const = 0;  // N x C
-  virtual void f_x(const double *u, const double *x, int k, double *J) const = 0;  // N x N
-  virtual double L(const double *u, const double *x, int k) const = 0;
-  virtual void L_grad(const double *u, const double *x, int k, double *gu, double *gx) const = 0;
-  virtual double phi(const double *x) const = 0;
-  virtual void phi_x(const double *x, double *g) const = 0;
-  // Hessian of sigma L + sum lambda_i f_i at step k over (u, x), dense
-  // (C+N) x (C+N), added to H.
-  virtual void hess(const double *u, const double *x, int k, double sigma, const double *lambda,
-                    double *H) const = 0;
-  virtual void hess_phi(const double *x, double sigma, double *H) const = 0;  // N x N, added
-  virtual ~Model() = default;
-};
-
-void bounds_everywhere(Model &m, const std::vector<double> &lo, const std::vector<double> &hi) {
-  m.xlo.clear();
-  m.xhi.clear();
-  for (int k = 0; k <= m.T; ++k) {
-    m.xlo.insert(m.xlo.end(), lo.begin(), lo.end());
-    m.xhi.insert(m.xhi.end(), hi.begin(), hi.end());
-  }
-}
-
-// Bryson-Denham, l = 1/9: x'' = u by explicit Euler, L = h u^2 / 2.
-struct BrysonDenham : Model {
-  double h;
-  explicit BrysonDenham(int steps) : h(1.0 / steps) {
-    name = "bryson-denham";
-    N = 2;
-    C = 1;
-    T = steps;
-    x0 = {0, 1};
-    bounds_everywhere(*this, {-1e3, -1e3}, {1e3, 1e3});
-    for (int k = 0; k < T; ++k) {
-      xhi[2 * static_cast<std::size_t>(k)] = 1.0 / 9;
-    }
-    xlo[2 * static_cast<std::size_t>(T)] = xhi[2 * static_cast<std::size_t>(T)] = 0;
-    xlo[2 * T + 1] = xhi[2 * T + 1] = -1;
-    umin = -HUGE_VAL;
-    umax = HUGE_VAL;
-  }
-  void f(const double *u, const double *x, int /*k*/, double *y) const override {
-    y[0] = x[0] + h * x[1];
-    y[1] = x[1] + h * u[0];
-  }
-  void f_u(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
-    J[0] = 0;
-    J[1] = h;
-  }
-  void f_x(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
-    J[0] = 1;
-    J[1] = h;
-    J[2] = 0;
-    J[3] = 1;
-  }
-  double L(const double *u, const double * /*x*/, int /*k*/) const override {
-    return h * u[0] * u[0] / 2;
-  }
-  void L_grad(const double *u, const double * /*x*/, int /*k*/, double *gu,
-              double *gx) const override {
-    gu[0] = h * u[0];
-    gx[0] = gx[1] = 0;
-  }
-  double phi(const double * /*x*/) const override { return 0; }
-  void phi_x(const double * /*x*/, double *g) const override { g[0] = g[1] = 0; }
-  void hess(const double * /*u*/, const double * /*x*/, int /*k*/, double sigma,
-            const double * /*lambda*/, double *H) const override {
-    H[0] += sigma * h;
-  }
-  void hess_phi(const double * /*x*/, double /*sigma*/, double * /*H*/) const override {}
-};
-
-// The README's pendulum: T = 40 steps of 0.1 s, speed <= 0.8.
-struct Pendulum : Model {
-  Pendulum() {
-    name = "pendulum";
-    N = 2;
-    C = 1;
-    T = 40;
-    x0 = {0, 0};
-    bounds_everywhere(*this, {-10, -10}, {10, 0.8});
-    umin = -HUGE_VAL;
-    umax = HUGE_VAL;
-  }
-  void f(const double *u, const double *x, int /*k*/, double *y) const override {
-    y[0] = x[0] + 0.1 * x[1];
-    y[1] = x[1] + 0.1 * (u[0] - std::sin(x[0]));
-  }
-  void f_u(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
-    J[0] = 0;
-    J[1] = 0.1;
-  }
-  void f_x(const double * /*u*/, const double *x, int /*k*/, double *J) const override {
-    J[0] = 1;
-    J[1] = 0.1;
-    J[2] = -0.1 * std::cos(x[0]);
-    J[3] = 1;
-  }
-  double L(const double *u, const double * /*x*/, int /*k*/) const override {
-    return 0.05 * u[0] * u[0];
-  }
-  void L_grad(const double *u, const double * /*x*/, int /*k*/, double *gu,
-              double *gx) const override {
-    gu[0] = 0.1 * u[0];
-    gx[0] = gx[1] = 0;
-  }
-  double phi(const double *x) const override {
-    const double a = x[0] - M_PI / 2;
-    return 10 * (a * a + x[1] * x[1]);
-  }
-  void phi_x(const double *x, double *g) const override {
-    g[0] = 20 * (x[0] - M_PI / 2);
-    g[1] = 20 * x[1];
-  }
-  void hess(const double * /*u*/, const double *x, int /*k*/, double sigma, const double *lambda,
-            double *H) const override {
-    // (u, x1, x2): d2 L/du2 = 0.1; d2 f2/dx1^2 = 0.1 sin x1.
-    H[0] += sigma * 0.1;
-    H[1 * 3 + 1] += lambda[1] * 0.1 * std::sin(x[0]);
-  }
-  void hess_phi(const double * /*x*/, double sigma, double *H) const override {
-    H[0] += 20 * sigma;
-    H[3] += 20 * sigma;
-  }
-};
-
-// Van der Pol: T = 100 steps of 0.05, speed >= -0.4, u in [-0.5, 1].
-struct VanDerPol : Model {
-  static constexpr double h = 0.05;
-  VanDerPol() {
-    name = "vanderpol";
-    N = 2;
-    C = 1;
-    T = 100;
-    x0 = {1, 0};
-    bounds_everywhere(*this, {-10, -0.4}, {10, 10});
-    umin = -0.5;
-    umax = 1;
-  }
-  void f(const double *u, const double *x, int /*k*/, double *y) const override {
-    y[0] = x[0] + h * x[1];
-    y[1] = x[1] + h * ((1 - x[0] * x[0]) * x[1] - x[0] + u[0]);
-  }
-  void f_u(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
-    J[0] = 0;
-    J[1] = h;
-  }
-  void f_x(const double * /*u*/, const double *x, int /*k*/, double *J) const override {
-    J[0] = 1;
-    J[1] = h;
-    J[2] = h * (-2 * x[0] * x[1] - 1);
-    J[3] = 1 + h * (1 - x[0] * x[0]);
-  }
-  double L(const double *u, const double *x, int /*k*/) const override {
-    return h * (x[0] * x[0] + x[1] * x[1] + u[0] * u[0]) / 2;
-  }
-  void L_grad(const double *u, const double *x, int /*k*/, double *gu, double *gx) const override {
-    gu[0] = h * u[0];
-    gx[0] = h * x[0];
-    gx[1] = h * x[1];
-  }
-  double phi(const double * /*x*/) const override { return 0; }
-  void phi_x(const double * /*x*/, double *g) const override { g[0] = g[1] = 0; }
-  void hess(const double * /*u*/, const double *x, int /*k*/, double sigma, const double *lambda,
-            double *H) const override {
-    // (u, x1, x2)
-    H[0] += sigma * h;
-    H[1 * 3 + 1] += sigma * h + lambda[1] * h * (-2 * x[1]);
-    H[2 * 3 + 2] += sigma * h;
-    H[2 * 3 + 1] += lambda[1] * h * (-2 * x[0]);
-    H[1 * 3 + 2] += lambda[1] * h * (-2 * x[0]);
-  }
-  void hess_phi(const double * /*x*/, double /*sigma*/, double * /*H*/) const override {}
-};
+using mvt_bench::at;
+using mvt_bench::Model;
 
 // ---------------------------------------------------------------------------
 // The full-space problem.
@@ -394,6 +222,7 @@ struct Outcome {
   int iterations = 0;
   double seconds = 0;
   int status = 0;
+  int active = 0;  // steps with an active state bound
 };
 
 int iteration_count = 0;
@@ -403,6 +232,26 @@ Bool count_iterations(Index /*alg_mod*/, Index iter, Number /*obj*/, Number /*in
                       UserDataPtr /*data*/) {
   iteration_count = iter;
   return TRUE;
+}
+
+double finite_or(double bound, double none) { return std::isfinite(bound) ? bound : none; }
+
+// The steps 1..T at which a state lies within 1e-6 (relative to
+// max(1, |bound|)) of one of its finite bounds.
+int active_steps(const Model &model, const Problem &p, const std::vector<double> &z) {
+  int active = 0;
+  for (int k = 1; k <= model.T; ++k) {
+    bool any = false;
+    for (int i = 0; i < model.N; ++i) {
+      const double v = z[at(p.x_index(k)) + at(i)];
+      const double lo = model.xlo[at(k) * at(model.N) + at(i)];
+      const double hi = model.xhi[at(k) * at(model.N) + at(i)];
+      any = any || (std::isfinite(lo) && v - lo <= 1e-6 * std::max(1.0, std::fabs(lo))) ||
+            (std::isfinite(hi) && hi - v <= 1e-6 * std::max(1.0, std::fabs(hi)));
+    }
+    active += any ? 1 : 0;
+  }
+  return active;
 }
 
 // IPOPT's solve from the trajectory of u = 0.  IPOPT relaxes every bound
@@ -420,21 +269,22 @@ Outcome solve(const Model &model, bool exact, double tol, bool exact_bounds = fa
   std::vector<double> z(n, 0.0);
   for (int k = 0; k < model.T; ++k) {
     for (int j = 0; j < model.C; ++j) {
-      zlo[k * model.C + j] = model.umin > -HUGE_VAL ? model.umin : -1e20;
-      zhi[k * model.C + j] = model.umax < HUGE_VAL ? model.umax : 1e20;
+      const std::size_t e = at(k) * at(model.C) + at(j);
+      zlo[e] = finite_or(model.umin[at(j)], -1e20);
+      zhi[e] = finite_or(model.umax[at(j)], 1e20);
+      z[e] = model.u_start[e];
     }
   }
-  // The states start on the trajectory of u = 0, as mvt_solve_sc does.
-  std::vector<double> x(model.x0);
-  std::vector<double> y(model.N);
-  std::vector<double> zero(model.C, 0.0);
+  // The states start on the trajectory of the first controls, as
+  // mvt_solve_sc does.
+  const std::vector<double> x = mvt_bench::trajectory(model, model.u_start);
   for (int k = 1; k <= model.T; ++k) {
-    model.f(zero.data(), x.data(), k - 1, y.data());
-    x = y;
     for (int i = 0; i < model.N; ++i) {
-      zlo[p.x_index(k) + i] = model.xlo[k * model.N + i];
-      zhi[p.x_index(k) + i] = model.xhi[k * model.N + i];
-      z[p.x_index(k) + i] = x[i];
+      const std::size_t e = at(k) * at(model.N) + at(i);
+      const std::size_t unknown = at(p.x_index(k)) + at(i);
+      zlo[unknown] = finite_or(model.xlo[e], -1e20);
+      zhi[unknown] = finite_or(model.xhi[e], 1e20);
+      z[unknown] = x[e];
     }
   }
   IpoptProblem problem =
@@ -466,6 +316,7 @@ Outcome solve(const Model &model, bool exact, double tol, bool exact_bounds = fa
   outcome.iterations = iteration_count;
   outcome.seconds = std::chrono::duration<double>(stop - start).count();
   outcome.status = status;
+  outcome.active = active_steps(model, p, z);
   return outcome;
 }
 
@@ -473,18 +324,42 @@ Outcome solve(const Model &model, bool exact, double tol, bool exact_bounds = fa
 
 // bench/solve/ipm_bench.cpp reuses the problems and the IPOPT solve.
 #ifndef MVT_IPOPT_BENCH_NO_MAIN
+namespace {
+
+void print_line(const Model &model, const char *mode, const Outcome &outcome, double seconds) {
+  std::printf("%-14s %4d %-15s %18.12f %6d %6d %10.5f %6d %6d\n", model.name.c_str(), model.T, mode,
+              outcome.cost, outcome.evaluations, outcome.iterations, seconds, outcome.status,
+              outcome.active);
+}
+
+bool wanted(const Model &model, int argc, char **argv) {
+  if (argc <= 2) {
+    return true;
+  }
+  return std::any_of(argv + 2, argv + argc, [&](const char *name) { return model.name == name; });
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::vector<const Model *> models = {new BrysonDenham(50), new BrysonDenham(100),
-                                       new BrysonDenham(200), new Pendulum(), new VanDerPol()};
-  std::printf("%-14s %4s %-15s %18s %6s %6s %10s %6s\n", "problem", "T", "mode", "cost", "evals",
-              "iters", "seconds", "status");
-  for (const Model *model : models) {
+  const auto models = mvt_bench::all_problems();
+  bool derivatives_agree = true;
+  for (const auto &model : models) {
+    derivatives_agree = mvt_bench::check_problem(*model) && derivatives_agree;
+  }
+  if (!derivatives_agree) {
+    return 2;
+  }
+  std::printf("%-14s %4s %-15s %18s %6s %6s %10s %6s %6s\n", "problem", "T", "mode", "cost",
+              "evals", "iters", "seconds", "status", "active");
+  for (const auto &model : models) {
+    if (!wanted(*model, argc, argv)) {
+      continue;
+    }
     // The reference optimum: exact Hessian, tight tolerance.
     const Outcome reference = solve(*model, true, 1e-12, true);
-    std::printf("%-14s %4d %-15s %18.12f %6d %6d %10.5f %6d\n", model->name, model->T, "reference",
-                reference.cost, reference.evaluations, reference.iterations, reference.seconds,
-                reference.status);
+    print_line(*model, "reference", reference, reference.seconds);
     for (bool exact : {true, false}) {
       std::vector<double> times;
       Outcome outcome;
@@ -493,11 +368,8 @@ int main(int argc, char **argv) {
         times.push_back(outcome.seconds);
       }
       std::sort(times.begin(), times.end());
-      std::printf("%-14s %4d %-15s %18.12f %6d %6d %10.5f %6d\n", model->name, model->T,
-                  exact ? "exact" : "limited-memory", outcome.cost, outcome.evaluations,
-                  outcome.iterations, times[times.size() / 2], outcome.status);
+      print_line(*model, exact ? "exact" : "limited-memory", outcome, times[times.size() / 2]);
     }
-    delete model;
   }
   return 0;
 }
