@@ -9,6 +9,7 @@ shopt -s nullglob
 sources=(
   "$root"/src/Avec_contraintes/*.cpp
   "$root"/hosts/*/*.cpp
+  "$root"/hosts/*/*/*.cpp
   "$root"/tests/support/*.cpp
   "$root"/tests/unit/*.cpp
   "$root"/tests/unit/support/*.cpp
