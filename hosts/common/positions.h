@@ -39,7 +39,12 @@ inline char *bytes(const Slot &slot) { return reinterpret_cast<char *>(values(sl
 // The data position of a value whose doubles start at first: that double
 // for a real matrix (and a value of another kind), its first byte for a
 // string, both from 1.
-int data_position(char type, long long first);
+inline int data_position(char type, long long first) {
+  if (type == 'c') {
+    return static_cast<int>((first - 1) * static_cast<long long>(sizeof(double)) + 1);
+  }
+  return static_cast<int>(first);
+}
 
 class Positions {
  public:

@@ -45,10 +45,9 @@ extern const char *registry_entries[];
 // each call; read by mvt_failure_sc.
 extern Failure failure;
 
-// Copies of a routine's control and state inputs, grown as needed and kept
-// (model/call.cpp).  Used by call_routine only, within one call.
-extern std::vector<double> routine_control_copy;
-extern std::vector<double> routine_state_copy;
+// The copy of a routine's control and state inputs, grown as needed and
+// kept (model/call.cpp).  Used by call_routine only, within one call.
+extern std::vector<double> routine_inputs_copy;
 
 // The work arrays of the L-BFGS-B solves under way (gateways/lbfgsb.cpp).
 // Changed by mvt_lbfgsb_sc; emptied by mvt_washup_sc (gateways/functions.cpp)

@@ -36,11 +36,8 @@ RequestScope::~RequestScope() {
 
 long long first_free_double() { return current == nullptr ? 1 : current->positions.top(); }
 
-Request *request_under_way(const char *service) {
-  if (current == nullptr) {
-    Scierror(999, "mirvast_scilab6: %s called with no request under way.\n", service);
-  }
-  return current;
+void report_no_request(const char *service) {
+  Scierror(999, "mirvast_scilab6: %s called with no request under way.\n", service);
 }
 
 // The buffers are the library's exported data, named in the role table:

@@ -11,6 +11,7 @@
 #include "model/scopes.h"
 #include "model/target.h"
 #include "stack-c.h"
+#include "state.h"
 
 namespace types {
 class InternalType;
@@ -73,9 +74,18 @@ class RequestScope {
 // under way holds, if any.
 long long first_free_double();
 
+// Raises the error of a service called with no request under way.
+void report_no_request(const char *service);
+
 // The request under way; outside the gateway (a library bound to another
-// host, say) null, with an error raised that names the service.
-Request *request_under_way(const char *service);
+// host, say) null, with an error raised that names the service.  Inline:
+// the bridge asks five services for every model call.
+inline Request *request_under_way(const char *service) {
+  if (current == nullptr) {
+    report_no_request(service);
+  }
+  return current;
+}
 
 // Finds the library's registry buffers (state.h), once; false when the
 // library does not export them.

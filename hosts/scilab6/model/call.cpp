@@ -17,8 +17,7 @@ extern "C" {
 
 namespace mvt_scilab6 {
 
-std::vector<double> routine_control_copy;
-std::vector<double> routine_state_copy;
+std::vector<double> routine_inputs_copy;
 
 namespace {
 
@@ -27,14 +26,18 @@ using StepRoutine = void (*)(int *n_cmd, int *n_etat, double *u, double *x, int 
 using FinalRoutine = void (*)(int *n_etat, double *x, int *k, double *out, int *ierr);
 
 // The routine's output takes the place of its inputs in the store: it is
-// given copies.
-double *copy_of(std::vector<double> &copy, const double *values, int count) {
-  if (copy.size() < static_cast<std::size_t>(count) + 1) {
-    copy.resize(static_cast<std::size_t>(count) + 1);
+// given copies, the control's values first, then the state's.
+double *copy_inputs(const double *u, int n_cmd, const double *x, int n_etat) {
+  const std::size_t size = static_cast<std::size_t>(n_cmd) + n_etat + 1;
+  if (routine_inputs_copy.size() < size) {
+    routine_inputs_copy.resize(size);
   }
-  double *to = copy.data();
-  for (int i = 0; i < count; ++i) {  // a few values: a loop beats a call of memcpy
-    to[i] = values[i];
+  double *to = routine_inputs_copy.data();
+  for (int i = 0; i < n_cmd; ++i) {  // a few values: a loop beats a call of memcpy
+    to[i] = u[i];
+  }
+  for (int i = 0; i < n_etat; ++i) {
+    to[n_cmd + i] = x[i];
   }
   return to;
 }
@@ -112,9 +115,9 @@ int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const 
   int etat_count = n_etat;
   int step = k;
   int ierr = 0;
-  double *state = copy_of(routine_state_copy, x, n_etat);
   const bool with_control = mvt::hosts::takes_control(role);
-  double *control = with_control ? copy_of(routine_control_copy, u, n_cmd) : nullptr;
+  double *control = copy_inputs(u, with_control ? n_cmd : 0, x, n_etat);
+  double *state = control + (with_control ? n_cmd : 0);
   const mvt::hosts::OutputShape shape = mvt::hosts::output_shape(role, n_cmd, n_etat);
   std::fill(out, out + static_cast<long>(shape.rows) * shape.cols,
             std::numeric_limits<double>::quiet_NaN());
