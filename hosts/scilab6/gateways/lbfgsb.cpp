@@ -22,7 +22,7 @@
 // except one beginning with "STOP", which ends the solve: nothing runs, x
 // comes back as given and the work arrays are released.  An "ERROR" task
 // also ends it (setulb refused its input: nothing to restart from), and so
-// does mvt_washup_sc for all of them (gateway.cpp).  A finished solve that
+// does mvt_washup_sc for all of them (functions.cpp).  A finished solve that
 // ends otherwise keeps its arrays for a warm start until 16 newer solves
 // push it out.
 #include <dlfcn.h>
