@@ -37,6 +37,7 @@ run_scilab() {
 if [ "$what" = all ] || [ "$what" = scilab ]; then
   run_scilab "$root/bench/scilab/bench_mvt.sce"
   run_scilab "$root/bench/scilab/bench_native.sce"
+  run_scilab "$root/bench/scilab/bench_floor.sce"
 fi
 if [ "$what" = all ] || [ "$what" = solve ]; then
   run_scilab "$root/bench/solve/bench_solve.sce"

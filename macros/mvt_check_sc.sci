@@ -153,17 +153,23 @@ function model = mvt_check_model(names)
     model.what = mvt_model_roles();
 endfunction
 
-// The five derivative functions: position in names, role, position of
-// the function it belongs to, argument (1 u, 2 x), and its shape as the
-// library reads it.
+// The five derivative functions: position in names (the role), the name
+// the report gives its role, position of the function it belongs to,
+// argument (1 u, 2 x), and its shape as the library reads it (the role
+// table's).
 function table = mvt_check_table(N, C)
     table = struct();
     table.position = [2, 3, 5, 6, 8];
     table.role = ["L_cmd", "L_etat", "f_cmd", "f_etat", "phi_etat"];
     table.base = [1, 1, 4, 4, 7];
     table.wrt = [1, 2, 1, 2, 2];
-    table.rows = [C, N, N, N, N];
-    table.cols = [1, 1, C, N, 1];
+    table.rows = zeros(1, 5);
+    table.cols = zeros(1, 5);
+    for i = 1:5
+        [rows, cols] = mvt_role_shape(table.position(i), N, C);
+        table.rows(i) = rows;
+        table.cols(i) = cols;
+    end
 endfunction
 
 // An empty record of one derivative function.

@@ -10,6 +10,7 @@ sources=(
   "$root"/src/Avec_contraintes/*.cpp
   "$root"/hosts/*/*.cpp
   "$root"/solver/*.cpp
+  "$root"/hosts/*/*/*.cpp
   "$root"/tests/support/*.cpp
   "$root"/tests/unit/*.cpp
   "$root"/tests/unit/support/*.cpp

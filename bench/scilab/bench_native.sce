@@ -182,7 +182,8 @@ end
 for T = solve_steps(solve_steps > 0)
     [x0, lo, hi, alpha, u0] = bd_problem(T, 1 / 9);
     bd_c_steps(T);
-    // One memory for both (routines get 20 by default): the same steps.
+    // The same memory for both models (its default differs), so that the
+    // two solves take the same steps.
     opts = struct("quiet", %t, "memory", 100);
     tic();
     [u_n, x_n, J_n, status_n, hist_n, info_n] = mvt_solve_sc(bdc_names, x0, lo, hi, alpha, u0, opts);

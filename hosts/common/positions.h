@@ -30,10 +30,21 @@ struct Slot {
   int input = 0;        // the request's input it holds, from 1; 0 if none
 };
 
+// The doubles a slot holds in the value store: Stk[first - 1] on.
+inline double *values(const Slot &slot) { return C2F(stack).Stk + (slot.first - 1); }
+
+// The same doubles as bytes, where a string's UTF-8 starts.
+inline char *bytes(const Slot &slot) { return reinterpret_cast<char *>(values(slot)); }
+
 // The data position of a value whose doubles start at first: that double
 // for a real matrix (and a value of another kind), its first byte for a
 // string, both from 1.
-int data_position(char type, long long first);
+inline int data_position(char type, long long first) {
+  if (type == 'c') {
+    return static_cast<int>((first - 1) * static_cast<long long>(sizeof(double)) + 1);
+  }
+  return static_cast<int>(first);
+}
 
 class Positions {
  public:
@@ -52,16 +63,45 @@ class Positions {
   // Makes room for doubles values at position, above every lower position,
   // and empties position and everything above it.  Null, with nothing
   // changed, when the store lacks room; *free then tells how much it has.
-  Slot *reserve(int position, long long doubles, long long *free);
+  // Inline: the bridge places four variables for every model call.
+  Slot *reserve(int position, long long doubles, long long *free) {
+    const long long start = start_for(position);
+    *free = vsiz - (start - 1);
+    if (!valid(position) || doubles < 0 || doubles > *free) {
+      return nullptr;
+    }
+    clear_from(position);
+    Slot &slot = slots_[position];
+    slot.first = start;
+    slot.end = start + doubles;
+    highest_ = position;
+    return &slot;
+  }
 
   // Empties position and every position above it.
-  void clear_from(int position);
+  void clear_from(int position) {
+    for (int k = position; k <= highest_; ++k) {
+      slots_[k] = Slot{};
+    }
+    if (highest_ >= position) {
+      highest_ = position - 1;
+    }
+  }
 
   // The first double above everything held.
   long long top() const;
 
  private:
-  long long start_for(int position) const;
+  // Every variable lies above those of the positions below it, and placing
+  // one empties those above: the nearest variable below ends last.
+  long long start_for(int position) const {
+    for (int k = position - 1 < highest_ ? position - 1 : highest_; k >= 1; --k) {
+      if (slots_[k].type != 0) {
+        return slots_[k].end > base_ ? slots_[k].end : base_;
+      }
+    }
+    return base_;
+  }
 
   long long base_ = 1;
   int highest_ = 0;  // highest position that may hold something

@@ -123,10 +123,6 @@ Host &host() {
 
 Frame &frame() { return host().current.frame; }
 
-double *store() { return C2F(stack).Stk; }
-
-char *store_bytes() { return reinterpret_cast<char *>(C2F(stack).Stk); }
-
 // ---------------------------------------------------------------------------
 // Errors.
 
@@ -161,13 +157,13 @@ long long doubles_for(const Value &value) {
   return count == static_cast<long long>(value.values.size()) ? count : -1;
 }
 
-void write_value(long long first, const Value &value) {
+void write_value(const Slot &slot, const Value &value) {
   if (value.type == 'c') {
-    char *to = store_bytes() + (first - 1) * static_cast<long long>(sizeof(double));
+    char *to = mvt::hosts::bytes(slot);
     std::memcpy(to, value.text.data(), value.text.size());
     to[value.text.size()] = '\0';
   } else if (value.type == 'd') {
-    std::copy(value.values.begin(), value.values.end(), store() + (first - 1));
+    std::copy(value.values.begin(), value.values.end(), mvt::hosts::values(slot));
   }
 }
 
@@ -183,7 +179,7 @@ bool place(Frame &f, int position, const Value &value) {
   slot->rows = value.rows;
   slot->cols = value.cols;
   slot->data = mvt::hosts::data_position(value.type, slot->first);
-  write_value(slot->first, value);
+  write_value(*slot, value);
   return true;
 }
 
@@ -191,7 +187,7 @@ bool place(Frame &f, int position, const Value &value) {
 void read_into(const Slot &slot, Value &v) {
   v.type = slot.type;
   if (slot.type == 'c') {
-    const char *from = store_bytes() + (slot.first - 1) * static_cast<long long>(sizeof(double));
+    const char *from = mvt::hosts::bytes(slot);
     v.text.assign(from, std::strlen(from));
     v.rows = static_cast<int>(v.text.size());
     v.cols = 1;
@@ -205,7 +201,7 @@ void read_into(const Slot &slot, Value &v) {
     v.values.clear();
     return;
   }
-  const double *from = store() + (slot.first - 1);
+  const double *from = mvt::hosts::values(slot);
   v.values.assign(from, from + (slot.end - slot.first));
 }
 
@@ -298,7 +294,7 @@ int create_variable(int position, char type, int rows, int cols, int *l) {
     } else {
       const long long first = slot->first;
       *slot = Slot{'d', rows, cols, mvt::hosts::data_position('d', first), first, slot->end, 0};
-      std::fill_n(store() + (slot->first - 1), count, h.fill_value);
+      std::fill_n(mvt::hosts::values(*slot), count, h.fill_value);
       request.granted = true;
       request.data = slot->data;
       *l = request.data;

@@ -72,17 +72,34 @@ function message = mvt_last_error()
     message = stripblanks(strsubst(strsubst(message, ascii(13), ""), ascii(10), " "));
 endfunction
 
-// What the eight model functions are, in the order of mvt_setf_sc.
-function what = mvt_model_roles()
-    what = ["running cost L", "control gradient of L", "state gradient of L", "dynamics f", ..
+// The eight roles of the model functions, in the order of mvt_setf_sc, as
+// the hosts' role table (hosts/common/role_table.h) holds them: name (the
+// role of mvt_model_sc), whether the role takes a control (phi and phi_x
+// take x and k only), the shape of its output ("1", "N" a row or column
+// per state, "C" per control) and what it is, in words.
+function roles = mvt_role_table()
+    roles = struct();
+    roles.name = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
+    roles.with_u = [%t, %t, %t, %t, %t, %t, %f, %f];
+    roles.rows = ["1", "C", "N", "N", "N", "N", "1", "N"];
+    roles.cols = ["1", "1", "1", "1", "C", "N", "1", "1"];
+    roles.what = ["running cost L", "control gradient of L", "state gradient of L", "dynamics f", ..
         "control Jacobian of f", "state Jacobian of f", "final cost phi", "state gradient of phi"];
 endfunction
 
-// The roles' names for mvt_model_sc, in the order of mvt_setf_sc, and
-// whether each takes a control (phi and phi_x take x and k only).
-function [keys, with_u] = mvt_model_keys()
-    keys = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
-    with_u = [%t, %t, %t, %t, %t, %t, %f, %f];
+// The rows and columns of the output of role m with N states and C
+// controls.
+function [rows, cols] = mvt_role_shape(m, N, C)
+    roles = mvt_role_table();
+    sizes = [1, N, C];
+    rows = sizes(find(roles.rows(m) == ["1", "N", "C"]));
+    cols = sizes(find(roles.cols(m) == ["1", "N", "C"]));
+endfunction
+
+// What the eight model functions are, in the order of mvt_setf_sc.
+function what = mvt_model_roles()
+    roles = mvt_role_table();
+    what = roles.what;
 endfunction
 
 // Model function m of names run at (u, x, k) (x and k for phi and phi_x)
@@ -90,11 +107,11 @@ endfunction
 // scopes from a Scilab function, and runs a routine on copies.  Errors are
 // the function's own.
 function v = mvt_model_run(names, m, u, x, k)
-    [keys, with_u] = mvt_model_keys();
-    if with_u(m) then
-        v = mvt_model_sc(names(m), keys(m), u, x, k);
+    roles = mvt_role_table();
+    if roles.with_u(m) then
+        v = mvt_model_sc(names(m), roles.name(m), u, x, k);
     else
-        v = mvt_model_sc(names(m), keys(m), x, k);
+        v = mvt_model_sc(names(m), roles.name(m), x, k);
     end
 endfunction
 

@@ -12,13 +12,7 @@ int most_outputs(int index) {
   return index >= index_J && index <= index_washup ? most[index - 1] : 0;
 }
 
-const char *role_name(Role role) {
-  static const char *const names[role_count] = {"L",   "L_u", "L_x", "f",
-                                                "f_u", "f_x", "phi", "phi_x"};
-  return names[static_cast<int>(role)];
-}
-
-bool takes_control(Role role) { return role != Role::phi && role != Role::phi_x; }
+const char *role_name(Role role) { return mvt::hosts::facts_of(role).name; }
 
 Names names_with_prefix(const std::string &prefix) {
   Names names;
@@ -28,11 +22,6 @@ Names names_with_prefix(const std::string &prefix) {
   return names;
 }
 
-const char *registry_buffer(Role role) {
-  static const char *const buffers[role_count] = {"L_name",   "L_cmd_name",   "L_etat_name",
-                                                  "f_name",   "f_cmd_name",   "f_etat_name",
-                                                  "phi_name", "phi_etat_name"};
-  return buffers[static_cast<int>(role)];
-}
+const char *registry_buffer(Role role) { return mvt::hosts::facts_of(role).registry_buffer; }
 
 }  // namespace mvt::test

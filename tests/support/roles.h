@@ -9,6 +9,8 @@
 #include <array>
 #include <string>
 
+#include "role_table.h"
+
 namespace mvt::test {
 
 // Indices of the gateway table (com_.fin).
@@ -26,17 +28,16 @@ const char *function_name(int index);
 // and a statement asks for one); 0 for any other index.
 int most_outputs(int index);
 
-// The eight model functions, in the order of mvt_setf_sc's inputs.
-enum class Role { L, L_u, L_x, f, f_u, f_x, phi, phi_x };
-constexpr int role_count = 8;
+// The eight model functions, in the order of mvt_setf_sc's inputs: the
+// hosts' one table (hosts/common/roles.h).
+using mvt::hosts::Role;
+using mvt::hosts::role_count;
+using mvt::hosts::takes_control;
 
 using Names = std::array<std::string, role_count>;
 
 // "L", "L_u", ... as in the enumeration.
 const char *role_name(Role role);
-
-// Every role but phi and phi_x is run on (u, x, k); those two on (x, k).
-bool takes_control(Role role);
 
 // The names prefix + role name: "fz_L", "fz_L_u", ...
 Names names_with_prefix(const std::string &prefix);

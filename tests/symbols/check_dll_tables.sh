@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the tables of mirvast.dll: it exports exactly the routines of the
 # list given (made from src/exports.txt), no data, and imports from
-# LibScilab.dll exactly the host's records and services.
+# LibScilab.dll exactly the host's records and services (the list given,
+# made from src/host/imports.txt).
 set -euo pipefail
 dll=$1
 exported=$2
-here=$(cd "$(dirname "$0")" && pwd)
+required=$3
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 status=0
 table=$("$objdump" -p "$dll")
@@ -20,8 +21,8 @@ fi
 
 imports=$(sed -n '/DLL Name: LibScilab.dll/,/^$/p' <<<"$table" |
   awk 'NR > 2 && NF >= 3 {print $3}' | sort)
-if ! diff <(sort "$here/host_required.txt") <(echo "$imports") >/tmp/mvt-dll-imports.diff; then
-  echo "imports from LibScilab.dll differ from host_required.txt (< expected, > found):"
+if ! diff <(sort "$required") <(echo "$imports") >/tmp/mvt-dll-imports.diff; then
+  echo "imports from LibScilab.dll differ from $required (< expected, > found):"
   cat /tmp/mvt-dll-imports.diff
   status=1
 fi

@@ -5,7 +5,8 @@
 // with ilib_for_link): the same results as the Scilab model, with bounds
 // active; a routine that sets ierr, leaves an output unwritten, writes to
 // its inputs, is unlinked, or is hidden by a Scilab function of its name;
-// mvt_check_sc on routines; mvt_model_sc's own errors.
+// mvt_check_sc on routines; mvt_model_sc's own errors; the role table of
+// the macros against the host's.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
 tm_link_model(tmc_routines, "tm_model.c", "c", "tmc");
 T = 20;
@@ -122,6 +123,32 @@ tm_check_errors([
   "mvt_model_sc(""tm_no_such_function"", ""f"", u, x0, 0)", "mvt_model_sc: Wrong value for input argument #1: ""tm_no_such_function"" is neither a Scilab function nor a linked routine.", ""
   "mvt_model_sc(""tmc_f_ierr"", ""f"", u, x0, 3)", "mvt_model_sc: The routine ""tmc_f_ierr"" set ierr = 7 at step 3.", ""
 ]);
+
+// The macros' role table (macros/private/mvt_internal.sci, appended to
+// mvt_check_sc.sci) holds the facts of the host's (hosts/common/role_table.h):
+// each routine, in the registry's order, runs under the table's name of its
+// role, on the inputs the table says, with an output of the table's shape
+// (N = 3 states, C = 2 controls: no two extents alike), and refuses the
+// other count of inputs.
+exec(fullpath(string(mirvastlib)(1) + "/mvt_check_sc.sci"), -1);
+roles = mvt_role_table();
+assert_checkequal(size(roles.name, "*"), 8);
+[N_roles, C_roles] = (size(x0, "*"), size(u, 1));
+for m = 1:8
+  [rows, cols] = mvt_role_shape(m, N_roles, C_roles);
+  if roles.with_u(m) then
+    y = mvt_model_sc(tmc_names(m), roles.name(m), u(:, 1), x0, 1);
+    refused = msprintf("mvt_model_sc(""%s"", ""%s"", x0, 1)", tmc_names(m), roles.name(m));
+    expected = 5;
+  else
+    y = mvt_model_sc(tmc_names(m), roles.name(m), x0, 1);
+    refused = msprintf("mvt_model_sc(""%s"", ""%s"", u(:, 1), x0, 1)", tmc_names(m), roles.name(m));
+    expected = 4;
+  end
+  assert_checkequal(size(y), [rows, cols]);
+  assert_checkfalse(or(isnan(y)));
+  assert_checkerror(refused, msprintf("mvt_model_sc: Wrong number of input argument(s): %d expected.", expected));
+end
 
 // Unlinked between two requests: never called, Scilab's own error.
 tm_register(tmc_names);

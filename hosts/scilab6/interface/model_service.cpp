@@ -1,20 +1,20 @@
-// scistring_: runs a user's Scilab function on variables of the value store
-// and places its first output where the library reads it.
+// scistring_: runs what a model name stands for, a user's Scilab function or
+// a linked routine, on variables of the value store and places its first
+// output where the library reads it.
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <string>
 
-#include "model_failure.h"
-#include "native_call.h"
-#include "request.h"
-#include "stack-c.h"
-#include "text.h"
+#include "interface/request.h"
+#include "model/call.h"
+#include "model/failure.h"
+#include "model/text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
+#include "model/values.h"
 #include "scilabexception.hxx"
-#include "values.h"
 extern "C" {
 #include "lasterror.h"
 #include "sciprint.h"
@@ -24,56 +24,7 @@ namespace mvt_scilab6 {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Wide names of the functions run, so that each name is converted once.  A
-// request nested in another is refused by the library before it runs any
-// function, so an entry in use by a call under way is never replaced.
-
-struct KnownName {
-  char bytes[32];
-  std::size_t size = 0;
-  unsigned long used = 0;  // 0: free; otherwise the stamp of its latest use
-  std::wstring wide;
-};
-
-constexpr int known_name_count = 16;
-KnownName known_names[known_name_count];
-unsigned long name_clock = 0;
-
-KnownName &least_recently_used() {
-  KnownName *oldest = &known_names[0];
-  for (KnownName &known : known_names) {
-    if (known.used < oldest->used) {
-      oldest = &known;
-    }
-  }
-  return *oldest;
-}
-
-const std::wstring &wide_name(const char *name, std::size_t size) {
-  ++name_clock;
-  for (KnownName &known : known_names) {
-    if (known.used != 0 && known.size == size && std::memcmp(known.bytes, name, size) == 0) {
-      known.used = name_clock;
-      return known.wide;
-    }
-  }
-  static std::wstring long_name;
-  if (size >= sizeof known_names[0].bytes) {
-    long_name = from_utf8(name, size);
-    return long_name;
-  }
-  KnownName &known = least_recently_used();
-  std::memcpy(known.bytes, name, size);
-  known.size = size;
-  known.used = name_clock;
-  known.wide = from_utf8(name, size);
-  return known.wide;
-}
-
-// ---------------------------------------------------------------------------
 // Arguments.
-
-double *store_at(long long first) { return C2F(stack).Stk + (first - 1); }
 
 types::Double *real_argument(ModelArguments &arguments, int index, const Slot &slot) {
   types::Double *value = index < max_kept_arguments ? arguments.kept[index] : nullptr;
@@ -87,7 +38,7 @@ types::Double *real_argument(ModelArguments &arguments, int index, const Slot &s
     }
   }
   const long count = static_cast<long>(slot.rows) * slot.cols;
-  std::memcpy(value->get(), store_at(slot.first), count * sizeof(double));
+  std::memcpy(value->get(), values(slot), count * sizeof(double));
   return value;
 }
 
@@ -96,7 +47,7 @@ types::InternalType *argument(ModelArguments &arguments, int index, const Slot &
     return real_argument(arguments, index, slot);
   }
   if (slot.type == 'c') {
-    const char *bytes = reinterpret_cast<const char *>(store_at(slot.first));
+    const char *bytes = mvt::hosts::bytes(slot);
     return new types::String(from_utf8(bytes, std::strlen(bytes)).c_str());
   }
   return nullptr;
@@ -160,11 +111,10 @@ void show(const std::wstring &message) {
 }
 
 // Runs the function; a failure shows the function's own message.
-bool run(const ModelTarget *target, const std::wstring &name, ModelArguments &arguments,
-         int outputs) {
+bool run(const ModelTarget &target, ModelArguments &arguments, int outputs) {
   HeldArguments held(arguments.in);
   try {
-    if (call_model_function(target, name, arguments.in, outputs, arguments.out)) {
+    if (call_model_function(target, arguments.in, outputs, arguments.out)) {
       return true;
     }
     const wchar_t *message = getLastErrorMessage();
@@ -198,6 +148,12 @@ char kind_letter(types::InternalType *value) {
   return 'o';
 }
 
+void report_no_room(const Request &request, const char *name, long count, long long free) {
+  sciprint(
+      "%s: Output argument #1 of \"%s\" does not fit the value store: %ld values, %lld free.\n",
+      request.fname, name, count, free);
+}
+
 // Records the output at position first: a real matrix with its values at
 // the data position that the input there had (positions below first have
 // not moved, so that is where placing it at first starts), anything else by
@@ -213,9 +169,7 @@ bool place_output(Request &request, int first, types::InternalType *value, const
   const long count = matrix == nullptr ? 0 : static_cast<long>(matrix->getSize());
   Slot *slot = positions.reserve(first, count, &free);
   if (slot == nullptr) {
-    sciprint(
-        "%s: Output argument #1 of \"%s\" does not fit the value store: %ld values, %lld free.\n",
-        request.fname, name, count, free);
+    report_no_room(request, name, count, free);
     return false;
   }
   slot->data = data_position('d', slot->first);
@@ -230,19 +184,56 @@ bool place_output(Request &request, int first, types::InternalType *value, const
   slot->type = 'd';
   slot->rows = matrix->getRows();
   slot->cols = matrix->getCols();
-  std::memcpy(store_at(slot->first), matrix->get(), count * sizeof(double));
+  std::memcpy(values(*slot), matrix->get(), count * sizeof(double));
   return true;
 }
 
-bool run_model_function(Request &request, int first, const char *name, std::size_t size,
-                        int outputs, int inputs) {
-  if (!Positions::valid(first) || inputs < 0 || first + inputs - 1 > max_position) {
+// Runs the routine of role on the variables of the request from position
+// first on, and places its output at first as a Scilab function's output
+// is placed.
+bool run_routine(Request &request, int first, const char *name, const ModelTarget &target,
+                 Role role, int inputs) {
+  const bool with_control = mvt::hosts::takes_control(role);
+  if (inputs != mvt::hosts::input_count(role)) {
     return false;
   }
-  const ModelTarget *target = request.targets.find(name, size);
-  if (target != nullptr && target->function == nullptr && target->routine != nullptr) {
-    return run_routine(request, first, name, request.targets.role(), target->routine, inputs);
+  const Slot &control = request.positions.at(first);
+  const Slot &state = request.positions.at(with_control ? first + 1 : first);
+  const Slot &step = request.positions.at(first + inputs - 1);
+  if (control.type != 'd' || state.type != 'd' || step.type != 'd' || step.end <= step.first) {
+    return false;
   }
+  const int n_cmd = with_control ? control.rows * control.cols : 0;
+  const int n_etat = state.rows * state.cols;
+  const int k = static_cast<int>(*values(step));
+  const double *u = with_control ? values(control) : nullptr;
+  const double *x = values(state);
+  const mvt::hosts::OutputShape shape = mvt::hosts::output_shape(role, n_cmd, n_etat);
+  const long count = static_cast<long>(shape.rows) * shape.cols;
+  long long free = 0;
+  Slot *slot = request.positions.reserve(first, count, &free);
+  if (slot == nullptr) {
+    report_no_room(request, name, count, free);
+    return false;
+  }
+  slot->type = 'd';
+  slot->rows = shape.rows;
+  slot->cols = shape.cols;
+  slot->data = data_position('d', slot->first);
+  const int ierr = call_routine(target.routine, role, n_cmd, n_etat, u, x, k, values(*slot));
+  if (ierr != 0) {
+    const std::string line = routine_failure(request.fname, name, ierr, k);
+    sciprint("%s", line.c_str());
+    note_failed_routine(target.name, k, line);
+    return false;
+  }
+  return true;
+}
+
+// Runs a Scilab function, or else what the name stands for in Scilab's
+// own terms, on the variables from position first on.
+bool run_function(Request &request, int first, const char *name, const ModelTarget &target,
+                  int outputs, int inputs) {
   ModelArguments &arguments = request.arguments;
   arguments.in.clear();
   arguments.out.clear();
@@ -256,9 +247,9 @@ bool run_model_function(Request &request, int first, const char *name, std::size
   }
   forget_model_failure();
   request.scopes.hide();
-  bool placed = run(target, wide_name(name, size), arguments, outputs);
+  bool placed = run(target, arguments, outputs);
   if (!placed) {
-    note_failed_call(name, size, arguments.in);
+    note_failed_call(target.name, arguments.in);
   } else {
     resetError();  // whatever the function caught itself is over
     types::InternalType *output = arguments.out.empty() ? nullptr : arguments.out[0];
@@ -266,6 +257,24 @@ bool run_model_function(Request &request, int first, const char *name, std::size
   }
   release_call_values(arguments);
   return placed;
+}
+
+bool run_model_function(Request &request, int first, const char *name, std::size_t size,
+                        int outputs, int inputs) {
+  if (!Positions::valid(first) || inputs < 0 || first + inputs - 1 > max_position) {
+    return false;
+  }
+  const int role = registry_role(name);
+  if (role < 0) {  // no registry entry: a Scilab function, found when it is run
+    ModelTarget by_name;
+    by_name.name = from_utf8(name, size);
+    return run_function(request, first, name, by_name, outputs, inputs);
+  }
+  const ModelTarget &target = request.targets.of(static_cast<Role>(role), name, size);
+  if (target.function == nullptr && target.routine != nullptr) {
+    return run_routine(request, first, name, target, static_cast<Role>(role), inputs);
+  }
+  return run_function(request, first, name, target, outputs, inputs);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ using mvt::hosts::data_position;
 using mvt::hosts::max_position;
 using mvt::hosts::Positions;
 using mvt::hosts::Slot;
+using mvt::hosts::values;
 
 // Error number of a refusal for want of room in the value store, the
 // number the interpreter's own full stack had.

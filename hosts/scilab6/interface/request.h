@@ -1,15 +1,17 @@
 // One call of one of the four functions, from the moment Scilab hands its
-// inputs to the gateway until the gateway hands back the outputs.
+// inputs to the gateway until the gateway hands back the outputs, and the
+// scope that makes it the request under way.
 #ifndef MIRVAST_SCILAB6_REQUEST_H
 #define MIRVAST_SCILAB6_REQUEST_H
 
 #include <exception>
 #include <vector>
 
-#include "model_failure.h"
-#include "native_call.h"
-#include "scopes.h"
-#include "store.h"
+#include "interface/store.h"
+#include "model/scopes.h"
+#include "model/target.h"
+#include "stack-c.h"
+#include "state.h"
 
 namespace types {
 class InternalType;
@@ -35,9 +37,7 @@ struct ModelArguments {
 
 struct Request {
   Request(const char *name, int count, types::InternalType **values, long long base)
-      : fname(name), nin(count), in(values), positions(base) {
-    forget_model_failure();  // a failure of an earlier request is not this one's
-  }
+      : fname(name), nin(count), in(values), positions(base) {}
 
   const char *fname;  // the library's name of the function
   int nin;            // the inputs as Scilab gave them
@@ -54,13 +54,46 @@ struct Request {
   HiddenScopes scopes;
 };
 
-// The request under way (the innermost when one is nested in another), or
-// null outside the gateway.
-Request *current_request();
+// Everything a request changes in the shared records, put back when it
+// ends, so that a request nested in another leaves the outer one as it
+// was; while it lasts, request is the request under way (state.h).
+class RequestScope {
+ public:
+  RequestScope(Request &request, int index, int nin, int nout);
+  ~RequestScope();
+  RequestScope(const RequestScope &) = delete;
+  RequestScope &operator=(const RequestScope &) = delete;
+
+ private:
+  Request *outer_;
+  COM_struct saved_com_;
+  int saved_lhsvar_[intersiz];
+};
+
+// The first double a new request may use: above everything the request
+// under way holds, if any.
+long long first_free_double();
+
+// Raises the error of a service called with no request under way.
+void report_no_request(const char *service);
 
 // The request under way; outside the gateway (a library bound to another
-// host, say) null, with an error raised that names the service.
-Request *request_under_way(const char *service);
+// host, say) null, with an error raised that names the service.  Inline:
+// the bridge asks five services for every model call.
+inline Request *request_under_way(const char *service) {
+  if (current == nullptr) {
+    report_no_request(service);
+  }
+  return current;
+}
+
+// Finds the library's registry buffers (state.h), once; false when the
+// library does not export them.
+bool find_registry_entries();
+
+// The role whose registry buffer the library handed (the bridge names a
+// model function by its buffer); -1 when name is none of them.
+int registry_role(const char *name);
 
 }  // namespace mvt_scilab6
 

@@ -22,7 +22,7 @@
 // except one beginning with "STOP", which ends the solve: nothing runs, x
 // comes back as given and the work arrays are released.  An "ERROR" task
 // also ends it (setulb refused its input: nothing to restart from), and so
-// does mvt_washup_sc for all of them (gateway.cpp).  A finished solve that
+// does mvt_washup_sc for all of them (functions.cpp).  A finished solve that
 // ends otherwise keeps its arrays for a warm start until 16 newer solves
 // push it out.
 #include <dlfcn.h>
@@ -40,9 +40,10 @@
 #include <string>
 #include <vector>
 
-#include "host_functions.h"
-#include "text.h"
-#include "values.h"
+#include "gateways/host_functions.h"
+#include "model/text.h"
+#include "model/values.h"
+#include "state.h"
 extern "C" {
 #include "Scierror.h"
 #include "api_scilab.h"
@@ -148,21 +149,38 @@ struct Place {
   unsigned long used = 0;
 };
 
-Place pool[pool_size];
-double generations = 0;
-unsigned long clock_ticks = 0;
+}  // namespace
 
-Place &new_place() {
-  Place *oldest = &pool[0];
-  for (Place &place : pool) {
-    if (place.used < oldest->used) {
-      oldest = &place;
+// The places of the solves (state.h: lbfgsb_solves).
+class SolvePool {
+ public:
+  // A place for a new solve: the least recently used one, which is a
+  // released one when there is any (a released place has used 0).
+  Place &new_place() {
+    Place *oldest = &places_[0];
+    for (Place &place : places_) {
+      if (place.used < oldest->used) {
+        oldest = &place;
+      }
     }
+    oldest->generation = ++generations_;
+    oldest->used = ++clock_;
+    return *oldest;
   }
-  oldest->generation = ++generations;
-  oldest->used = ++clock_ticks;
-  return *oldest;
-}
+
+  Place &at(int index) { return places_[index]; }
+  int index_of(const Place &place) const { return static_cast<int>(&place - places_); }
+  void touch(Place &place) { place.used = ++clock_; }
+
+ private:
+  Place places_[pool_size];
+  double generations_ = 0;
+  unsigned long clock_ = 0;
+};
+
+SolvePool lbfgsb_solves;
+
+namespace {
 
 // Frees the place's work arrays; its key names nothing from now on.
 void release(Place &place) { place = Place{}; }
@@ -174,11 +192,11 @@ Place *find_place(const double *s, std::size_t count, int n) {
       s[1] != std::floor(s[1])) {
     return nullptr;
   }
-  Place &place = pool[static_cast<int>(s[1])];
+  Place &place = lbfgsb_solves.at(static_cast<int>(s[1]));
   if (place.generation == 0 || place.generation != s[2] || place.solver.n != n || s[3] != n) {
     return nullptr;
   }
-  place.used = ++clock_ticks;
+  lbfgsb_solves.touch(place);
   return &place;
 }
 
@@ -186,7 +204,7 @@ types::Double *state_of(const Place &place) {
   auto *state = new types::Double(state_size, 1);
   double *s = state->get();
   s[0] = state_tag;
-  s[1] = static_cast<double>(&place - pool);
+  s[1] = lbfgsb_solves.index_of(place);
   s[2] = place.generation;
   s[3] = place.solver.n;
   s[4] = place.solver.m;
@@ -395,7 +413,7 @@ int step(int nin, types::InternalType **in, int nout, types::InternalType **out)
   if (starting) {
     fresh.iwa.assign(static_cast<std::size_t>(3) * n, 0);
     fresh.wa.assign(static_cast<std::size_t>(wa_size(n, fresh.m)), 0.0);
-    place = &new_place();
+    place = &lbfgsb_solves.new_place();
     place->solver = std::move(fresh);
   }
   Solver &solver = place->solver;
@@ -454,8 +472,8 @@ int lbfgsb_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOp
 }
 
 void release_lbfgsb_solves() {
-  for (Place &place : pool) {
-    release(place);
+  for (int i = 0; i < pool_size; ++i) {
+    release(lbfgsb_solves.at(i));
   }
 }
 

@@ -19,15 +19,14 @@
 #include <utility>
 #include <vector>
 
-#include "host_functions.h"
-#include "native_call.h"
-#include "scopes.h"
-#include "text.h"
-
-// Scilab's headers after the library's: both define C2F alike.
 #include "callable.hxx"
+#include "gateways/host_functions.h"
+#include "model/call.h"
+#include "model/scopes.h"
+#include "model/text.h"
+#include "model/values.h"
+#include "role_table.h"
 #include "scilabexception.hxx"
-#include "values.h"
 extern "C" {
 #include "Scierror.h"
 #include "api_scilab.h"
@@ -39,16 +38,29 @@ namespace {
 
 const char fname[] = "mvt_model_sc";
 
-const wchar_t *const role_names[role_count] = {L"L",   L"L_u", L"L_x", L"f",
-                                               L"f_u", L"f_x", L"phi", L"phi_x"};
-
+// The role named so in the role table, or -1.
 int role_index(const wchar_t *name) {
   for (int i = 0; i < role_count; ++i) {
-    if (std::wcscmp(role_names[i], name) == 0) {
+    const char *role = mvt::hosts::role_table[i].name;
+    std::size_t at = 0;
+    while (role[at] != '\0' && name[at] == static_cast<wchar_t>(role[at])) {
+      ++at;
+    }
+    if (role[at] == '\0' && name[at] == L'\0') {
       return i;
     }
   }
   return -1;
+}
+
+// "\"L\", \"L_u\", ... or \"phi_x\"": the roles' names as an error lists them.
+std::string role_list() {
+  std::string list;
+  for (int i = 0; i < role_count; ++i) {
+    list += i == 0 ? "" : i + 1 < role_count ? ", " : " or ";
+    list += std::string("\"") + mvt::hosts::role_table[i].name + "\"";
+  }
+  return list;
 }
 
 types::InternalType *value(scilabVar var) { return reinterpret_cast<types::InternalType *>(var); }
@@ -142,9 +154,9 @@ int run_function(types::Callable *function, int nin, scilabVar *in, scilabVar *o
   return STATUS_OK;
 }
 
-int run(const std::string &name, Role role, int nin, scilabVar *in, scilabVar *out) {
-  const bool with_control = role != Role::phi && role != Role::phi_x;
-  const int expected = with_control ? 5 : 4;
+int run(const wchar_t *wide_name, Role role, int nin, scilabVar *in, scilabVar *out) {
+  const bool with_control = mvt::hosts::takes_control(role);
+  const int expected = 2 + mvt::hosts::input_count(role);
   if (nin != expected) {
     Scierror(999, "%s: Wrong number of input argument(s): %d expected.\n", fname, expected);
     return STATUS_ERROR;
@@ -175,7 +187,7 @@ int run(const std::string &name, Role role, int nin, scilabVar *in, scilabVar *o
              fname, expected, INT_MAX);
     return STATUS_ERROR;
   }
-  ModelTarget target = resolve_model(from_utf8(name.data(), name.size()));
+  ModelTarget target = resolve_model(wide_name);
   if (target.function != nullptr) {
     int status = STATUS_ERROR;
     try {
@@ -189,22 +201,25 @@ int run(const std::string &name, Role role, int nin, scilabVar *in, scilabVar *o
   }
   const LinkedRoutine routine = target.routine;
   release_target(target);
+  std::vector<char> narrow(utf8_size(wide_name) + 1);  // for the messages
+  write_utf8(wide_name, narrow.data());
+  const char *name = narrow.data();
   if (routine == nullptr) {
     Scierror(999,
              "%s: Wrong value for input argument #%d: \"%s\" is neither a Scilab function nor a "
              "linked routine.\n",
-             fname, 1, name.c_str());
+             fname, 1, name);
     return STATUS_ERROR;
   }
   const int n_cmd = u == nullptr ? 0 : u->getSize();
   const int n_etat = x->getSize();
-  const OutputShape shape = output_shape(role, n_cmd, n_etat);
+  const mvt::hosts::OutputShape shape = mvt::hosts::output_shape(role, n_cmd, n_etat);
   std::vector<double> values(static_cast<std::size_t>(shape.rows) * shape.cols);
   const int step = static_cast<int>(k_value);
   const int ierr = call_routine(routine, role, n_cmd, n_etat, u == nullptr ? nullptr : u->get(),
                                 x->get(), step, values.data());
   if (ierr != 0) {
-    Scierror(999, "%s", routine_failure(fname, name.c_str(), ierr, step).c_str());
+    Scierror(999, "%s", routine_failure(fname, name, ierr, step).c_str());
     return STATUS_ERROR;
   }
   auto *result = new types::Double(shape.rows, shape.cols);
@@ -239,15 +254,11 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   types::String *role = single_string(value(in[1]));
   const int index = role == nullptr ? -1 : role_index(role->get(0));
   if (index < 0) {
-    Scierror(999,
-             "%s: Wrong value for input argument #%d: \"L\", \"L_u\", \"L_x\", \"f\", \"f_u\", "
-             "\"f_x\", \"phi\" or \"phi_x\" expected.\n",
-             fname, 2);
+    Scierror(999, "%s: Wrong value for input argument #%d: %s expected.\n", fname, 2,
+             role_list().c_str());
     return STATUS_ERROR;
   }
-  std::vector<char> narrow(utf8_size(name->get(0)) + 1);
-  write_utf8(name->get(0), narrow.data());
-  return run(narrow.data(), static_cast<Role>(index), nin, in, out);
+  return run(name->get(0), static_cast<Role>(index), nin, in, out);
 }
 
 }  // namespace

@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "request.h"
-#include "stack-c.h"
-#include "text.h"
+#include "interface/request.h"
+#include "model/text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
-#include "values.h"
+#include "model/values.h"
 
 extern "C" {
 STACK_struct C2F(stack);
@@ -50,7 +49,7 @@ Slot *place_real(Request &request, int position, types::Double *matrix) {
     refuse_room(request, count, free);
     return nullptr;
   }
-  std::memcpy(C2F(stack).Stk + (slot->first - 1), matrix->get(), count * sizeof(double));
+  std::memcpy(values(*slot), matrix->get(), count * sizeof(double));
   *slot = Slot{'d', rows, cols, data_position('d', slot->first), slot->first, slot->end, 0};
   return slot;
 }
@@ -66,7 +65,7 @@ Slot *place_string(Request &request, int position, types::String *text) {
     refuse_room(request, doubles, free);
     return nullptr;
   }
-  write_utf8(wide, reinterpret_cast<char *>(C2F(stack).Stk + (slot->first - 1)));
+  write_utf8(wide, mvt::hosts::bytes(*slot));
   *slot = Slot{
       'c', static_cast<int>(bytes), 1, data_position('c', slot->first), slot->first, slot->end, 0};
   return slot;

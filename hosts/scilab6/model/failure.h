@@ -5,7 +5,7 @@
 #ifndef MIRVAST_SCILAB6_MODEL_FAILURE_H
 #define MIRVAST_SCILAB6_MODEL_FAILURE_H
 
-#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,15 @@ class InternalType;
 
 namespace mvt_scilab6 {
 
+struct Failure {
+  std::wstring message;  // on one line; "" when no model function failed
+  std::wstring name;
+  double step = std::numeric_limits<double>::quiet_NaN();  // NaN when unknown
+};
+
+// The record (state.h: the failure).
+const Failure &latest_failure();
+
 // Forgets the record: at the start of every request and model call.
 void forget_model_failure();
 
@@ -22,11 +31,11 @@ void forget_model_failure();
 void note_failure_message(const std::wstring &message);
 
 // The function that failed and its arguments (the last one is the step).
-void note_failed_call(const char *name, std::size_t size,
+void note_failed_call(const std::wstring &name,
                       const std::vector<types::InternalType *> &arguments);
 
 // A linked routine that failed, with the host's line about it.
-void note_failed_routine(const char *name, int step, const std::string &message);
+void note_failed_routine(const std::wstring &name, int step, const std::string &message);
 
 }  // namespace mvt_scilab6
 

@@ -1,5 +1,5 @@
 // The host's own Scilab functions, beside the library's four: their
-// gateways, which addinter's entry (gateway.cpp) registers by name with
+// gateways, which addinter's entry (functions.cpp) registers by name with
 // the four.  The parameter types are those of Scilab's GW_C_FUNC
 // (scilabEnv, scilabVar and scilabOpt), spelled without its headers.
 #ifndef MIRVAST_SCILAB6_HOST_FUNCTIONS_H
@@ -15,10 +15,10 @@ int model_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, in
 int lbfgsb_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
 
 // Ends every solve of mvt_lbfgsb_sc and frees its work arrays: what
-// mvt_washup_sc does beside the library's own washup (gateway.cpp).
+// mvt_washup_sc does beside the library's own washup (functions.cpp).
 void release_lbfgsb_solves();
 
-// mvt_failure_sc: the latest model function's failure (model_failure.cpp).
+// mvt_failure_sc: the latest model function's failure (failure_gateway.cpp).
 int failure_gateway(void *env, int nin, int **in, int nopt, int *opt, int nout, int **out);
 
 // mvt_ipm_sc: the interior-point solve of the whole trajectory

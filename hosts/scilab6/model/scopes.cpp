@@ -1,6 +1,6 @@
 // The scopes of the library's own Scilab functions hidden while a user's
 // function runs (see scopes.h).
-#include "scopes.h"
+#include "model/scopes.h"
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,9 @@
-// The four Scilab functions: how addinter registers them, and what each
-// call does around the library's gateway mirvast_.
+// The four Scilab functions and the host's own: how addinter registers
+// them, and what each call of the four does around the library's gateway
+// mirvast_.
 //
 // Of the services the library asks for, this host defines the records and
-// the variable services (services.cpp, model_call.cpp); sci_gateway and
+// the variable services (interface/); sci_gateway and
 // Scierror are Scilab's own, from libscilab-cli: sci_gateway runs the entry
 // function, Scierror raises the error.  The outputs are handed back here,
 // once mirvast_ has returned.
@@ -15,11 +16,10 @@
 #include <exception>
 #include <string>
 
-#include "host_functions.h"
-#include "request.h"
-#include "stack-c.h"
-#include "store.h"
-#include "text.h"
+#include "gateways/host_functions.h"
+#include "interface/request.h"
+#include "model/failure.h"
+#include "model/text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
 #include "double.hxx"
@@ -40,39 +40,6 @@ extern "C" int C2F(mirvast)();
 namespace mvt_scilab6 {
 namespace {
 
-Request *current = nullptr;
-
-// Everything a request changes in the shared records, put back when it
-// ends, so that a request nested in another leaves the outer one as it was.
-class RequestScope {
- public:
-  RequestScope(Request &request, int index, int nin, int nout) : request_(request) {
-    saved_com_ = C2F(com);
-    std::memcpy(saved_lhsvar_, C2F(intersci).lhsvar, sizeof saved_lhsvar_);
-    outer_ = current;
-    current = &request_;
-    C2F(com).fin = index;
-    C2F(com).rhs = nin;
-    C2F(com).lhs = std::max(1, nout);  // a statement asks no output; the library counts one
-    std::memset(C2F(intersci).lhsvar, 0, sizeof C2F(intersci).lhsvar);
-  }
-  ~RequestScope() {
-    current = outer_;
-    C2F(com) = saved_com_;
-    std::memcpy(C2F(intersci).lhsvar, saved_lhsvar_, sizeof saved_lhsvar_);
-  }
-  RequestScope(const RequestScope &) = delete;
-  RequestScope &operator=(const RequestScope &) = delete;
-
- private:
-  Request &request_;
-  Request *outer_;
-  COM_struct saved_com_;
-  int saved_lhsvar_[intersiz];
-};
-
-long long first_free_double() { return current == nullptr ? 1 : current->positions.top(); }
-
 // When the library's own report replaced the store's refusal (a model
 // function's variable had no room), the refusal is still shown.
 void show_replaced_refusal(const Request &request) {
@@ -90,7 +57,7 @@ types::InternalType *scilab_value(const Slot &slot) {
     return types::Double::Empty();  // Scilab 6 has one empty matrix, 0 x 0
   }
   auto *matrix = new types::Double(slot.rows, slot.cols);
-  std::memcpy(matrix->get(), C2F(stack).Stk + (slot.first - 1), count * sizeof(double));
+  std::memcpy(matrix->get(), values(slot), count * sizeof(double));
   return matrix;
 }
 
@@ -134,6 +101,7 @@ int serve(char *fname, int index, int nin, scilabVar *in, int nopt, int nout, sc
              fname);
     return STATUS_ERROR;
   }
+  forget_model_failure();  // a failure of an earlier request is not this one's
   Request request(fname, nin, reinterpret_cast<types::InternalType **>(in), first_free_double());
   RequestScope scope(request, index, nin, nout);
   resetError();
@@ -263,15 +231,6 @@ std::string services_taken_elsewhere() {
 
 }  // namespace
 
-Request *current_request() { return current; }
-
-Request *request_under_way(const char *service) {
-  if (current == nullptr) {
-    Scierror(999, "mirvast_scilab6: %s called with no request under way.\n", service);
-  }
-  return current;
-}
-
 }  // namespace mvt_scilab6
 
 using namespace mvt_scilab6;
@@ -283,6 +242,9 @@ extern "C" int mirvast_scilab6(wchar_t *name) {
     const std::string message = "mirvast_scilab6: mirvast is already loaded from " + elsewhere +
                                 "; restart Scilab to load it from another folder.";
     throw ast::InternalError(from_utf8(message.data(), message.size()));
+  }
+  if (!find_registry_entries()) {
+    throw ast::InternalError(L"mirvast_scilab6: libmirvast.so exports no model registry.");
   }
   for (const Function &function : functions) {
     if (std::wcscmp(name, function.scilab_name) == 0) {

@@ -1,0 +1,140 @@
+// Calls of model functions and routines (see call.h).
+#include "model/call.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "callable.hxx"
+#include "configvariable.hxx"
+#include "context.hxx"
+#include "overload.hxx"
+#include "scilabexception.hxx"
+#include "state.h"
+extern "C" {
+#include "sciprint.h"
+}
+
+namespace mvt_scilab6 {
+
+std::vector<double> routine_inputs_copy;
+
+namespace {
+
+using StepRoutine = void (*)(int *n_cmd, int *n_etat, double *u, double *x, int *k, double *out,
+                             int *ierr);
+using FinalRoutine = void (*)(int *n_etat, double *x, int *k, double *out, int *ierr);
+
+// The routine's output takes the place of its inputs in the store: it is
+// given copies, the control's values first, then the state's.
+double *copy_inputs(const double *u, int n_cmd, const double *x, int n_etat) {
+  const std::size_t size = static_cast<std::size_t>(n_cmd) + n_etat + 1;
+  if (routine_inputs_copy.size() < size) {
+    routine_inputs_copy.resize(size);
+  }
+  double *to = routine_inputs_copy.data();
+  for (int i = 0; i < n_cmd; ++i) {  // a few values: a loop beats a call of memcpy
+    to[i] = u[i];
+  }
+  for (int i = 0; i < n_etat; ++i) {
+    to[n_cmd + i] = x[i];
+  }
+  return to;
+}
+
+// Holds the call stack entry and the recursion count of one call.
+class CallBookkeeping {
+ public:
+  explicit CallBookkeeping(types::Callable *function) {
+    ConfigVariable::where_begin(0, 0, function);
+  }
+  ~CallBookkeeping() {
+    ConfigVariable::where_end();
+    ConfigVariable::decreaseRecursion();
+  }
+  CallBookkeeping(const CallBookkeeping &) = delete;
+  CallBookkeeping &operator=(const CallBookkeeping &) = delete;
+};
+
+}  // namespace
+
+HeldArguments::HeldArguments(std::vector<types::InternalType *> &values) : values_(values) {
+  for (types::InternalType *value : values_) {
+    value->IncreaseRef();
+  }
+}
+
+HeldArguments::~HeldArguments() {
+  for (types::InternalType *value : values_) {
+    value->DecreaseRef();
+  }
+}
+
+bool call_user_function(types::Callable *function, std::vector<types::InternalType *> &in,
+                        int outputs, std::vector<types::InternalType *> &out) {
+  if (!ConfigVariable::increaseRecursion()) {
+    throw ast::RecursionException();
+  }
+  CallBookkeeping bookkeeping(function);
+  types::optional_list options;
+  try {
+    return function->call(in, options, outputs, out) != types::Callable::Error;
+  } catch (const ast::InternalError &error) {
+    ConfigVariable::fillWhereError(error.GetErrorLocation().first_line);
+    if (ConfigVariable::getLastErrorFunction().empty()) {
+      ConfigVariable::setLastErrorFunction(function->getName());
+    }
+    throw;
+  }
+}
+
+bool call_model_function(const ModelTarget &target, std::vector<types::InternalType *> &in,
+                         int outputs, std::vector<types::InternalType *> &out) {
+  const std::wstring &name = target.name;
+  types::Callable *function = target.function != nullptr ? target.function : user_function(name);
+  if (function != nullptr) {
+    return call_user_function(function, in, outputs, out);
+  }
+  const std::wstring missing =
+      L"No Scilab function or linked routine is named \"" + name + L"\".\n";
+  types::InternalType *visible = symbol::Context::getInstance()->get(symbol::Symbol(name));
+  if (visible != nullptr && visible->isCallable()) {
+    // Only a local function of the library's own has that name: not run.
+    throw ast::InternalError(missing);
+  }
+  if (!name.empty()) {
+    sciprint("%ls", missing.c_str());
+  }
+  // Scilab says it in its own words too.
+  return Overload::call(name, in, outputs, out) != types::Callable::Error;
+}
+
+int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const double *u,
+                 const double *x, int k, double *out) {
+  int cmd_count = n_cmd;
+  int etat_count = n_etat;
+  int step = k;
+  int ierr = 0;
+  const bool with_control = mvt::hosts::takes_control(role);
+  double *control = copy_inputs(u, with_control ? n_cmd : 0, x, n_etat);
+  double *state = control + (with_control ? n_cmd : 0);
+  const mvt::hosts::OutputShape shape = mvt::hosts::output_shape(role, n_cmd, n_etat);
+  std::fill(out, out + static_cast<long>(shape.rows) * shape.cols,
+            std::numeric_limits<double>::quiet_NaN());
+  if (with_control) {
+    reinterpret_cast<StepRoutine>(routine)(&cmd_count, &etat_count, control, state, &step, out,
+                                           &ierr);
+  } else {
+    reinterpret_cast<FinalRoutine>(routine)(&etat_count, state, &step, out, &ierr);
+  }
+  return ierr;
+}
+
+std::string routine_failure(const char *caller, const char *name, int ierr, int k) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%s: The routine \"%s\" set ierr = %d at step %d.\n", caller,
+                name, ierr, k);
+  return line;
+}
+
+}  // namespace mvt_scilab6

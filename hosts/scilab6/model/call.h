@@ -1,0 +1,55 @@
+// The call of what a model name stands for: a Scilab function with the
+// bookkeeping of a call by name, or a linked routine on plain arrays in a
+// role of the role table.
+#ifndef MIRVAST_SCILAB6_MODEL_CALL_H
+#define MIRVAST_SCILAB6_MODEL_CALL_H
+
+#include <string>
+#include <vector>
+
+#include "model/target.h"
+
+namespace types {
+class Callable;
+class InternalType;
+}  // namespace types
+
+namespace mvt_scilab6 {
+
+// Runs function with the bookkeeping of a call by name (call stack for
+// error locations, recursion limit).  Returns false when it failed.
+bool call_user_function(types::Callable *function, std::vector<types::InternalType *> &in,
+                        int outputs, std::vector<types::InternalType *> &out);
+
+// Holds a reference on every argument while the function runs, as Scilab
+// does for its own calls, so that a function writing to an argument writes
+// to a copy.
+class HeldArguments {
+ public:
+  explicit HeldArguments(std::vector<types::InternalType *> &values);
+  ~HeldArguments();
+  HeldArguments(const HeldArguments &) = delete;
+  HeldArguments &operator=(const HeldArguments &) = delete;
+
+ private:
+  std::vector<types::InternalType *> &values_;
+};
+
+// Runs the Scilab function of target, or else what its name stands for
+// now; Scilab's own error when there is none.  Returns false when it
+// failed.
+bool call_model_function(const ModelTarget &target, std::vector<types::InternalType *> &in,
+                         int outputs, std::vector<types::InternalType *> &out);
+
+// Calls routine in role on copies of (u, x, k), out filled with NaN
+// first, and returns the ierr it set (0 when it succeeded).  u is not read
+// for phi and phi_x; out may lie over u and x.
+int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const double *u,
+                 const double *x, int k, double *out);
+
+// The line that says that routine `name` set ierr at step k.
+std::string routine_failure(const char *caller, const char *name, int ierr, int k);
+
+}  // namespace mvt_scilab6
+
+#endif
