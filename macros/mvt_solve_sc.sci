@@ -680,7 +680,8 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     if opts.memory == [] then
         opts.memory = mvt_solve_default_memory(names);
     end
-    if opts.hessian == [] then
+    hessian_chosen = opts.hessian == [];
+    if hessian_chosen then
         opts.hessian = mvt_solve_default_hessian(names);
     end
 
@@ -701,6 +702,12 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     pb.inside_max = opts.umax - nudge_max;
     pb.loose_inf = -%inf * ones(N, T + 1);
     pb.loose_sup = %inf * ones(N, T + 1);
+    // BFGS chosen for the caller gets a bounded budget: on a problem where
+    // its updates cannot follow the curvature, differences take over.
+    pb.bfgs_budget = %inf;
+    if hessian_chosen & opts.hessian == "bfgs" then
+        pb.bfgs_budget = min(opts.max_iter, 200);
+    end
     pb.display = opts.display;
     if opts.quiet then
         pb.display = "off";
@@ -1055,12 +1062,28 @@ function s = mvt_solve_ipm(pb, s)
     opts = pb.opts;
     display = find(pb.display == ["off", "final", "iter"]) - 1;
     mvt_solve_stage = "inner";
-    // Its tolerance serves both of ours: the cost gap follows the barrier
-    // parameter, which falls to a tenth of it.
+    // Its tolerance serves both of ours.
+    tol = min(opts.tol, opts.rtol);
+    hessian = opts.hessian;
     r = mvt_ipm_sc(pb.names, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, s.u, ..
-        min(opts.tol, opts.rtol), opts.max_iter, opts.hessian, display, opts.output);
+        tol, min(opts.max_iter, pb.bfgs_budget), hessian, display, opts.output);
+    if pb.bfgs_budget < %inf & r.failure == [] & r.output_failure == "" & ..
+            or(r.status == ["iteration-limit", "failed"]) then
+        if display == 2 then
+            mprintf("%s: BFGS did not converge in %d iterations (%s): again with differences.\n", pb.fname, ..
+                r.iterations, r.status);
+        end
+        spent = r.iterations;
+        calls = r.calls;
+        hessian = "differences";
+        r = mvt_ipm_sc(pb.names, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, s.u, ..
+            tol, max(0, opts.max_iter - spent), hessian, display, opts.output);
+        r.iterations = r.iterations + spent;
+        r.calls = r.calls + calls;
+    end
     mvt_solve_stage = "";
     s.ipm = r;
+    s.hessian = hessian;
     s.u = r.u;
     s.outer = r.iterations;
     s.hist = r.hist(2:$, 1:6);
@@ -1158,7 +1181,7 @@ function info = mvt_solve_ipm_report(pb, s, started)
     info.evaluations = r.value_sweeps;
     info.sweeps = [r.value_sweeps, r.derivative_sweeps, r.hessian_sweeps];
     info.calls = r.calls;
-    info.hessian = pb.opts.hessian;
+    info.hessian = s.hessian;
     info.time = etime(clock(), started);
 endfunction
 

@@ -141,11 +141,16 @@ try
     // m-by-m algebra against the evaluations that fewer pairs take.
     // solver, options, native model, a variant
     solvers = list(list("mvt_solve_sc", struct(), %f, %f), list("mvt_solve_sc optim", struct("inner", "optim"), %f, %t), ..
-                   list("memory 20", struct("memory", 20), %f, %t));
+                   list("memory 20", struct("memory", 20), %f, %t), list("ipm", struct("method", "ipm"), %f, %f));
     if native then
         solvers($ + 1) = list("mvt_solve_sc native", struct(), %t, %f);
         solvers($ + 1) = list("native, memory 20", struct("memory", 20), %t, %t);
+        solvers($ + 1) = list("ipm native", struct("method", "ipm"), %t, %f);
     end
+    // Wall time of each solver over the problems it solves, beside IPOPT's
+    // with its exact Hessian.
+    solver_time = zeros(1, length(solvers));
+    exact_time = 0;
 
     mprintf("%-14s %4s %-19s %16s %9s %9s %6s %6s %8s %7s %7s\n", "problem", "T", "solver", "cost", "gap", ..
         "violation", "iters", "evals", "seconds", "evals/", "time/");
@@ -191,12 +196,22 @@ try
             if gap > 1e-4 then
                 bs_fail(msprintf("%s with %s: cost %.12g, reference %.12g (%s)", key, sv(1), J, J_ref, info.message));
             end
+            if isfield(info, "iterations") then
+                iterations = info.iterations;      // ipm
+            else
+                iterations = bs_inner(hist);
+            end
+            if status <> "converged" then
+                mprintf("%s with %s: %s\n", key, sv(1), info.message);
+            end
             mprintf("%-14s %4d %-19s %16.12f %9.2e %9.2e %6d %6d %8.3f %7.1f %7.1f\n", pb(1), pb(2), sv(1), J, gap, ..
-                info.violation, bs_inner(hist), info.evaluations, elapsed, info.evaluations / lm(2), elapsed / lm(4));
+                info.violation, iterations, info.evaluations, elapsed, info.evaluations / lm(2), elapsed / lm(4));
+            solver_time(s) = solver_time(s) + elapsed;
             if s == 1 then
                 totals = totals + [info.evaluations, lm(2), elapsed / lm(4)];
             end
         end
+        exact_time = exact_time + bs_lookup(keys, values, key + "exact")(4);
         for mode = ["exact", "limited-memory"]
             row = bs_lookup(keys, values, key + mode);
             mprintf("%-14s %4d %-19s %16.12f %9.2e %9s %6d %6d %8.3f %7.1f %7.1f%s\n", pb(1), pb(2), "IPOPT " + mode, ..
@@ -206,6 +221,12 @@ try
     end
     mprintf("evaluations, all problems solved: mvt_solve_sc %d, IPOPT limited-memory %d (ratio %.1f)\n", totals(1), ..
         totals(2), totals(1) / totals(2));
+    mprintf("wall time, all problems solved (IPOPT exact %.3f s):\n", exact_time);
+    for s = 1:length(solvers)
+        if ~solvers(s)(4) then
+            mprintf("  %-19s %8.3f s  %6.2f x IPOPT exact\n", solvers(s)(1), solver_time(s), solver_time(s) / exact_time);
+        end
+    end
 catch
     bs_fail(strcat(lasterror(), " "));
 end
