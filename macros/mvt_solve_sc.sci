@@ -854,6 +854,7 @@ function s = mvt_solve_decide(pb, s)
     end
     if within | inner.stuck | s.stalled >= opts.stall then
         s = mvt_solve_stop_wrong_gradient(pb, s);
+        s.hist($, 8) = s.hist($, 8) + 3;
         if s.done then
             return
         end
@@ -926,7 +927,6 @@ function s = mvt_solve_stop_wrong_gradient(pb, s)
     [agrees, slope, difference] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(pb.Jfun, pb.init_etat, s.x, ..
         pb.a), s.u, pb.opts);
     mvt_solve_evaluations = mvt_solve_evaluations + 3;
-    s.hist($, 8) = s.hist($, 8) + 3;
     if ~agrees then
         s = mvt_solve_end(s, "failed", mvt_solve_wrong_gradient(pb.fname, slope, difference));
     end
@@ -1107,6 +1107,14 @@ function s = mvt_solve_ipm(pb, s)
         status = "failed";
     end
     s = mvt_solve_end(s, status, mvt_solve_ipm_message(pb, s, r));
+    // Derivatives that do not match their functions lead Newton's steps
+    // to a point that only looks optimal.
+    if or(s.status == ["converged", "infeasible", "iteration-limit"]) then
+        s = mvt_solve_stop_wrong_gradient(pb, s);
+        if s.status == "failed" then
+            return
+        end
+    end
     if s.status == "converged" & ~(s.viol <= opts.tol & abs(s.J) < %inf) then
         s = mvt_solve_end(s, "precision-limit", msprintf("%s: Stopped at the precision limit: the " + ..
             "interior point converged, but the trajectory of its controls has a largest violation of " + ..

@@ -91,17 +91,21 @@ end
 
 // Wrong derivatives: the control gradient of L halved, the state Jacobian
 // of f transposed.  Either the line searches fail or the wrong gradient
-// vanishes away from the optimum; the solve must say so and name
-// mvt_check_sc, never "converged" or "infeasible".
+// vanishes away from the optimum; the solve, with either method, must say
+// so and name mvt_check_sc, never "converged" or "infeasible".
 function y = ts_L_u_half(u, x, k), y = bd_L_cmd(u, x, k) / 2; endfunction
 function y = ts_f_x_transposed(u, x, k), y = bd_f_etat(u, x, k)'; endfunction
 wrong = list(list(2, "ts_L_u_half"), list(6, "ts_f_x_transposed"));
-for i = 1:length(wrong)
-    names = bd_names();
-    names(wrong(i)(1)) = wrong(i)(2);
-    [uw, xw, Jw, status_w, hist_w, info_w] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, quiet);
-    assert_checkequal(wrong(i)(2) + ": " + status_w, wrong(i)(2) + ": failed");
-    assert_checktrue(strindex(info_w.message, "mvt_check_sc") <> []);
+for method = ["al", "ipm"]
+    for i = 1:length(wrong)
+        names = bd_names();
+        names(wrong(i)(1)) = wrong(i)(2);
+        o = quiet;
+        o.method = method;
+        [uw, xw, Jw, status_w, hist_w, info_w] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, o);
+        assert_checkequal(method + " " + wrong(i)(2) + ": " + status_w, method + " " + wrong(i)(2) + ": failed");
+        assert_checktrue(strindex(info_w.message, "mvt_check_sc") <> []);
+    end
 end
 
 // Inner solves cut short are not stationary: whatever the status, a
