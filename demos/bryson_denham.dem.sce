@@ -23,7 +23,7 @@ function bd_demo_gui()
     l = 1 / 9;
     mprintf("Bryson-Denham, l = 1/9, exact optimum 4/(9l) = %g\n", bd_exact_cost(l));
     mprintf("The augmented Lagrangian (opts.method = ""al""):\n");
-    [T_list, rows, solutions] = bd_solve_table(l, struct("quiet", %t), bd_names());
+    [T_list, rows, solutions] = bd_solve_table(l, struct("quiet", %t, "method", "al"), bd_names());
     bd_print_table(rows);
     mprintf("The interior point (opts.method = ""ipm""):\n");
     [T_list, rows_ipm] = bd_solve_table(l, struct("quiet", %t, "method", "ipm"), bd_names());

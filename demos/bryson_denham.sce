@@ -48,10 +48,12 @@ try
     l = 1 / 9;
     opts = struct("quiet", %t, "functions", functions);     // the default tolerances
     mprintf("Bryson-Denham, l = 1/9, exact optimum 4/(9l) = %g, evaluation by the %s\n", bd_exact_cost(l), evaluation);
-    mprintf("\nThe augmented Lagrangian (opts.method = ""al"", the default; iters: outer iterations):\n");
-    [T_list, rows, solutions] = bd_solve_table(l, opts, bd_names());
+    mprintf("\nThe augmented Lagrangian (opts.method = ""al""; iters: outer iterations):\n");
+    opts_al = opts;
+    opts_al.method = "al";
+    [T_list, rows, solutions] = bd_solve_table(l, opts_al, bd_names());
     bd_print_table(rows);
-    mprintf("\nThe interior point (opts.method = ""ipm""; evals: passes of the model''s values):\n");
+    mprintf("\nThe interior point (opts.method = ""ipm"", the default; evals: passes of the model''s values):\n");
     opts_ipm = opts;
     opts_ipm.method = "ipm";
     [T_list, rows_ipm] = bd_solve_table(l, opts_ipm, bd_names());
@@ -61,8 +63,11 @@ try
     end
     if getenv("MVT_DEMO_MODEL", "scilab") == "c" then
         bd_c_link(demo_dir);
-        [T_list, rows_c] = bd_solve_table(l, opts, bd_c_names());
-        mprintf("\nThe model as C routines (bryson_denham_model.c):\n");
+        // The Scilab model's memory (routines get 20 by default): the same steps.
+        opts_c = opts_al;
+        opts_c.memory = 100;
+        [T_list, rows_c] = bd_solve_table(l, opts_c, bd_c_names());
+        mprintf("\nThe model as C routines (bryson_denham_model.c), augmented Lagrangian:\n");
         mprintf("%5s %13s %12s %11s %6s %6s %8s %15s\n", "T", "cost", "gap", "violation", "iters", "evals", ..
             "time (s)", "Scilab model (s)");
         for i = 1:size(rows_c, 1)
@@ -86,9 +91,9 @@ try
         for T = T_list
             [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
             for update = ["step", "none", "shared"]
-                opts.update = update;
+                opts_al.update = update;
                 tic();
-                [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+                [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts_al);
                 mprintf("%5d %-7s %6d %6d %12.3e %10.0e %8.2f  %s\n", T, update, info.outer, info.evaluations, ..
                     (J - bd_exact_cost(l)), hist($, 6), toc(), status);
             end

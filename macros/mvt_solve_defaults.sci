@@ -6,7 +6,7 @@ function opts = mvt_solve_defaults()
     //
     // See mvt_solve_sc for what each field does.
     opts = struct();
-    opts.method = "al";        // "al" (augmented Lagrangian) or "ipm" (interior point)
+    opts.method = "ipm";       // "ipm" (interior point) or "al" (augmented Lagrangian)
     opts.tol = 1e-6;           // largest scaled violation and shift (ipm: and dual infeasibility)
     opts.rtol = 2e-7;          // estimated relative cost gap
     opts.max_outer = 30;       // outer iterations

@@ -143,7 +143,8 @@ function opts = mvt_solve_options(given, C, T)
         mvt_solve_string_field(opts, "hessian", ["differences", "bfgs"]);
     end
     if opts.method == "ipm" & ~isdef("mvt_ipm_sc") then
-        mvt_field_error(fname, "method", """al"" (mvt_ipm_sc is not loaded)");
+        error(msprintf("%s: mvt_ipm_sc is not defined (cleared by clearfun?): load the toolbox again, or " + ..
+            "set opts.method = ""al"".", fname));
     end
     if type(opts.display) <> 10 | size(opts.display, "*") <> 1 then
         mvt_type_error(fname, "display", "A string");
@@ -745,6 +746,10 @@ function s = mvt_solve_start(pb, u0)
     s.measure_before = %inf;
     s.force_tight = %f;   // the next inner solve at opts.inner_tol
     s.lbfgsb = [];        // L-BFGS-B's curvature pairs, kept with opts.warm
+    // The interior point's result (mvt_ipm_sc), before it has one.
+    s.ipm = struct("dual", %nan, "gap", %nan, "control_mu_sup", [], "control_mu_inf", [], "costates", [], ..
+        "iterations", 0, "value_sweeps", 0, "derivative_sweeps", 0, "hessian_sweeps", 0, "calls", zeros(1, 8));
+    s.hessian = pb.opts.hessian;
 endfunction
 
 // One outer iteration: the inner solve of the penalised cost from s.u, the
@@ -1053,12 +1058,13 @@ endfunction
 
 // The interior-point method (mvt_ipm_sc) from s.u: the whole trajectory
 // at once.  The point it returns is then simulated as the library
-// simulates it: x is the trajectory of u, J its objective, the violation
-// that of x and the gap the duality term of the bound multipliers (an
-// upper bound of the cost's distance to the optimum where the problem is
+// simulates it: x is the trajectory of u, J its objective and the
+// violation that of x; the gap is the solver's duality gap (an upper
+// bound of the cost's distance to the optimum where the problem is
 // convex); a violation beyond opts.tol is never called converged.
 function s = mvt_solve_ipm(pb, s)
     global mvt_solve_stage
+
     opts = pb.opts;
     display = find(pb.display == ["off", "final", "iter"]) - 1;
     mvt_solve_stage = "inner";
@@ -1096,9 +1102,7 @@ function s = mvt_solve_ipm(pb, s)
             zeros(2 * pb.N, 1)), s.u);
         s.FI = s.J;
         s.viol = max([0; g(:)]);
-        mu = [s.mu_sup; s.mu_inf];
-        finite = g > -%inf;
-        s.gap = abs(sum(mu(finite) .* g(finite))) / max(1, abs(s.J));
+        s.gap = r.gap;
     else
         s.x = r.x;
     end
@@ -1217,9 +1221,12 @@ function info = mvt_solve_report(pb, s, started)
 endfunction
 
 function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts)
-    // mvt_solve_sc: augmented-Lagrangian solver of a state-constrained
-    // discrete-time optimal-control problem, built on mvt_setf_sc, mvt_J_sc,
-    // mvt_T_sc and mvt_washup_sc.
+    // mvt_solve_sc: solver of a state-constrained discrete-time
+    // optimal-control problem.  opts.method "ipm" (the default) is a
+    // primal-dual interior point on the whole trajectory, its Newton steps
+    // by a Riccati recursion (mvt_ipm_sc); "al" the augmented Lagrangian
+    // described below, built on mvt_setf_sc, mvt_J_sc, mvt_T_sc and
+    // mvt_washup_sc.
     //
     //   [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0 [, opts])
     //

@@ -184,7 +184,7 @@ for T = solve_steps(solve_steps > 0)
     bd_c_steps(T);
     // The same memory for both models (its default differs), so that the
     // two solves take the same steps.
-    opts = struct("quiet", %t, "memory", 100);
+    opts = struct("method", "al", "quiet", %t, "memory", 100);
     tic();
     [u_n, x_n, J_n, status_n, hist_n, info_n] = mvt_solve_sc(bdc_names, x0, lo, hi, alpha, u0, opts);
     t_n = toc();

@@ -140,11 +140,13 @@ try
     // L-BFGS-B's memory (opts.memory, 100 by default) weighs setulb's own
     // m-by-m algebra against the evaluations that fewer pairs take.
     // solver, options, native model, a variant
-    solvers = list(list("mvt_solve_sc", struct(), %f, %f), list("mvt_solve_sc optim", struct("inner", "optim"), %f, %t), ..
-                   list("memory 20", struct("memory", 20), %f, %t), list("ipm", struct("method", "ipm"), %f, %f));
+    al = struct("method", "al");
+    solvers = list(list("al", al, %f, %f), list("al optim", struct("method", "al", "inner", "optim"), %f, %t), ..
+                   list("al, memory 20", struct("method", "al", "memory", 20), %f, %t), ..
+                   list("ipm", struct("method", "ipm"), %f, %f));
     if native then
-        solvers($ + 1) = list("mvt_solve_sc native", struct(), %t, %f);
-        solvers($ + 1) = list("native, memory 20", struct("memory", 20), %t, %t);
+        solvers($ + 1) = list("al native", al, %t, %f);
+        solvers($ + 1) = list("al native, memory 20", struct("method", "al", "memory", 20), %t, %t);
         solvers($ + 1) = list("ipm native", struct("method", "ipm"), %t, %f);
     end
     // Wall time of each solver over the problems it solves, beside IPOPT's

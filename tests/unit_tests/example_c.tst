@@ -10,9 +10,10 @@ assert_checkalmostequal(J, 4.036421, 1e-3);
 assert_checkequal(routines, ["bd_c_L", "bd_c_L_u", "bd_c_L_x", "bd_c_f", "bd_c_f_u", "bd_c_f_x", "bd_c_phi", "bd_c_phi_x"]);
 assert_checkequal(h, 1 / T);
 // The same solve with the Scilab model gives the same controls, with the
-// memory that routines get by default (Scilab functions get 100).
+// second derivatives that routines get by default (Scilab functions get
+// BFGS updates).
 exec(demos + "bryson_denham_model.sci", -1);
 [x0_s, lo_s, hi_s, alpha_s, u0_s] = bd_problem(T, l);
-[u_s, x_s, J_s] = mvt_solve_sc(bd_names(), x0_s, lo_s, hi_s, alpha_s, u0_s, struct("quiet", %t, "memory", 20));
+[u_s, x_s, J_s] = mvt_solve_sc(bd_names(), x0_s, lo_s, hi_s, alpha_s, u0_s, struct("quiet", %t, "hessian", "differences"));
 assert_checkalmostequal(J, J_s, 1e-10);
 assert_checkalmostequal(u, u_s, 1e-8, 1e-10);

@@ -110,19 +110,24 @@ for sh_i = 1:length(sh_sets)
                     sh_with_locals(bd_names(), sh_x0, sh_lo, sh_hi, sh_alpha));
 end
 
-// A name that only a function of mvt_solve_sc's own holds (its local
-// Tfun) is not run: the solve fails, naming it.
+// A name that only a function of mvt_solve_sc's own holds (Tfun, a local
+// of its augmented Lagrangian) is not run: the solve fails, naming it,
+// with either method.
 clear Tfun
 sh_names = bd_names();
 sh_names(4) = "Tfun";
 sh_file = TMPDIR + "/sh_console.txt";
 sh_diary = diary(sh_file);
 [sh_u2, sh_x2, sh_J2, sh_status2, sh_hist2, sh_info2] = mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, ..
-                                                                     sh_alpha, sh_u0, sh_opts);
+                                                                     sh_alpha, sh_u0, struct("method", "al", "quiet", %t));
 diary(sh_diary, "close");
 assert_checkequal(sh_status2, "failed");
 assert_checktrue(strindex(strcat(mgetl(sh_file), " "), ..
                           "No Scilab function or linked routine is named ""Tfun"".") <> []);
+[sh_u2, sh_x2, sh_J2, sh_status2, sh_hist2, sh_info2] = mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, ..
+                                                                     sh_alpha, sh_u0, struct("method", "ipm", "quiet", %t));
+assert_checkequal(sh_status2, "failed");
+assert_checktrue(strindex(sh_info2.message, """Tfun"" is neither a Scilab function nor a linked routine") <> []);
 
 // The model that reads the variables named in sh_read, defined here: each
 // holds 7.25, which no variable of the mvt_ functions does, and the model

@@ -32,7 +32,7 @@ for i = 1:size(cases, 1)
     [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
     alpha = [evstr(cases(i, 2)); evstr(cases(i, 3))];
     what = msprintf("tol %s, alpha [%s %s], update %s", cases(i, 1), cases(i, 2), cases(i, 3), update);
-    opts = struct("tol", tol, "quiet", %t, "update", update);
+    opts = struct("method", "al", "tol", tol, "quiet", %t, "update", update);
     [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
 
     assert_checkequal(status, "converged");
@@ -116,7 +116,7 @@ assert_checktrue(abs(J - J_free) / abs(J_free) <= 1e-6);
 for a = [1, 0.5]
     alpha = [a; 1];
     [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
-        struct("tol", 1e-6, "quiet", %t));
+        struct("method", "al", "tol", 1e-6, "quiet", %t));
     mu_x = (info.mu_sup(1, :) - info.mu_inf(1, :)) / a;    // unscaled, upper positive
     mu_v = info.mu_sup(2, :) - info.mu_inf(2, :);
     got = [mu_x(T + 1), mu_v(T + 1), sum(mu_x(2:T/2)), sum(mu_x(T/2 + 1:T))];
@@ -144,7 +144,7 @@ for inner = ["lbfgsb", "optim"]
     for i = 1:length(bounds)
         b = bounds(i);
         what = msprintf("control bounds %d, %s", i, inner);
-        opts = struct("tol", 1e-6, "quiet", %t, "umin", b(1), "umax", b(2), "inner", inner);
+        opts = struct("method", "al", "tol", 1e-6, "quiet", %t, "umin", b(1), "umax", b(2), "inner", inner);
         [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
         assert_checkequal(status, "converged");
         assert_checktrue(min(u) >= -5);
@@ -161,7 +161,7 @@ end
 
 // The outer-iteration limit stops the solve and says so.
 for limit = [1, 2]
-    opts = struct("tol", 1e-8, "quiet", %t, "max_outer", limit);
+    opts = struct("method", "al", "tol", 1e-8, "quiet", %t, "max_outer", limit);
     [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
     assert_checkequal(status, "outer-limit");
     assert_checktrue(size(hist, 1) == limit & info.outer == limit);

@@ -14,7 +14,7 @@ T = 50;
 [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
 J_opt = ts_discrete_optimum(T, l, -1e6, 1e6);
 J_box = ts_discrete_optimum(T, l, -5, 1e6);
-quiet = struct("quiet", %t);
+quiet = struct("method", "al", "quiet", %t);
 
 // "No bound" written as %inf, as the help pages say, converges as fast as
 // with finite loose bounds, to the same optimum.
@@ -44,7 +44,7 @@ scalar = ["ts_s_L", "ts_s_L_u", "ts_s_L_x", "ts_s_f", "ts_s_f_u", "ts_s_f_x", "t
 Ts = 10;
 for inner = ["lbfgsb", "optim"]
     [us, xs, Js, status_s] = mvt_solve_sc(scalar, 0, -%inf * ones(1, Ts + 1), 0.8 * ones(1, Ts + 1), 1, ..
-        zeros(1, Ts), struct("quiet", %t, "inner", inner));
+        zeros(1, Ts), struct("method", "al", "quiet", %t, "inner", inner));
     assert_checkequal(status_s, "converged");
     assert_checkalmostequal(us, 0.8 * ones(1, Ts), 1e-5);
     assert_checkalmostequal(Js, Ts * 0.5 * 0.8^2 + 100 * 0.2^2, 1e-7);
@@ -82,7 +82,7 @@ for inner = ["lbfgsb", "optim"]
             names(b(2)(j)) = b(3)(j);
         end
         [ub, xb, Jb, status_b, hist_b, info_b] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, ..
-            struct("quiet", %t, "inner", inner));
+            struct("method", "al", "quiet", %t, "inner", inner));
         what = b(1) + ", " + inner + ": " + info_b.message;
         assert_checkequal(what + ": " + status_b, what + ": failed");
         assert_checktrue(strindex(info_b.message, b(4)) <> []);
@@ -112,9 +112,9 @@ end
 // "converged" is at the optimum, and none is "infeasible".
 // options, optimum of the problem
 short = list( ..
-    list(struct("quiet", %t, "umin", -1000, "umax", 1000, "max_inner", 5), J_opt), ..
-    list(struct("quiet", %t, "umin", -5, "inner", "optim", "max_inner", 1), J_box), ..
-    list(struct("quiet", %t, "umin", -5, "inner", "optim"), J_box));
+    list(struct("method", "al", "quiet", %t, "umin", -1000, "umax", 1000, "max_inner", 5), J_opt), ..
+    list(struct("method", "al", "quiet", %t, "umin", -5, "inner", "optim", "max_inner", 1), J_box), ..
+    list(struct("method", "al", "quiet", %t, "umin", -5, "inner", "optim"), J_box));
 for i = 1:length(short)
     [uc, xc, Jc, status_c, hist_c, info_c] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
         short(i)(1));

@@ -67,7 +67,7 @@ for i = 1:length(cases)
     cs = cases(i);
     ts_calls = zeros(1, 4);
     [u, x, J, status, hist, info] = mvt_solve_sc(cs(2), init_etat, etatinf, cs(3), alpha, u0, ..
-        struct("quiet", %t, "functions", counted, "umin", cs(4), "umax", cs(5)));
+        struct("method", "al", "quiet", %t, "functions", counted, "umin", cs(4), "umax", cs(5)));
     what = cs(1);
     assert_checkequal(status, "infeasible");
     // Three outer iterations that raise c without progress stop the
@@ -92,7 +92,7 @@ extreme = list( ..
     list("max_inner", 1, "outer-limit", "stopped at the limit of 1 iterations (opts.max_inner)"));
 for i = 1:length(extreme)
     e = extreme(i);
-    opts = struct("quiet", %t);
+    opts = struct("method", "al", "quiet", %t);
     opts(e(1)) = e(2);
     [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
     what = msprintf("opts.%s = %g", e(1), e(2));
@@ -105,7 +105,7 @@ end
 for limit = [2, 30]
     ts_calls = zeros(1, 4);
     [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
-        struct("quiet", %t, "functions", counted, "max_outer", limit));
+        struct("method", "al", "quiet", %t, "functions", counted, "max_outer", limit));
     assert_checktrue(or(status == ["outer-limit", "converged"]));
     assert_checktrue(and(ts_calls([1, 4]) == [1, 1]));
     // optim's evaluations, the objective of every outer iteration
@@ -119,7 +119,7 @@ names = bd_names();
 names(4) = "ts_f_failing";
 ts_calls = zeros(1, 4);
 [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, ..
-    struct("quiet", %t, "functions", counted));
+    struct("method", "al", "quiet", %t, "functions", counted));
 assert_checkequal(status, "failed");
 prefix = "mvt_solve_sc: Evaluation failed: ";
 assert_checkequal(part(info.message, 1:length(prefix)), prefix);
@@ -147,7 +147,7 @@ for i = 1:size(bad_names, "*")
     names(3) = bad_names(i);
     ts_calls = zeros(1, 4);
     assert_checkerror("mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, " + ..
-        "struct(""quiet"", %t, ""functions"", counted))", "mvt_solve_sc: Wrong value for input argument #1: " + ..
+        "struct(""method"", ""al"", ""quiet"", %t, ""functions"", counted))", "mvt_solve_sc: Wrong value for input argument #1: " + ..
         "names(3) (state gradient of L): A name of 1 to 24 bytes expected.");
     assert_checkequal(ts_calls, zeros(1, 4));
 end
@@ -155,9 +155,9 @@ end
 // The log as opts.display asks: "iter" a header, one line per outer
 // iteration and the final message; "final" the message; "off" (or quiet,
 // whatever display says) nothing.
-shown = list(list(struct("quiet", %f), "iter"), list(struct("display", "iter"), "iter"), ..
-    list(struct("display", "final"), "final"), list(struct("display", "off"), "off"), ..
-    list(struct("quiet", %t), "off"), list(struct("quiet", %t, "display", "iter"), "off"));
+shown = list(list(struct("method", "al", "quiet", %f), "iter"), list(struct("method", "al", "display", "iter"), "iter"), ..
+    list(struct("method", "al", "display", "final"), "final"), list(struct("method", "al", "display", "off"), "off"), ..
+    list(struct("method", "al", "quiet", %t), "off"), list(struct("method", "al", "quiet", %t, "display", "iter"), "off"));
 for i = 1:length(shown)
     log_file = TMPDIR + msprintf("/test_solve_status_log_%d.txt", i);
     id = diary(log_file, "new");
@@ -205,7 +205,7 @@ for ts_stop_at = [%inf, 2]
     ts_seen = [];
     ts_calls = zeros(1, 4);
     [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
-        struct("quiet", %t, "output", ts_watch, "functions", counted));
+        struct("method", "al", "quiet", %t, "output", ts_watch, "functions", counted));
     assert_checkequal(ts_seen, [hist(:, 1:2), hist(:, 4), hist(:, 6), cumsum(hist(:, 8)), T * ones(hist(:, 1)), ..
         (T + 1) * ones(hist(:, 1))]);
     assert_checkequal(ts_calls(4), 1);
@@ -222,6 +222,6 @@ for watcher = list(list(ts_watch_fails, "mvt_solve_sc: opts.output failed: ts_wa
         list(ts_watch_says, "mvt_solve_sc: opts.output returned a constant: %t or %f expected."))
     ts_calls = zeros(1, 4);
     [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
-        struct("quiet", %t, "output", watcher(1), "functions", counted));
+        struct("method", "al", "quiet", %t, "output", watcher(1), "functions", counted));
     assert_checkequal(list(status, info.outer, info.message, ts_calls(4)), list("failed", 1, watcher(2), 1));
 end

@@ -13,7 +13,8 @@
 // (one row per iteration, the first point first: iteration, objective,
 // primal and dual infeasibility, barrier parameter, step, regularisation,
 // line-search trials, 1 in the restoration phase), iterations, primal,
-// dual, mu_sup, mu_inf, control_mu_sup, control_mu_inf, costates, calls
+// dual, gap (the duality gap relative to max(1, |J|)), mu_sup, mu_inf,
+// control_mu_sup, control_mu_inf, costates, calls
 // (per role, in the order of names), value_sweeps, derivative_sweeps,
 // hessian_sweeps, failure (a struct name, role, step, kind, detail, or []:
 // kind "error" with the function's message, "ierr" with the routine's
@@ -475,6 +476,7 @@ types::Struct *result_of(const mvt::ipm::Result &r, const mvt::ipm::Problem &p,
   field(L"iterations", new types::Double(r.iterations));
   field(L"primal", new types::Double(r.primal));
   field(L"dual", new types::Double(r.dual));
+  field(L"gap", new types::Double(r.gap));
   field(L"mu_sup", matrix_of(r.mu_sup, p.n, p.t + 1));
   field(L"mu_inf", matrix_of(r.mu_inf, p.n, p.t + 1));
   field(L"control_mu_sup", matrix_of(r.control_mu_sup, p.c, p.t));
