@@ -1068,8 +1068,9 @@ function s = mvt_solve_ipm(pb, s)
     opts = pb.opts;
     display = find(pb.display == ["off", "final", "iter"]) - 1;
     mvt_solve_stage = "inner";
-    // Its tolerance serves both of ours.
-    tol = min(opts.tol, opts.rtol);
+    // Its tolerance serves both of ours, with room: the last iterations
+    // of a Newton method are cheap.
+    tol = min(opts.tol, opts.rtol) / 20;
     hessian = opts.hessian;
     r = mvt_ipm_sc(pb.names, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, s.u, ..
         tol, min(opts.max_iter, pb.bfgs_budget), hessian, display, opts.output);
