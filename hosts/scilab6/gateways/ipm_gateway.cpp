@@ -37,9 +37,9 @@
 // Scilab's headers after the library's: both define C2F alike.
 #include "bool.hxx"
 #include "callable.hxx"
+#include "model/values.h"
 #include "scilabexception.hxx"
 #include "struct.hxx"
-#include "model/values.h"
 extern "C" {
 #include "Scierror.h"
 #include "api_scilab.h"
