@@ -154,10 +154,12 @@ endfunction
 
 // Whether params, a list, holds one real vector (what a routine takes).
 function ok = mvt_is_parameter_vector(params)
-    ok = size(params) == 1;
-    if ok then
+    ok = %f;
+    if size(params) == 1 then
         v = params(1);
-        ok = type(v) == 1 & isreal(v) & (size(v, 1) <= 1 | size(v, 2) <= 1) & ndims(v) <= 2;
+        if type(v) == 1 then
+            ok = isreal(v) & ndims(v) <= 2 & (size(v, 1) <= 1 | size(v, 2) <= 1);
+        end
     end
 endfunction
 

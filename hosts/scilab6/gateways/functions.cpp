@@ -29,7 +29,6 @@
 #include "scilabexception.hxx"
 #include "string.hxx"
 extern "C" {
-#include "Scierror.h"
 #include "api_scilab.h"
 #include "c_gateway_prototype.h"
 #include "lasterror.h"

@@ -288,6 +288,18 @@ bool run_model_function(Request &request, int first, const char *name, std::size
     by_name.name = from_utf8(name, size);
     return run_function(request, first, name, by_name, outputs, inputs, Parameters());
   }
+  if (model_parameters.released(static_cast<Role>(role))) {
+    // Run without them, a routine of the second signature would read its
+    // output as its parameters.
+    char line[240];
+    std::snprintf(line, sizeof line, "%s: names(%d) (\"%s\"): %s.\n", request.fname, role + 1, name,
+                  released_parameters_refusal);
+    sciprint("%s", line);
+    const Slot &step = request.positions.at(first + inputs - 1);
+    const bool known = inputs > 0 && step.type == 'd' && step.end > step.first;
+    note_failed_routine(from_utf8(name, size), known ? static_cast<int>(*values(step)) : -1, line);
+    return false;
+  }
   const ModelTarget &target = request.targets.of(static_cast<Role>(role), name, size);
   if (target.function == nullptr && target.routine != nullptr) {
     return run_routine(request, first, name, target, static_cast<Role>(role), inputs);

@@ -11,6 +11,8 @@ ParameterRecord model_parameters;
 
 const char entry_refusal[] = "A string or a list whose first entry is a string";
 const char routine_parameters_refusal[] = "A routine takes one real vector of parameters";
+const char released_parameters_refusal[] =
+    "Its parameters were released by mvt_washup_sc: register the model again with mvt_setf_sc";
 
 void ParameterRecord::replace(const Parameters (&parameters)[role_count]) {
   for (const Parameters &role : parameters) {
@@ -21,16 +23,18 @@ void ParameterRecord::replace(const Parameters (&parameters)[role_count]) {
   clear();
   for (int i = 0; i < role_count; ++i) {
     values_[i] = parameters[i];
+    released_[i] = false;
   }
 }
 
 void ParameterRecord::clear() {
-  for (Parameters &role : values_) {
-    for (types::InternalType *value : role) {
+  for (int i = 0; i < role_count; ++i) {
+    released_[i] = released_[i] || !values_[i].empty();
+    for (types::InternalType *value : values_[i]) {
       value->DecreaseRef();
       value->killMe();
     }
-    role.clear();
+    values_[i].clear();
   }
 }
 

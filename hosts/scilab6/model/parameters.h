@@ -38,12 +38,17 @@ class ParameterRecord {
 
   // Replaces every role's parameters (one list per role).
   void replace(const Parameters (&parameters)[role_count]);
-  // Forgets them all.
+  // Forgets them all; the roles that had some are then released until
+  // the next replace.
   void clear();
   const Parameters &of(Role role) const { return values_[static_cast<int>(role)]; }
+  // Whether role's parameters were forgotten while its name stays
+  // registered: its function cannot be run as registered.
+  bool released(Role role) const { return released_[static_cast<int>(role)]; }
 
  private:
   Parameters values_[role_count];
+  bool released_[role_count] = {};
 };
 
 // A routine's parameter vector: count values from values (copied before
@@ -62,10 +67,12 @@ bool parameter_vector(const Parameters &parameters, ParameterVector *vector);
 // parameters (borrowed from the list).  False when it is neither.
 bool split_entry(types::InternalType *entry, std::wstring *name, Parameters *parameters);
 
-// "names(%d): A string or a list whose first entry is a string expected."
-// and "names(%d): A routine takes one real vector of parameters."
+// The words of the refusals: an entry that is neither a string nor a list
+// whose first entry is a string, parameters of a routine that are not one
+// real vector, and a role whose parameters mvt_washup_sc released.
 extern const char entry_refusal[];
 extern const char routine_parameters_refusal[];
+extern const char released_parameters_refusal[];
 
 }  // namespace mvt_scilab6
 
