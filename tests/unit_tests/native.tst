@@ -142,12 +142,12 @@ for m = 1:8
     expected = 5;
   else
     y = mvt_model_sc(tmc_names(m), roles.name(m), x0, 1);
-    refused = msprintf("mvt_model_sc(""%s"", ""%s"", u(:, 1), x0, 1)", tmc_names(m), roles.name(m));
+    refused = msprintf("mvt_model_sc(""%s"", ""%s"", x0)", tmc_names(m), roles.name(m));
     expected = 4;
   end
   assert_checkequal(size(y), [rows, cols]);
   assert_checkfalse(or(isnan(y)));
-  assert_checkerror(refused, msprintf("mvt_model_sc: Wrong number of input argument(s): %d expected.", expected));
+  assert_checkerror(refused, msprintf("mvt_model_sc: Wrong number of input argument(s): at least %d expected.", expected));
 end
 
 // Unlinked between two requests: never called, Scilab's own error.

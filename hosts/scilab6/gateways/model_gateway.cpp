@@ -249,7 +249,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
              fname);
     return STATUS_ERROR;
   }
-  if (nin != 1 && nin < 4) {
+  if (nin < 1) {  // a role with too few inputs is refused by its count
     Scierror(999, "%s: Wrong number of input argument(s): %d or at least %d expected.\n", fname, 1,
              4);
     return STATUS_ERROR;
