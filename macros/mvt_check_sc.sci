@@ -93,7 +93,7 @@ endfunction
 // again with a message that names the function, its role and the step.
 function v = mvt_check_eval(model, m, u, x, k, count)
     try
-        v = mvt_model_run(model.names, m, u, x, k);
+        v = mvt_model_run(model.entries, m, u, x, k);
     catch
         error(msprintf("%s: %s (%s) raised an error at step %d: %s", "mvt_check_sc", model.names(m), ..
             model.what(m), k, mvt_last_error()));
@@ -146,10 +146,12 @@ function [e, row, col] = mvt_check_worst(A, D)
     [row, col] = ind2sub(size(E), at);
 endfunction
 
-// The model: names and what each of the eight roles is.
-function model = mvt_check_model(names)
+// The model: names, the entries they came in (with their parameters) and
+// what each of the eight roles is.
+function model = mvt_check_model(names, entries)
     model = struct();
     model.names = matrix(names, 1, 8);
+    model.entries = entries;
     model.what = mvt_model_roles();
 endfunction
 
@@ -262,7 +264,7 @@ function g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts)
     alpha = opts.alpha;
     c = opts.c;
     p = opts.p;
-    mvt_register(mvt_setf_sc, names);
+    mvt_register(mvt_setf_sc, model.entries);
     try
         [FI, grd] = mvt_J_sc(cmdt, init_etat, lo, hi, alpha, c, p);
     catch
@@ -357,7 +359,9 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //   report = mvt_check_sc(names, cmdt, init_etat [, opts])
     //
     // names      1x8 strings, the model functions in the order of mvt_setf_sc:
-    //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat
+    //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat; or a
+    //            list of 8 entries, each a name or list("name", p1, ...),
+    //            as mvt_solve_sc takes them
     // cmdt       C x T control sequence (T >= 1) at which the model is checked
     // init_etat  N values, the initial state
     // opts       optional struct; every field is optional (see mvt_check_defaults)
@@ -419,12 +423,8 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     if rhs < 3 | rhs > 4 then
         error(msprintf("%s: Wrong number of input arguments: %d to %d expected.", fname, 3, 4));
     end
-    if type(names) <> 10 then
-        error(msprintf("%s: Wrong type for input argument #%d: A string vector expected.", fname, 1));
-    end
-    if size(names, "*") <> 8 then
-        error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
-    end
+    entries = names;
+    [names, params] = mvt_model_entries(fname, entries);
     for m = 1:8
         // A Scilab function or a linked routine, as mvt_J_sc finds it.
         if mvt_model_sc(names(m)) == "" then
@@ -453,7 +453,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     opts = mvt_check_options(opts, N, C, T);
     init_etat = init_etat(:);
 
-    model = mvt_check_model(names);
+    model = mvt_check_model(names, entries);
     table = mvt_check_table(N, C);
     records = mvt_check_record(model, table, 1);
     for i = 2:5

@@ -538,9 +538,9 @@ endfunction
 
 // The value of model function m of names (in the order of mvt_setf_sc) at
 // (u, x, k), as the library would run it, or [] when it cannot be run.
-function v = mvt_solve_model_value(names, m, u, x, k)
+function v = mvt_solve_model_value(entries, m, u, x, k)
     try
-        v = mvt_model_run(names, m, u, x, k);
+        v = mvt_model_run(entries, m, u, x, k);
     catch
         v = [];
     end
@@ -553,7 +553,7 @@ endfunction
 // (or, with infinite, an infinite value too): "name (role) returned Nan at
 // step k", or "" when none did.  The values come first (f step by step,
 // then L and phi), then the derivatives.  Run only after a failure.
-function text = mvt_solve_nonfinite_source(names, u, x, infinite)
+function text = mvt_solve_nonfinite_source(names, entries, u, x, infinite)
     text = "";
     if ~isdef("mvt_model_sc") then
         return
@@ -573,7 +573,7 @@ function text = mvt_solve_nonfinite_source(names, u, x, infinite)
             if ~and(abs([uk; x(:, k + 1)]) < %inf) then
                 continue  // the value in comes from elsewhere
             end
-            v = mvt_solve_model_value(names, m, uk, x(:, k + 1), k);
+            v = mvt_solve_model_value(entries, m, uk, x(:, k + 1), k);
             bad = find(isnan(v) | (infinite & abs(v) == %inf), 1);
             if bad <> [] then
                 text = msprintf("%s (%s) returned %s at step %d", names(m), what(m), ..
@@ -630,12 +630,8 @@ endfunction
 // optim, the loose bounds of the objective and how much to print.
 function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, opts)
     fname = "mvt_solve_sc";
-    if type(names) <> 10 then
-        error(msprintf("%s: Wrong type for input argument #%d: A string vector expected.", fname, 1));
-    end
-    if size(names, "*") <> 8 then
-        error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
-    end
+    entries = names;
+    [names, params] = mvt_model_entries(fname, entries);
     for i = 1:8
         bytes = size(ascii(names(i)), "*");
         if bytes < 1 | bytes > 24 then
@@ -686,7 +682,7 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
         opts.hessian = mvt_solve_default_hessian(names);
     end
 
-    pb = struct("fname", fname, "names", names, "init_etat", init_etat, "etatinf", etatinf, ..
+    pb = struct("fname", fname, "names", names, "entries", entries, "init_etat", init_etat, "etatinf", etatinf, ..
         "etatsup", etatsup, "alpha", alpha(:), "N", N, "C", C, "T", T, "opts", opts);
     pb.a = pb.alpha * ones(1, T + 1);
     execstr("pb.setf = " + opts.functions(1) + ";");
@@ -908,10 +904,10 @@ function s = mvt_solve_stop_nonfinite(pb, s)
     if ~broken & tried == [] then
         return
     end
-    source = mvt_solve_nonfinite_source(pb.names, s.u, s.x, abs(s.J) == %inf);
+    source = mvt_solve_nonfinite_source(pb.names, pb.entries, s.u, s.x, abs(s.J) == %inf);
     if source == "" & tried <> [] & or(tried <> s.u) then
         [Th_tried, x_tried] = mvt_solve_T(pb.Tfun, tried, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
-        source = mvt_solve_nonfinite_source(pb.names, tried, x_tried, %f);
+        source = mvt_solve_nonfinite_source(pb.names, pb.entries, tried, x_tried, %f);
     end
     if source == "" & ~broken then
         return
@@ -1072,7 +1068,7 @@ function s = mvt_solve_ipm(pb, s)
     // of a Newton method are cheap.
     tol = min(opts.tol, opts.rtol) / 20;
     hessian = opts.hessian;
-    r = mvt_ipm_sc(pb.names, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, s.u, ..
+    r = mvt_ipm_sc(pb.entries, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, s.u, ..
         tol, min(opts.max_iter, pb.bfgs_budget), hessian, display, opts.output);
     if pb.bfgs_budget < %inf & r.failure == [] & r.output_failure == "" & ..
             or(r.status == ["iteration-limit", "failed"]) then
@@ -1083,7 +1079,7 @@ function s = mvt_solve_ipm(pb, s)
         spent = r.iterations;
         calls = r.calls;
         hessian = "differences";
-        r = mvt_ipm_sc(pb.names, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, s.u, ..
+        r = mvt_ipm_sc(pb.entries, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, s.u, ..
             tol, max(0, opts.max_iter - spent), hessian, display, opts.output);
         r.iterations = r.iterations + spent;
         r.calls = r.calls + calls;
@@ -1232,7 +1228,11 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     //   [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0 [, opts])
     //
     // names      1x8 strings, the model functions in the order of mvt_setf_sc:
-    //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat
+    //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat; or a
+    //            list of 8 entries, each a name or list("name", p1, ...):
+    //            that function is called with (u, x, k, p1, ...), or
+    //            (x, k, p1, ...) for phi and phi_etat (a linked routine gets
+    //            one real vector p1 through its second signature)
     // init_etat  N finite values, the initial state, within the bounds of step 0
     // etatinf    N x (T+1) lower bounds, column k+1 for step k
     // etatsup    N x (T+1) upper bounds, nowhere below etatinf
@@ -1336,7 +1336,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     s = mvt_solve_start(pb, u0);
     mvt_solve_show_header(pb);
     try
-        mvt_register(pb.setf, pb.names);
+        mvt_register(pb.setf, pb.entries);
         mvt_solve_stage = "";
         if pb.opts.method == "ipm" then
             s = mvt_solve_ipm(pb, s);

@@ -20,6 +20,7 @@ namespace mvt_scilab6 {
 
 struct Request;
 struct Failure;
+class ParameterRecord;
 class SolvePool;
 
 // The library's records stack_, intersci_ and com_ (interface/services.cpp,
@@ -45,8 +46,15 @@ extern const char *registry_entries[];
 // each call; read by mvt_failure_sc.
 extern Failure failure;
 
-// The copy of a routine's control and state inputs, grown as needed and
-// kept (model/call.cpp).  Used by call_routine only, within one call.
+// The parameters of each role's model function, given as
+// list("name", p1, ...) in place of its name (model/parameters.cpp).
+// Replaced by mvt_setf_sc when the library took the names (the roles given
+// a plain name get none), forgotten by mvt_washup_sc when the library's
+// washup succeeds (gateways/functions.cpp); read by the model service.
+extern ParameterRecord model_parameters;
+
+// The copy of a routine's control, state and parameter inputs, grown as
+// needed and kept (model/call.cpp).  Used by call_routine only, within one call.
 extern std::vector<double> routine_inputs_copy;
 
 // The work arrays of the L-BFGS-B solves under way (gateways/lbfgsb.cpp).

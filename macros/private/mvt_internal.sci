@@ -102,20 +102,90 @@ function what = mvt_model_roles()
     what = roles.what;
 endfunction
 
-// Model function m of names run at (u, x, k) (x and k for phi and phi_x)
+// The model's names checked: 8 strings, or a list of 8 entries, each a
+// string or list("name", p1, ...), whose parameters p1, ... follow k in
+// every call of that function (a linked routine's must be one real
+// vector).  strings are the 8 names, params a list of 8 lists (list() for
+// a plain name).  Malformed entries are refused, naming argument #1.
+function [strings, params] = mvt_model_entries(fname, names)
+    if type(names) == 10 then
+        if size(names, "*") <> 8 then
+            error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
+        end
+        strings = matrix(names, 1, 8);
+        params = list(list(), list(), list(), list(), list(), list(), list(), list());
+        return
+    end
+    if type(names) <> 15 then
+        error(msprintf("%s: Wrong type for input argument #%d: A string vector or a list expected.", fname, 1));
+    end
+    if size(names) <> 8 then
+        error(msprintf("%s: Wrong size for input argument #%d: A list of %d entries expected.", fname, 1, 8));
+    end
+    strings = emptystr(1, 8);
+    params = list();
+    for m = 1:8
+        e = names(m);
+        if type(e) == 10 & size(e, "*") == 1 then
+            strings(m) = e;
+            params(m) = list();
+        elseif type(e) == 15 & size(e) >= 1 then
+            if type(e(1)) <> 10 | size(e(1), "*") <> 1 then
+                error(msprintf("%s: Wrong type for input argument #%d: names(%d): A string or a list whose " + ..
+                    "first entry is a string expected.", fname, 1, m));
+            end
+            strings(m) = e(1);
+            params(m) = list(e(2:$));
+        else
+            error(msprintf("%s: Wrong type for input argument #%d: names(%d): A string or a list whose " + ..
+                "first entry is a string expected.", fname, 1, m));
+        end
+    end
+    for m = 1:8
+        if size(params(m)) == 0 | ~isdef("mvt_model_sc") then
+            continue
+        end
+        if mvt_model_sc(strings(m)) == "routine" & ~mvt_is_parameter_vector(params(m)) then
+            error(msprintf("%s: Wrong value for input argument #%d: names(%d) (""%s""): A routine takes " + ..
+                "one real vector of parameters.", fname, 1, m, strings(m)));
+        end
+    end
+endfunction
+
+// Whether params, a list, holds one real vector (what a routine takes).
+function ok = mvt_is_parameter_vector(params)
+    ok = %f;
+    if size(params) == 1 then
+        v = params(1);
+        if type(v) == 1 then
+            ok = isreal(v) & ndims(v) <= 2 & (size(v, 1) <= 1 | size(v, 2) <= 1);
+        end
+    end
+endfunction
+
+// Model function m of names (8 strings or the list of mvt_model_entries)
+// run at (u, x, k) (x and k for phi and phi_x), its parameters after k,
 // as a request runs it: mvt_model_sc hides the variables of the caller's
 // scopes from a Scilab function, and runs a routine on copies.  Errors are
 // the function's own.
 function v = mvt_model_run(names, m, u, x, k)
     roles = mvt_role_table();
+    e = names(m);
+    params = list();
+    if type(e) == 15 then
+        params = list(e(2:$));
+        e = e(1);
+    end
     if roles.with_u(m) then
-        v = mvt_model_sc(names(m), roles.name(m), u, x, k);
+        v = mvt_model_sc(e, roles.name(m), u, x, k, params(:));
     else
-        v = mvt_model_sc(names(m), roles.name(m), x, k);
+        v = mvt_model_sc(e, roles.name(m), x, k, params(:));
     end
 endfunction
 
-// Registers the eight model functions with setf.
+// Registers the eight model functions with setf: names is 8 strings or the
+// list of mvt_model_entries (mvt_setf_sc records the parameters of its
+// list entries until the next registration or mvt_washup_sc).
 function mvt_register(setf, names)
     setf(names(1), names(2), names(3), names(4), names(5), names(6), names(7), names(8));
 endfunction

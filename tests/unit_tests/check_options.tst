@@ -26,7 +26,7 @@ field = "mvt_check_sc: Wrong %s for field opts.%s: %s expected.";
 cases = [
     "mvt_check_sc(n, u)", "mvt_check_sc: Wrong number of input arguments: 3 to 4 expected."
     "mvt_check_sc(n, u, x0, o, 1)", "mvt_check_sc: Wrong number of input arguments: 3 to 4 expected."
-    "mvt_check_sc(1:8, u, x0)", msprintf(arg, "type", 1, "A string vector")
+    "mvt_check_sc(1:8, u, x0)", msprintf(arg, "type", 1, "A string vector or a list")
     "mvt_check_sc(n(1:7), u, x0)", msprintf(arg, "size", 1, "8 names")
     "m = n; m(6) = ""tc_no_such_function""; mvt_check_sc(m, u, x0)", ..
         "mvt_check_sc: Wrong value for input argument #1: ""tc_no_such_function"" is neither a defined function nor a linked routine."

@@ -58,14 +58,18 @@ claims.mvt_ipm_sc = "assert_checkequal(r.status, ""converged""); " + ..
     "assert_checkalmostequal(r.u, 0.8 * ones(1, T), 1e-8); assert_checkalmostequal(r.mu_sup(T + 1), 32, 1e-7)";
 claims.mvt_lbfgsb_sc = "assert_checkequal(part(task, 1:12), ""CONVERGENCE:""); " + ..
     "assert_checkalmostequal(x, min(max(target, lower), upper), [], 1e-8)";
-claims.mvt_model_sc = "assert_checkequal(kind, """"); assert_checkequal(fn, [])";
+claims.mvt_model_sc = "assert_checkequal(kind, """"); assert_checkequal(fn, []); assert_checkequal(yp, 2.5)";
 claims.mvt_path = "assert_checkequal(root, fullpath(string(mirvastlib)(1) + ""/..""));" + ..
     "assert_checkequal(size(names, ""*""), 8); assert_checkequal(size(hi), [2, 21])";
 claims.mvt_setf_sc = "assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T])";
 claims.mvt_solve_defaults = "assert_checktrue(or(fieldnames(opts) == ""quiet""))";
 // Then Bryson-Denham with T = 50: its exact optimum 4/(9 l) = 4, within
 // the discretisation's gap.
+// The parameters' example: the first example's cost, then a final state
+// pulled towards 0.5, strictly below the bound.
 claims.mvt_solve_sc = "assert_checkequal(status, ""converged""); " + ..
+    "assert_checkequal(status_p, ""converged""); assert_checkalmostequal(J_p, J, 1e-12); " + ..
+    "assert_checktrue(x_h($) < 0.8 - 1e-3 & abs(x_h($) - 0.5) < 0.05); " + ..
     "assert_checkalmostequal(x($), 0.8, 1e-6); assert_checktrue(max(x) <= 0.8 + 1e-6); " + ..
     "assert_checkequal(status_bd, ""converged""); assert_checkalmostequal(J_bd, bd_exact_cost(1 / 9), 1e-2)";
 claims.mvt_washup_sc = "assert_checkequal(FI2, FI)";

@@ -102,11 +102,11 @@ assert_checkequal(list(mvt_model_sc("tm_f", "f", u(:, 1), x0, 2), mvt_model_sc("
 wrong_role = "mvt_model_sc: Wrong value for input argument #2: ""L"", ""L_u"", ""L_x"", ""f"", " + ..
              """f_u"", ""f_x"", ""phi"" or ""phi_x"" expected.";
 tm_check_errors([
-  "mvt_model_sc()", "mvt_model_sc: Wrong number of input argument(s): 1, 4 or 5 expected.", ""
+  "mvt_model_sc()", "mvt_model_sc: Wrong number of input argument(s): 1 or at least 4 expected.", ""
   "mvt_model_sc(1)", "mvt_model_sc: Wrong type for input argument #1: A string expected.", ""
   "mvt_model_sc(""tmc_f"", ""g"", u, x0, 0)", wrong_role, ""
-  "mvt_model_sc(""tmc_f"", ""f"", x0, 0)", "mvt_model_sc: Wrong number of input argument(s): 5 expected.", ""
-  "mvt_model_sc(""tmc_phi"", ""phi"", u, x0, 0)", "mvt_model_sc: Wrong number of input argument(s): 4 expected.", ""
+  "mvt_model_sc(""tmc_f"", ""f"", x0, 0)", "mvt_model_sc: Wrong number of input argument(s): at least 5 expected.", ""
+  "mvt_model_sc(""tmc_phi"", ""phi"", u, x0, 0)", "mvt_model_sc: Wrong size for input argument #4: A real scalar expected.", ""
   "mvt_model_sc(""tmc_f"", ""f"", u, ""x"", 0)", "mvt_model_sc: Wrong type for input argument #4: A real matrix expected.", ""
   "mvt_model_sc(""tmc_f"", ""f"", u, x0, [0, 1])", "mvt_model_sc: Wrong size for input argument #5: A real scalar expected.", ""
   "mvt_model_sc(""tmc_f"", ""f"", u, [], 0)", msprintf(empty, 4), ""
@@ -142,12 +142,12 @@ for m = 1:8
     expected = 5;
   else
     y = mvt_model_sc(tmc_names(m), roles.name(m), x0, 1);
-    refused = msprintf("mvt_model_sc(""%s"", ""%s"", u(:, 1), x0, 1)", tmc_names(m), roles.name(m));
+    refused = msprintf("mvt_model_sc(""%s"", ""%s"", x0)", tmc_names(m), roles.name(m));
     expected = 4;
   end
   assert_checkequal(size(y), [rows, cols]);
   assert_checkfalse(or(isnan(y)));
-  assert_checkerror(refused, msprintf("mvt_model_sc: Wrong number of input argument(s): %d expected.", expected));
+  assert_checkerror(refused, msprintf("mvt_model_sc: Wrong number of input argument(s): at least %d expected.", expected));
 end
 
 // Unlinked between two requests: never called, Scilab's own error.

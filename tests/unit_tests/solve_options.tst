@@ -29,7 +29,7 @@ field = "mvt_solve_sc: Wrong %s for field opts.%s: %s expected.";
 // functions) with the wrong field
 cases = [
     "mvt_solve_sc(n, x0, lo, hi, alpha)", "mvt_solve_sc: Wrong number of input arguments: 6 to 7 expected."
-    "mvt_solve_sc(3, x0, lo, hi, alpha, u0, opts)", msprintf(arg, "type", 1, "A string vector")
+    "mvt_solve_sc(3, x0, lo, hi, alpha, u0, opts)", msprintf(arg, "type", 1, "A string vector or a list")
     "mvt_solve_sc(n(1:7), x0, lo, hi, alpha, u0, opts)", msprintf(arg, "size", 1, "8 names")
     "mvt_solve_sc(n, ""x"", lo, hi, alpha, u0, opts)", msprintf(arg, "type", 2, "A real vector")
     "mvt_solve_sc(n, [], lo, hi, alpha, u0, opts)", msprintf(arg, "size", 2, "A non-empty vector")

@@ -15,14 +15,17 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "gateways/host_functions.h"
 #include "interface/request.h"
 #include "model/failure.h"
+#include "model/parameters.h"
 #include "model/text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
 #include "double.hxx"
+#include "list.hxx"
 #include "scilabexception.hxx"
 #include "string.hxx"
 extern "C" {
@@ -118,6 +121,58 @@ int serve(char *fname, int index, int nin, scilabVar *in, int nopt, int nout, sc
 }
 
 // ---------------------------------------------------------------------------
+// Parameters.  mvt_setf_sc takes an entry list("name", p1, ...) in place of
+// a name: the library gets the name, the host records the parameters of
+// that role (state.h), once the library took the names.
+
+// The inputs as the library sees them (the names of list entries) and the
+// parameters of each role; false, with the error raised, when an entry is
+// neither a string nor such a list.
+class SetfInputs {
+ public:
+  SetfInputs(const SetfInputs &) = delete;
+  SetfInputs &operator=(const SetfInputs &) = delete;
+  SetfInputs() = default;
+  ~SetfInputs() {
+    for (types::InternalType *name : names_) {
+      name->killMe();
+    }
+  }
+
+  bool read(const char *fname, int nin, scilabVar *in) {
+    inputs_.assign(in, in + std::max(nin, 0));
+    for (int i = 0; i < nin; ++i) {
+      auto *given = reinterpret_cast<types::InternalType *>(in[i]);
+      if (given == nullptr || given->getType() != types::InternalType::ScilabList) {
+        continue;  // the library judges it as it does today
+      }
+      std::wstring name;
+      Parameters parameters;
+      if (!split_entry(given, &name, &parameters)) {
+        Scierror(999, "%s: Wrong type for input argument #%d: %s expected.\n", fname, i + 1,
+                 entry_refusal);
+        return false;
+      }
+      auto *text = new types::String(name.c_str());
+      text->IncreaseRef();
+      names_.push_back(text);
+      inputs_[static_cast<std::size_t>(i)] = reinterpret_cast<scilabVar>(text);
+      if (i < role_count) {
+        parameters_[i] = parameters;
+      }
+    }
+    return true;
+  }
+  scilabVar *inputs() { return inputs_.data(); }
+  const Parameters (&parameters() const)[role_count] { return parameters_; }
+
+ private:
+  std::vector<scilabVar> inputs_;
+  std::vector<types::String *> names_;  // made here, held until the request ends
+  Parameters parameters_[role_count];
+};
+
+// ---------------------------------------------------------------------------
 // The four functions, in the order of the library's gateway table.
 
 char name_J[] = "mvt_J_sc";
@@ -129,6 +184,7 @@ template <int Index>
 int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
             scilabVar *out);
 
+constexpr int setf_index = 3;
 constexpr int washup_index = 4;
 
 struct Function {
@@ -183,9 +239,21 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
     return STATUS_ERROR;
   }
   try {
+    if (Index == setf_index) {
+      SetfInputs inputs;
+      if (!inputs.read(fname, nin, in)) {
+        return STATUS_ERROR;
+      }
+      const int status = serve(fname, Index, nin, inputs.inputs(), nopt, nout, out);
+      if (status == STATUS_OK) {
+        model_parameters.replace(inputs.parameters());  // none for a plain name
+      }
+      return status;
+    }
     const int status = serve(fname, Index, nin, in, nopt, nout, out);
     if (Index == washup_index && status == STATUS_OK) {
       release_lbfgsb_solves();  // the host's own work storage goes with the library's
+      model_parameters.clear();
     }
     return status;
   } catch (const ast::InternalAbort &) {

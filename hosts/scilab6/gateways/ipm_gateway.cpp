@@ -6,7 +6,9 @@
 //                  tol, max_iterations, hessian, display, output)
 //
 // names are the eight model functions (Scilab functions or linked
-// routines, resolved as a request resolves them), umin and umax C x T,
+// routines, resolved as a request resolves them): 8 strings, or a list of
+// 8 entries, each a string or list("name", p1, ...) whose parameters
+// follow k in every call (a routine's must be one real vector), umin and umax C x T,
 // display 0 (nothing), 1 (nothing here: the caller prints the final
 // sentence) or 2 (a line per iteration), output a Scilab function
 // stop = output(it) or [].  r is a struct: u, x, J, status, message, hist
@@ -32,8 +34,10 @@
 #include "callable.hxx"
 #include "gateways/host_functions.h"
 #include "interior_point.h"
+#include "list.hxx"
 #include "model/call.h"
 #include "model/failure.h"
+#include "model/parameters.h"
 #include "model/scopes.h"
 #include "model/target.h"
 #include "model/text.h"
@@ -114,16 +118,25 @@ class Targets {
 // arguments (u, x, k), or a linked routine on copies, in one role.
 class ScilabModel final : public mvt::ipm::TrajectoryModel {
  public:
-  ScilabModel(const Targets &targets, const std::vector<std::wstring> &names, int states,
-              int controls)
-      : targets_(targets), names_(names), states_(states), controls_(controls) {}
+  ScilabModel(const Targets &targets, const std::vector<std::wstring> &names,
+              const std::vector<Parameters> &parameters, int states, int controls)
+      : targets_(targets),
+        names_(names),
+        parameters_(parameters),
+        states_(states),
+        controls_(controls) {
+    for (int i = 0; i < role_count; ++i) {
+      const Parameters &given = parameters_[static_cast<std::size_t>(i)];
+      with_vector_[i] = !given.empty() && parameter_vector(given, &vectors_[i]);
+    }
+  }
 
   int evaluate(mvt::ipm::Role role, const double *u, const double *x, int k, double *out) override {
     const int index = static_cast<int>(role);
     const ModelTarget &target = targets_[index];
     if (target.routine != nullptr) {
-      const int ierr =
-          call_routine(target.routine, static_cast<Role>(index), controls_, states_, u, x, k, out);
+      const int ierr = call_routine(target.routine, static_cast<Role>(index), controls_, states_, u,
+                                    x, k, out, with_vector_[index] ? &vectors_[index] : nullptr);
       if (ierr != 0) {
         fault(index, k, "ierr", std::to_wstring(ierr));
       }
@@ -143,6 +156,9 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
     }
     arguments.push_back(column(x, states_));
     arguments.push_back(new types::Double(static_cast<double>(k)));
+    const std::size_t own = arguments.size();
+    const Parameters &parameters = parameters_[static_cast<std::size_t>(role)];
+    arguments.insert(arguments.end(), parameters.begin(), parameters.end());
     std::vector<types::InternalType *> results;
     bool ran = false;
     std::wstring message;
@@ -171,8 +187,8 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
         result->killMe();
       }
     }
-    for (types::InternalType *argument : arguments) {
-      argument->killMe();
+    for (std::size_t i = 0; i < own; ++i) {  // the parameters are the caller's
+      arguments[i]->killMe();
     }
     return code;
   }
@@ -205,6 +221,9 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
 
   const Targets &targets_;
   const std::vector<std::wstring> &names_;
+  const std::vector<Parameters> &parameters_;
+  ParameterVector vectors_[role_count];
+  bool with_vector_[role_count] = {};
   int states_;
   int controls_;
   ModelFault fault_;
@@ -292,6 +311,7 @@ class Log {
 
 struct Inputs {
   std::vector<std::wstring> names;
+  std::vector<Parameters> parameters;  // borrowed from names' entries
   mvt::ipm::Problem problem;
   mvt::ipm::Options options;
   int display = 0;
@@ -339,14 +359,29 @@ bool read_number(scilabVar *in, int position, double &to) {
   return true;
 }
 
-bool read_names(scilabVar *in, std::vector<std::wstring> &names) {
+bool read_names(scilabVar *in, Inputs &inputs) {
   types::InternalType *given = value(in[0]);
+  inputs.parameters.assign(role_count, Parameters());
+  if (given != nullptr && given->getType() == types::InternalType::ScilabList &&
+      given->getAs<types::List>()->getSize() == role_count) {
+    auto *entries = given->getAs<types::List>();
+    for (int i = 0; i < role_count; ++i) {
+      std::wstring name;
+      if (!split_entry(entries->get(i), &name, &inputs.parameters[static_cast<std::size_t>(i)])) {
+        Scierror(999, "%s: Wrong type for input argument #%d: names(%d): %s expected.\n", fname, 1,
+                 i + 1, entry_refusal);
+        return false;
+      }
+      inputs.names.push_back(name);
+    }
+    return true;
+  }
   if (given == nullptr || !given->isString() || given->getAs<types::String>()->getSize() != 8) {
-    return refuse_type(1, "8 names");
+    return refuse_type(1, "8 names or a list of 8 entries");
   }
   types::String *strings = given->getAs<types::String>();
   for (int i = 0; i < role_count; ++i) {
-    names.emplace_back(strings->get(i));
+    inputs.names.emplace_back(strings->get(i));
   }
   return true;
 }
@@ -408,7 +443,7 @@ bool read_inputs(int nin, scilabVar *in, Inputs &inputs) {
   if (p.n < 1 || p.c < 1 || p.t < 1) {
     return refuse_size(p.n < 1 ? 2 : 8, "A non-empty matrix");
   }
-  return read_names(in, inputs.names) && read_matrix(in, 2, p.n, 0, p.initial_state) &&
+  return read_names(in, inputs) && read_matrix(in, 2, p.n, 0, p.initial_state) &&
          read_matrix(in, 3, p.n, p.t + 1, p.state_lower) &&
          read_matrix(in, 4, p.n, p.t + 1, p.state_upper) && read_matrix(in, 5, p.n, 0, p.alpha) &&
          read_matrix(in, 6, p.c, p.t, p.control_lower) &&
@@ -511,7 +546,17 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
              fname, 1, inputs.names[static_cast<std::size_t>(missing)].c_str());
     return STATUS_ERROR;
   }
-  ScilabModel model(targets, inputs.names, inputs.problem.n, inputs.problem.c);
+  for (int i = 0; i < role_count; ++i) {
+    const Parameters &given = inputs.parameters[static_cast<std::size_t>(i)];
+    ParameterVector vector;
+    if (targets[i].function == nullptr && !given.empty() && !parameter_vector(given, &vector)) {
+      Scierror(999, "%s: Wrong value for input argument #%d: names(%d) (\"%ls\"): %s.\n", fname, 1,
+               i + 1, inputs.names[static_cast<std::size_t>(i)].c_str(),
+               routine_parameters_refusal);
+      return STATUS_ERROR;
+    }
+  }
+  ScilabModel model(targets, inputs.names, inputs.parameters, inputs.problem.n, inputs.problem.c);
   Log log;
   if (inputs.display >= 2) {
     inputs.options.log = [&log](const std::string &text) { log.line(text); };

@@ -5,12 +5,14 @@
 //   [kind, fn] = mvt_model_sc(name)
 //     kind "function" (fn is the Scilab function), "routine" (a linked
 //     routine; fn is []) or "" (neither).
-//   y = mvt_model_sc(name, role, u, x, k)     roles L, L_u, L_x, f, f_u, f_x
-//   y = mvt_model_sc(name, role, x, k)        roles phi, phi_x
+//   y = mvt_model_sc(name, role, u, x, k, p1, ...)  roles L, L_u, L_x, f, f_u, f_x
+//   y = mvt_model_sc(name, role, x, k, p1, ...)     roles phi, phi_x
 //     runs what name stands for in that role: the Scilab function, with
-//     the scopes of the mvt_* functions hidden from it (y its first output,
-//     as it is), or the routine (y shaped as the role's output, NaN where
-//     the routine wrote nothing).
+//     the scopes of the mvt_* functions hidden from it and the parameters
+//     p1, ... after k (y its first output, as it is), or the routine (y
+//     shaped as the role's output, NaN where the routine wrote nothing),
+//     with its second signature when one real vector of parameters
+//     follows k.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "callable.hxx"
 #include "gateways/host_functions.h"
 #include "model/call.h"
+#include "model/parameters.h"
 #include "model/scopes.h"
 #include "model/text.h"
 #include "model/values.h"
@@ -157,8 +160,9 @@ int run_function(types::Callable *function, int nin, scilabVar *in, scilabVar *o
 int run(const wchar_t *wide_name, Role role, int nin, scilabVar *in, scilabVar *out) {
   const bool with_control = mvt::hosts::takes_control(role);
   const int expected = 2 + mvt::hosts::input_count(role);
-  if (nin != expected) {
-    Scierror(999, "%s: Wrong number of input argument(s): %d expected.\n", fname, expected);
+  if (nin < expected) {
+    Scierror(999, "%s: Wrong number of input argument(s): at least %d expected.\n", fname,
+             expected);
     return STATUS_ERROR;
   }
   types::Double *u = with_control ? real_input(in, 3) : nullptr;
@@ -211,13 +215,24 @@ int run(const wchar_t *wide_name, Role role, int nin, scilabVar *in, scilabVar *
              fname, 1, name);
     return STATUS_ERROR;
   }
+  Parameters given;
+  for (int i = expected; i < nin; ++i) {
+    given.push_back(value(in[i]));
+  }
+  ParameterVector parameters;
+  if (!given.empty() && !parameter_vector(given, &parameters)) {
+    Scierror(999, "%s: Wrong value for input argument #%d: %s.\n", fname, expected + 1,
+             routine_parameters_refusal);
+    return STATUS_ERROR;
+  }
   const int n_cmd = u == nullptr ? 0 : u->getSize();
   const int n_etat = x->getSize();
   const mvt::hosts::OutputShape shape = mvt::hosts::output_shape(role, n_cmd, n_etat);
   std::vector<double> values(static_cast<std::size_t>(shape.rows) * shape.cols);
   const int step = static_cast<int>(k_value);
-  const int ierr = call_routine(routine, role, n_cmd, n_etat, u == nullptr ? nullptr : u->get(),
-                                x->get(), step, values.data());
+  const int ierr =
+      call_routine(routine, role, n_cmd, n_etat, u == nullptr ? nullptr : u->get(), x->get(), step,
+                   values.data(), given.empty() ? nullptr : &parameters);
   if (ierr != 0) {
     Scierror(999, "%s", routine_failure(fname, name, ierr, step).c_str());
     return STATUS_ERROR;
@@ -234,9 +249,9 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
              fname);
     return STATUS_ERROR;
   }
-  if (nin != 1 && nin != 4 && nin != 5) {
-    Scierror(999, "%s: Wrong number of input argument(s): %d, %d or %d expected.\n", fname, 1, 4,
-             5);
+  if (nin < 1) {  // a role with too few inputs is refused by its count
+    Scierror(999, "%s: Wrong number of input argument(s): %d or at least %d expected.\n", fname, 1,
+             4);
     return STATUS_ERROR;
   }
   types::String *name = single_string(value(in[0]));

@@ -2,6 +2,7 @@
 // a linked routine, on variables of the value store and places its first
 // output where the library reads it.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "interface/request.h"
 #include "model/call.h"
 #include "model/failure.h"
+#include "model/parameters.h"
 #include "model/text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
@@ -190,7 +192,8 @@ bool place_output(Request &request, int first, types::InternalType *value, const
 
 // Runs the routine of role on the variables of the request from position
 // first on, and places its output at first as a Scilab function's output
-// is placed.
+// is placed.  A role given parameters runs the routine's second signature
+// on them, which must be one real vector.
 bool run_routine(Request &request, int first, const char *name, const ModelTarget &target,
                  Role role, int inputs) {
   const bool with_control = mvt::hosts::takes_control(role);
@@ -206,6 +209,16 @@ bool run_routine(Request &request, int first, const char *name, const ModelTarge
   const int n_cmd = with_control ? control.rows * control.cols : 0;
   const int n_etat = state.rows * state.cols;
   const int k = static_cast<int>(*values(step));
+  const Parameters &given = model_parameters.of(role);
+  ParameterVector parameters;
+  if (!given.empty() && !parameter_vector(given, &parameters)) {
+    char line[200];
+    std::snprintf(line, sizeof line, "%s: names(%d) (\"%s\"): %s.\n", request.fname,
+                  static_cast<int>(role) + 1, name, routine_parameters_refusal);
+    sciprint("%s", line);
+    note_failed_routine(target.name, k, line);
+    return false;
+  }
   const double *u = with_control ? values(control) : nullptr;
   const double *x = values(state);
   const mvt::hosts::OutputShape shape = mvt::hosts::output_shape(role, n_cmd, n_etat);
@@ -220,7 +233,8 @@ bool run_routine(Request &request, int first, const char *name, const ModelTarge
   slot->rows = shape.rows;
   slot->cols = shape.cols;
   slot->data = data_position('d', slot->first);
-  const int ierr = call_routine(target.routine, role, n_cmd, n_etat, u, x, k, values(*slot));
+  const int ierr = call_routine(target.routine, role, n_cmd, n_etat, u, x, k, values(*slot),
+                                given.empty() ? nullptr : &parameters);
   if (ierr != 0) {
     const std::string line = routine_failure(request.fname, name, ierr, k);
     sciprint("%s", line.c_str());
@@ -231,9 +245,10 @@ bool run_routine(Request &request, int first, const char *name, const ModelTarge
 }
 
 // Runs a Scilab function, or else what the name stands for in Scilab's
-// own terms, on the variables from position first on.
+// own terms, on the variables from position first on and then the
+// parameters (held by their record, never freed here).
 bool run_function(Request &request, int first, const char *name, const ModelTarget &target,
-                  int outputs, int inputs) {
+                  int outputs, int inputs, const Parameters &parameters) {
   ModelArguments &arguments = request.arguments;
   arguments.in.clear();
   arguments.out.clear();
@@ -245,11 +260,14 @@ bool run_function(Request &request, int first, const char *name, const ModelTarg
     }
     arguments.in.push_back(value);
   }
+  arguments.in.insert(arguments.in.end(), parameters.begin(), parameters.end());
   forget_model_failure();
   request.scopes.hide();
   bool placed = run(target, arguments, outputs);
   if (!placed) {
-    note_failed_call(target.name, arguments.in);
+    const std::vector<types::InternalType *> own(arguments.in.begin(),
+                                                 arguments.in.begin() + inputs);
+    note_failed_call(target.name, own);  // the step is the last of them
   } else {
     resetError();  // whatever the function caught itself is over
     types::InternalType *output = arguments.out.empty() ? nullptr : arguments.out[0];
@@ -268,13 +286,26 @@ bool run_model_function(Request &request, int first, const char *name, std::size
   if (role < 0) {  // no registry entry: a Scilab function, found when it is run
     ModelTarget by_name;
     by_name.name = from_utf8(name, size);
-    return run_function(request, first, name, by_name, outputs, inputs);
+    return run_function(request, first, name, by_name, outputs, inputs, Parameters());
+  }
+  if (model_parameters.released(static_cast<Role>(role))) {
+    // Run without them, a routine of the second signature would read its
+    // output as its parameters.
+    char line[240];
+    std::snprintf(line, sizeof line, "%s: names(%d) (\"%s\"): %s.\n", request.fname, role + 1, name,
+                  released_parameters_refusal);
+    sciprint("%s", line);
+    const Slot &step = request.positions.at(first + inputs - 1);
+    const bool known = inputs > 0 && step.type == 'd' && step.end > step.first;
+    note_failed_routine(from_utf8(name, size), known ? static_cast<int>(*values(step)) : -1, line);
+    return false;
   }
   const ModelTarget &target = request.targets.of(static_cast<Role>(role), name, size);
   if (target.function == nullptr && target.routine != nullptr) {
     return run_routine(request, first, name, target, static_cast<Role>(role), inputs);
   }
-  return run_function(request, first, name, target, outputs, inputs);
+  return run_function(request, first, name, target, outputs, inputs,
+                      model_parameters.of(static_cast<Role>(role)));
 }
 
 }  // namespace

@@ -24,11 +24,18 @@ namespace {
 using StepRoutine = void (*)(int *n_cmd, int *n_etat, double *u, double *x, int *k, double *out,
                              int *ierr);
 using FinalRoutine = void (*)(int *n_etat, double *x, int *k, double *out, int *ierr);
+using StepRoutineWithParameters = void (*)(int *n_cmd, int *n_etat, double *u, double *x, int *k,
+                                           double *par, int *n_par, double *out, int *ierr);
+using FinalRoutineWithParameters = void (*)(int *n_etat, double *x, int *k, double *par, int *n_par,
+                                            double *out, int *ierr);
 
-// The routine's output takes the place of its inputs in the store: it is
-// given copies, the control's values first, then the state's.
-double *copy_inputs(const double *u, int n_cmd, const double *x, int n_etat) {
-  const std::size_t size = static_cast<std::size_t>(n_cmd) + n_etat + 1;
+// The routine's output takes the place of its inputs in the store, and
+// what it writes to its inputs must reach nobody: it is given copies, the
+// control's values first, then the state's, then the parameters.
+double *copy_inputs(const double *u, int n_cmd, const double *x, int n_etat,
+                    const ParameterVector *parameters) {
+  const int n_par = parameters == nullptr ? 0 : parameters->count;
+  const std::size_t size = static_cast<std::size_t>(n_cmd) + n_etat + n_par + 1;
   if (routine_inputs_copy.size() < size) {
     routine_inputs_copy.resize(size);
   }
@@ -38,6 +45,9 @@ double *copy_inputs(const double *u, int n_cmd, const double *x, int n_etat) {
   }
   for (int i = 0; i < n_etat; ++i) {
     to[n_cmd + i] = x[i];
+  }
+  for (int i = 0; i < n_par; ++i) {
+    to[n_cmd + n_etat + i] = parameters->values[i];
   }
   return to;
 }
@@ -110,18 +120,26 @@ bool call_model_function(const ModelTarget &target, std::vector<types::InternalT
 }
 
 int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const double *u,
-                 const double *x, int k, double *out) {
+                 const double *x, int k, double *out, const ParameterVector *parameters) {
   int cmd_count = n_cmd;
   int etat_count = n_etat;
   int step = k;
   int ierr = 0;
   const bool with_control = mvt::hosts::takes_control(role);
-  double *control = copy_inputs(u, with_control ? n_cmd : 0, x, n_etat);
+  double *control = copy_inputs(u, with_control ? n_cmd : 0, x, n_etat, parameters);
   double *state = control + (with_control ? n_cmd : 0);
+  double *par = state + n_etat;
+  int par_count = parameters == nullptr ? 0 : parameters->count;
   const mvt::hosts::OutputShape shape = mvt::hosts::output_shape(role, n_cmd, n_etat);
   std::fill(out, out + static_cast<long>(shape.rows) * shape.cols,
             std::numeric_limits<double>::quiet_NaN());
-  if (with_control) {
+  if (parameters != nullptr && with_control) {
+    reinterpret_cast<StepRoutineWithParameters>(routine)(&cmd_count, &etat_count, control, state,
+                                                         &step, par, &par_count, out, &ierr);
+  } else if (parameters != nullptr) {
+    reinterpret_cast<FinalRoutineWithParameters>(routine)(&etat_count, state, &step, par,
+                                                          &par_count, out, &ierr);
+  } else if (with_control) {
     reinterpret_cast<StepRoutine>(routine)(&cmd_count, &etat_count, control, state, &step, out,
                                            &ierr);
   } else {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/parameters.h"
 #include "model/target.h"
 
 namespace types {
@@ -43,9 +44,11 @@ bool call_model_function(const ModelTarget &target, std::vector<types::InternalT
 
 // Calls routine in role on copies of (u, x, k), out filled with NaN
 // first, and returns the ierr it set (0 when it succeeded).  u is not read
-// for phi and phi_x; out may lie over u and x.
+// for phi and phi_x; out may lie over u and x.  With parameters, the
+// routine has the second signature (parameters.h) and gets a copy of
+// them after k.
 int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const double *u,
-                 const double *x, int k, double *out);
+                 const double *x, int k, double *out, const ParameterVector *parameters = nullptr);
 
 // The line that says that routine `name` set ierr at step k.
 std::string routine_failure(const char *caller, const char *name, int ierr, int k);

@@ -1,0 +1,72 @@
+// The parameters of the model functions (see parameters.h).
+#include "model/parameters.h"
+
+#include "list.hxx"
+#include "model/values.h"
+#include "state.h"
+
+namespace mvt_scilab6 {
+
+ParameterRecord model_parameters;
+
+const char entry_refusal[] = "A string or a list whose first entry is a string";
+const char routine_parameters_refusal[] = "A routine takes one real vector of parameters";
+const char released_parameters_refusal[] =
+    "Its parameters were released by mvt_washup_sc: register the model again with mvt_setf_sc";
+
+void ParameterRecord::replace(const Parameters (&parameters)[role_count]) {
+  for (const Parameters &role : parameters) {
+    for (types::InternalType *value : role) {
+      value->IncreaseRef();  // before the old ones go: a value may be in both
+    }
+  }
+  clear();
+  for (int i = 0; i < role_count; ++i) {
+    values_[i] = parameters[i];
+    released_[i] = false;
+  }
+}
+
+void ParameterRecord::clear() {
+  for (int i = 0; i < role_count; ++i) {
+    released_[i] = released_[i] || !values_[i].empty();
+    for (types::InternalType *value : values_[i]) {
+      value->DecreaseRef();
+      value->killMe();
+    }
+    values_[i].clear();
+  }
+}
+
+bool parameter_vector(const Parameters &parameters, ParameterVector *vector) {
+  types::Double *values = parameters.size() == 1 ? real_matrix(parameters[0]) : nullptr;
+  if (values == nullptr || (values->getRows() > 1 && values->getCols() > 1)) {
+    return false;
+  }
+  vector->values = values->get();
+  vector->count = values->getSize();
+  return true;
+}
+
+bool split_entry(types::InternalType *entry, std::wstring *name, Parameters *parameters) {
+  parameters->clear();
+  if (types::String *text = single_string(entry)) {
+    *name = text->get(0);
+    return true;
+  }
+  if (entry == nullptr || entry->getType() != types::InternalType::ScilabList) {
+    return false;  // a tlist or mlist is a value of its own
+  }
+  auto *list = entry->getAs<types::List>();
+  types::String *text = list->getSize() > 0 ? single_string(list->get(0)) : nullptr;
+  if (text == nullptr) {
+    return false;
+  }
+  *name = text->get(0);
+  for (int i = 1; i < list->getSize(); ++i) {
+    parameters->push_back(list->get(i));
+  }
+  return true;
+}
+
+}  // namespace mvt_scilab6

@@ -1,0 +1,79 @@
+// The extra arguments of a model function, given the Scilab way: an entry
+// list("name", p1, p2, ...) in place of a name runs that function with
+// (u, x, k, p1, p2, ...) (phi and phi_x with (x, k, p1, ...)), and a linked
+// routine with its second signature, whose parameter vector is p1:
+//
+//   void f(int *ncmd, int *netat, double *u, double *x, int *k,
+//          double *par, int *npar, double *out, int *ierr)
+//   void phi(int *netat, double *x, int *k, double *par, int *npar,
+//            double *out, int *ierr)
+#ifndef MIRVAST_SCILAB6_MODEL_PARAMETERS_H
+#define MIRVAST_SCILAB6_MODEL_PARAMETERS_H
+
+#include <string>
+#include <vector>
+
+#include "role_table.h"
+
+namespace types {
+class InternalType;
+}  // namespace types
+
+namespace mvt_scilab6 {
+
+using mvt::hosts::Role;
+using mvt::hosts::role_count;
+
+using Parameters = std::vector<types::InternalType *>;
+
+// The parameters of each role registered with mvt_setf_sc (state.h: the
+// model's parameters).  The values are held while recorded.
+class ParameterRecord {
+ public:
+  ParameterRecord() = default;
+  ParameterRecord(const ParameterRecord &) = delete;
+  ParameterRecord &operator=(const ParameterRecord &) = delete;
+  // Nothing is freed at the process's end: Scilab's values may be gone.
+  ~ParameterRecord() = default;
+
+  // Replaces every role's parameters (one list per role).
+  void replace(const Parameters (&parameters)[role_count]);
+  // Forgets them all; the roles that had some are then released until
+  // the next replace.
+  void clear();
+  const Parameters &of(Role role) const { return values_[static_cast<int>(role)]; }
+  // Whether role's parameters were forgotten while its name stays
+  // registered: its function cannot be run as registered.
+  bool released(Role role) const { return released_[static_cast<int>(role)]; }
+
+ private:
+  Parameters values_[role_count];
+  bool released_[role_count] = {};
+};
+
+// A routine's parameter vector: count values from values (copied before
+// the call, as its other inputs are).
+struct ParameterVector {
+  const double *values = nullptr;
+  int count = 0;
+};
+
+// The vector of parameters when they are one real vector (empty allowed);
+// false otherwise.
+bool parameter_vector(const Parameters &parameters, ParameterVector *vector);
+
+// An entry of the model's names: a single string (no parameters) or a
+// list whose first entry is a single string, the others being the
+// parameters (borrowed from the list).  False when it is neither.
+bool split_entry(types::InternalType *entry, std::wstring *name, Parameters *parameters);
+
+// The words of the refusals: an entry that is neither a string nor a list
+// whose first entry is a string, parameters of a routine that are not one
+// real vector, and a role whose parameters mvt_washup_sc released.
+extern const char entry_refusal[];
+extern const char routine_parameters_refusal[];
+extern const char released_parameters_refusal[];
+
+}  // namespace mvt_scilab6
+
+#endif
