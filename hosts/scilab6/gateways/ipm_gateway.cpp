@@ -29,17 +29,17 @@
 
 #include "host_functions.h"
 #include "interior_point.h"
-#include "model_failure.h"
-#include "native_call.h"
-#include "scopes.h"
-#include "text.h"
+#include "model/call.h"
+#include "model/failure.h"
+#include "model/scopes.h"
+#include "model/text.h"
 
 // Scilab's headers after the library's: both define C2F alike.
 #include "bool.hxx"
 #include "callable.hxx"
+#include "model/values.h"
 #include "scilabexception.hxx"
 #include "struct.hxx"
-#include "values.h"
 extern "C" {
 #include "Scierror.h"
 #include "api_scilab.h"
