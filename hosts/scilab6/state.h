@@ -20,6 +20,7 @@ namespace mvt_scilab6 {
 
 struct Request;
 struct Failure;
+struct ResolutionCache;
 class SolvePool;
 
 // The library's records stack_, intersci_ and com_ (interface/services.cpp,
@@ -44,6 +45,15 @@ extern const char *registry_entries[];
 // by the gateways at the start of each request and by the model service at
 // each call; read by mvt_failure_sc.
 extern Failure failure;
+
+// What model names stood for, kept from one request to the next
+// (model/target.cpp): per role the name, its wide form, Scilab's variable
+// of it and the function of that name in a library, and the table of
+// Scilab's libraries that answer holds for, each library held.  Changed by
+// ModelTargets::of when a request resolves a name (the answers from the
+// libraries are dropped when the table differs) and emptied by
+// forget_resolutions (mvt_washup_sc).
+extern ResolutionCache resolution_cache;
 
 // The copy of a routine's control and state inputs, grown as needed and
 // kept (model/call.cpp).  Used by call_routine only, within one call.

@@ -186,6 +186,7 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
     const int status = serve(fname, Index, nin, in, nopt, nout, out);
     if (Index == washup_index && status == STATUS_OK) {
       release_lbfgsb_solves();  // the host's own work storage goes with the library's
+      forget_resolutions();     // and what the model names stood for
     }
     return status;
   } catch (const ast::InternalAbort &) {
