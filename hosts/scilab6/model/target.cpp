@@ -119,9 +119,7 @@ types::Library *top_library(const symbol::Library &entry) {
   return entry.empty() ? nullptr : entry.top()->m_pLib;
 }
 
-int top_level(const symbol::Library &entry) {
-  return entry.empty() ? -1 : entry.top()->m_iLevel;
-}
+int top_level(const symbol::Library &entry) { return entry.empty() ? -1 : entry.top()->m_iLevel; }
 
 template <typename Value>
 void release(Value *&value) {
