@@ -21,6 +21,7 @@ namespace mvt_scilab6 {
 struct Request;
 struct Failure;
 class ParameterRecord;
+struct ResolutionCache;
 class SolvePool;
 
 // The library's records stack_, intersci_ and com_ (interface/services.cpp,
@@ -52,6 +53,15 @@ extern Failure failure;
 // a plain name get none), forgotten by mvt_washup_sc when the library's
 // washup succeeds (gateways/functions.cpp); read by the model service.
 extern ParameterRecord model_parameters;
+
+// What model names stood for, kept from one request to the next
+// (model/target.cpp): per role the name, its wide form, Scilab's variable
+// of it and the function of that name in a library, and the table of
+// Scilab's libraries that answer holds for, each library held.  Changed by
+// ModelTargets::of when a request resolves a name (the answers from the
+// libraries are dropped when the table differs) and emptied by
+// forget_resolutions (mvt_washup_sc).
+extern ResolutionCache resolution_cache;
 
 // The copy of a routine's control, state and parameter inputs, grown as
 // needed and kept (model/call.cpp).  Used by call_routine only, within one call.

@@ -6,12 +6,18 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "role_table.h"
 
 namespace types {
 class Callable;
+class Library;
 }  // namespace types
+
+namespace symbol {
+struct Variable;
+}  // namespace symbol
 
 namespace mvt_scilab6 {
 
@@ -38,9 +44,11 @@ void release_target(ModelTarget &target);
 // function; null when there is none.
 types::Callable *user_function(const std::wstring &name);
 
-// The names of one request's roles, each resolved at most once; nothing is
-// kept from one request to the next, so that a routine unlinked (ulink) or
-// a function defined in between is seen.
+// The names of one request's roles, each resolved at most once per
+// request.  What a resolution found in Scilab's libraries is kept from one
+// request to the next (state.h: resolution_cache) while the libraries are
+// as they were; the user's variables of those names and the linked
+// routines are looked at again in every request (see target.cpp).
 class ModelTargets {
  public:
   ModelTargets() = default;
@@ -54,7 +62,37 @@ class ModelTargets {
  private:
   ModelTarget targets_[role_count];
   bool resolved_[role_count] = {};
+  bool libraries_checked_ = false;
 };
+
+// One library of Scilab's table as a resolution saw it: its name (Scilab's
+// own copy, which lives as long as Scilab), the library then at the top of
+// its levels, held (null when none), and that level.
+struct KeptLibrary {
+  const std::wstring *name;
+  types::Library *library;
+  int level;
+};
+
+// The name of one role as last resolved: the registry's UTF-8 bytes, their
+// wide form, Scilab's variable of that name (which Scilab never frees) and,
+// once asked, the function of that name in a library, held (null: none).
+struct KeptName {
+  std::string utf8;
+  std::wstring name;
+  symbol::Variable *variable = nullptr;
+  types::Callable *in_library = nullptr;
+  bool answered = false;  // in_library is what the libraries kept give
+};
+
+// What the resolutions keep from one request to the next (state.h).
+struct ResolutionCache {
+  std::vector<KeptLibrary> libraries;  // Scilab's table when last seen
+  KeptName names[role_count];
+};
+
+// Lets go of everything the resolutions kept across requests (mvt_washup_sc).
+void forget_resolutions();
 
 }  // namespace mvt_scilab6
 
