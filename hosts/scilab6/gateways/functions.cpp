@@ -254,7 +254,7 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
     if (Index == washup_index && status == STATUS_OK) {
       release_lbfgsb_solves();  // the host's own work storage goes with the library's
       model_parameters.clear();
-      forget_resolutions();     // and what the model names stood for
+      forget_resolutions();  // and what the model names stood for
     }
     return status;
   } catch (const ast::InternalAbort &) {
