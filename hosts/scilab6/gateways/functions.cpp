@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "gateways/guard.h"
 #include "gateways/host_functions.h"
 #include "interface/request.h"
 #include "model/failure.h"
@@ -238,7 +239,7 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
   if (!outputs_accepted(functions[Index - 1], nout)) {
     return STATUS_ERROR;
   }
-  try {
+  return guarded(fname, [&]() -> int {
     if (Index == setf_index) {
       SetfInputs inputs;
       if (!inputs.read(fname, nin, in)) {
@@ -257,14 +258,7 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
       forget_resolutions();  // and what the model names stood for
     }
     return status;
-  } catch (const ast::InternalAbort &) {
-    throw;  // Scilab's abort or exit from a model function goes on
-  } catch (const std::bad_alloc &) {
-    Scierror(999, "%s: No more memory.\n", fname);
-  } catch (...) {
-    Scierror(999, "%s: Internal error \r\n", fname);
-  }
-  return STATUS_ERROR;
+  });
 }
 
 // ---------------------------------------------------------------------------

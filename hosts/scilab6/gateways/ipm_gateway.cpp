@@ -32,6 +32,7 @@
 
 #include "bool.hxx"
 #include "callable.hxx"
+#include "gateways/guard.h"
 #include "gateways/host_functions.h"
 #include "interior_point.h"
 #include "list.hxx"
@@ -67,12 +68,6 @@ types::Double *column(const double *values, int rows, int cols = 1) {
 
 types::Double *matrix_of(const std::vector<double> &values, int rows, int cols) {
   return column(values.data(), rows, cols);
-}
-
-// The message of the Scilab error under way (a function that failed).
-std::wstring last_error_message() {
-  const wchar_t *last = getLastErrorMessage();
-  return last == nullptr ? std::wstring() : std::wstring(last);
 }
 
 // What went wrong in a model call, for the caller's report.
@@ -160,24 +155,11 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
     const Parameters &parameters = parameters_[static_cast<std::size_t>(role)];
     arguments.insert(arguments.end(), parameters.begin(), parameters.end());
     std::vector<types::InternalType *> results;
-    bool ran = false;
-    std::wstring message;
-    {
-      HeldArguments held(arguments);
-      try {
-        ran = call_user_function(function, arguments, 1, results);
-        if (!ran) {
-          message = last_error_message();
-        }
-      } catch (const ast::InternalAbort &) {
-        throw;  // abort or exit: the end of the script, not a failure of the function
-      } catch (const ast::ScilabException &error) {
-        message = error.GetErrorMessage();
-      }
-    }
+    CallFailure failure;
+    const bool ran = call_catching(function, arguments, 1, results, failure);
     int code = 0;
     if (!ran) {
-      fault(role, k, "error", message);
+      fault(role, k, "error", failure.message);
       code = 1;
     } else {
       code = take_result(role, k, results, out);
@@ -253,19 +235,10 @@ class OutputCall {
     field(L"status", new types::String(L"iteration-limit"));
     std::vector<types::InternalType *> arguments{it};
     std::vector<types::InternalType *> results;
-    bool ran = false;
-    {
-      HeldArguments held(arguments);
-      try {
-        ran = call_user_function(function_, arguments, 1, results);
-        if (!ran) {
-          failure_ = last_error_message();
-        }
-      } catch (const ast::InternalAbort &) {
-        throw;
-      } catch (const ast::ScilabException &error) {
-        failure_ = error.GetErrorMessage();
-      }
+    CallFailure failure;
+    const bool ran = call_catching(function_, arguments, 1, results, failure);
+    if (!ran) {
+      failure_ = failure.message;
     }
     bool stop = true;
     if (ran) {
@@ -590,17 +563,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
 
 int ipm_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
                 scilabVar *out) {
-  try {
-    return serve(nin, in, nopt, nout, out);
-  } catch (const ast::InternalAbort &) {
-    throw;  // Scilab's abort or exit from a model function goes on
-  } catch (const std::exception &error) {
-    Scierror(999, "%s: Internal error: %s.\n", fname, error.what());
-    return STATUS_ERROR;
-  } catch (...) {
-    Scierror(999, "%s: Internal error.\n", fname);
-    return STATUS_ERROR;
-  }
+  return guarded(fname, [&] { return serve(nin, in, nopt, nout, out); });
 }
 
 }  // namespace mvt_scilab6

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "callable.hxx"
+#include "gateways/guard.h"
 #include "gateways/host_functions.h"
 #include "model/call.h"
 #include "model/parameters.h"
@@ -114,29 +115,15 @@ int run_function(types::Callable *function, int nin, scilabVar *in, scilabVar *o
     arguments.push_back(value(in[i]));
   }
   std::vector<types::InternalType *> results;
+  CallFailure failure;
   bool ran = false;
-  int number = 0;
-  std::wstring message;
   {
-    HeldArguments held(arguments);
     HiddenScopes scopes;
     scopes.hide();
-    try {
-      ran = call_user_function(function, arguments, 1, results);
-      if (!ran) {
-        const wchar_t *last = getLastErrorMessage();
-        message = last == nullptr ? L"" : last;
-        number = getLastErrorNumber();
-      }
-    } catch (const ast::InternalAbort &) {
-      throw;  // abort or exit: the end of the script, not a failure of the function
-    } catch (const ast::ScilabException &error) {
-      message = error.GetErrorMessage();
-      number = error.GetErrorNumber();
-    }
+    ran = call_catching(function, arguments, 1, results, failure);
   }
   if (!ran) {
-    raise_failure(number, message);
+    raise_failure(failure.number, failure.message);
     return STATUS_ERROR;
   }
   auto is_argument = [&arguments](const types::InternalType *result) {
@@ -280,16 +267,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
 
 int model_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
                   scilabVar *out) {
-  try {
-    return serve(nin, in, nopt, nout, out);
-  } catch (const ast::InternalAbort &) {
-    throw;  // Scilab's abort or exit from a model function goes on
-  } catch (const std::bad_alloc &) {
-    Scierror(999, "%s: No more memory.\n", fname);
-  } catch (...) {
-    Scierror(999, "%s: Internal error \r\n", fname);
-  }
-  return STATUS_ERROR;
+  return guarded(fname, [&] { return serve(nin, in, nopt, nout, out); });
 }
 
 }  // namespace mvt_scilab6

@@ -12,6 +12,7 @@
 #include "scilabexception.hxx"
 #include "state.h"
 extern "C" {
+#include "lasterror.h"
 #include "sciprint.h"
 }
 
@@ -96,6 +97,25 @@ bool call_user_function(types::Callable *function, std::vector<types::InternalTy
     }
     throw;
   }
+}
+
+bool call_catching(types::Callable *function, std::vector<types::InternalType *> &arguments,
+                   int outputs, std::vector<types::InternalType *> &results, CallFailure &failure) {
+  HeldArguments held(arguments);
+  try {
+    if (call_user_function(function, arguments, outputs, results)) {
+      return true;
+    }
+    const wchar_t *last = getLastErrorMessage();
+    failure.message = last == nullptr ? L"" : last;
+    failure.number = getLastErrorNumber();
+  } catch (const ast::InternalAbort &) {
+    throw;
+  } catch (const ast::ScilabException &error) {
+    failure.message = error.GetErrorMessage();
+    failure.number = error.GetErrorNumber();
+  }
+  return false;
 }
 
 bool call_model_function(const ModelTarget &target, std::vector<types::InternalType *> &in,

@@ -36,6 +36,20 @@ class HeldArguments {
   std::vector<types::InternalType *> &values_;
 };
 
+// Why a function run by call_catching failed: its error message and
+// number (0 when it has none).
+struct CallFailure {
+  std::wstring message;
+  int number = 0;
+};
+
+// Runs function as call_user_function does, a reference held on every
+// argument while it runs; the error it raises is caught into failure.
+// Scilab's abort or exit goes on: it ends the script, it is no failure of
+// the function.  Returns false when it failed.
+bool call_catching(types::Callable *function, std::vector<types::InternalType *> &arguments,
+                   int outputs, std::vector<types::InternalType *> &results, CallFailure &failure);
+
 // Runs the Scilab function of target, or else what its name stands for
 // now; Scilab's own error when there is none.  Returns false when it
 // failed.
