@@ -89,30 +89,20 @@ function mvt_solve_string_field(opts, field, accepted)
     end
 endfunction
 
-// The interior point's second derivatives when the caller names none:
-// differences of the first derivatives take 4(N+C) calls a step, cheap
-// with linked routines; with Scilab functions the calls outweigh the
-// iterations that BFGS updates add (bench/solve).
-function h = mvt_solve_default_hessian(names)
-    h = "differences";
+// Whether the eight model functions are all linked routines, the case in
+// which a call costs less than the solver's own algebra around it: L-BFGS-B
+// then keeps 20 curvature pairs by default (its m-by-m algebra outweighs
+// the evaluations that fewer pairs take; 100 with Scilab functions), and
+// the interior point takes differences of the first derivatives, 4(N+C)
+// calls a step (with Scilab functions the calls outweigh the iterations
+// that BFGS updates add); bench/solve measures both.
+function all = mvt_solve_all_routines(names)
+    all = isdef("mvt_model_sc");
     for i = 1:8
-        if ~isdef("mvt_model_sc") | mvt_model_sc(names(i)) <> "routine" then
-            h = "bfgs";
+        if ~all then
             return
         end
-    end
-endfunction
-
-// L-BFGS-B's memory when the caller gives none.  setulb's own m-by-m
-// algebra outweighs the evaluations that fewer pairs take when the model
-// is linked routines, not when it is Scilab functions (bench/solve).
-function m = mvt_solve_default_memory(names)
-    m = 20;
-    for i = 1:8
-        if ~isdef("mvt_model_sc") | mvt_model_sc(names(i)) <> "routine" then
-            m = 100;
-            return
-        end
+        all = mvt_model_sc(names(i)) == "routine";
     end
 endfunction
 
@@ -674,12 +664,19 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     init_etat = init_etat(:);
     mvt_solve_check_values(init_etat, etatinf, etatsup, u0);
     opts = mvt_solve_options(opts, C, T);
+    routines = mvt_solve_all_routines(names);
     if opts.memory == [] then
-        opts.memory = mvt_solve_default_memory(names);
+        opts.memory = 100;
+        if routines then
+            opts.memory = 20;
+        end
     end
     hessian_chosen = opts.hessian == [];
     if hessian_chosen then
-        opts.hessian = mvt_solve_default_hessian(names);
+        opts.hessian = "bfgs";
+        if routines then
+            opts.hessian = "differences";
+        end
     end
 
     pb = struct("fname", fname, "names", names, "entries", entries, "init_etat", init_etat, "etatinf", etatinf, ..
@@ -1068,8 +1065,7 @@ function s = mvt_solve_ipm(pb, s)
     // of a Newton method are cheap.
     tol = min(opts.tol, opts.rtol) / 20;
     hessian = opts.hessian;
-    r = mvt_ipm_sc(pb.entries, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, s.u, ..
-        tol, min(opts.max_iter, pb.bfgs_budget), hessian, display, opts.output);
+    r = mvt_solve_ipm_run(pb, s.u, tol, hessian, min(opts.max_iter, pb.bfgs_budget), display);
     if pb.bfgs_budget < %inf & r.failure == [] & r.output_failure == "" & ..
             or(r.status == ["iteration-limit", "failed"]) then
         if display == 2 then
@@ -1079,8 +1075,7 @@ function s = mvt_solve_ipm(pb, s)
         spent = r.iterations;
         calls = r.calls;
         hessian = "differences";
-        r = mvt_ipm_sc(pb.entries, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, s.u, ..
-            tol, max(0, opts.max_iter - spent), hessian, display, opts.output);
+        r = mvt_solve_ipm_run(pb, s.u, tol, hessian, max(0, opts.max_iter - spent), display);
         r.iterations = r.iterations + spent;
         r.calls = r.calls + calls;
     end
@@ -1121,6 +1116,13 @@ function s = mvt_solve_ipm(pb, s)
             "interior point converged, but the trajectory of its controls has a largest violation of " + ..
             "%.3g (tolerance %.3g).", pb.fname, s.viol, opts.tol));
     end
+endfunction
+
+// One run of mvt_ipm_sc on the problem from the controls u.
+function r = mvt_solve_ipm_run(pb, u, tol, hessian, iterations, display)
+    opts = pb.opts;
+    r = mvt_ipm_sc(pb.entries, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, u, tol, ..
+        iterations, hessian, display, opts.output);
 endfunction
 
 // The sentence of the interior point's end, in the words of the model's
