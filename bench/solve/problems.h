@@ -677,8 +677,25 @@ inline std::vector<double> lagrangian_gradient(const Model &m, const double *u, 
   return g;
 }
 
-// Largest error |exact - difference| / max(1, |difference|) of the step
-// Hessians at a few steps.
+// z moved by -step and by +step in its component j, step = 1e-6 max(1, |z_j|):
+// the two points of a central difference.
+struct CentralPoints {
+  std::vector<double> minus, plus;
+  double step;
+};
+inline CentralPoints central_points(const std::vector<double> &z, int j) {
+  CentralPoints c{z, z, 1e-6 * std::max(1.0, std::fabs(z[at(j)]))};
+  c.plus[at(j)] += c.step;
+  c.minus[at(j)] -= c.step;
+  return c;
+}
+
+// |exact - difference| / max(1, |difference|).
+inline double relative_error(double exact, double difference) {
+  return std::fabs(exact - difference) / std::max(1.0, std::fabs(difference));
+}
+
+// Largest relative error of the step Hessians at a few steps.
 inline double step_hessian_error(const Model &m, const std::vector<double> &u,
                                  const std::vector<double> &x) {
   const int n = m.C + m.N;
@@ -699,20 +716,14 @@ inline double step_hessian_error(const Model &m, const std::vector<double> &u,
     std::vector<double> H(at(n) * at(n), 0.0);
     m.hess(z.data(), z.data() + m.C, k, sigma, lambda.data(), H.data());
     for (int j = 0; j < n; ++j) {
-      const double step = 1e-6 * std::max(1.0, std::fabs(z[at(j)]));
-      std::vector<double> plus(z);
-      std::vector<double> minus(z);
-      plus[at(j)] += step;
-      minus[at(j)] -= step;
+      const CentralPoints c = central_points(z, j);
       const auto gp =
-          lagrangian_gradient(m, plus.data(), plus.data() + m.C, k, sigma, lambda.data());
+          lagrangian_gradient(m, c.plus.data(), c.plus.data() + m.C, k, sigma, lambda.data());
       const auto gm =
-          lagrangian_gradient(m, minus.data(), minus.data() + m.C, k, sigma, lambda.data());
+          lagrangian_gradient(m, c.minus.data(), c.minus.data() + m.C, k, sigma, lambda.data());
       for (int i = 0; i < n; ++i) {
-        const double diff = (gp[at(i)] - gm[at(i)]) / (2 * step);
-        const double err =
-            std::fabs(H[at(i) * at(n) + at(j)] - diff) / std::max(1.0, std::fabs(diff));
-        worst = std::max(worst, err);
+        const double diff = (gp[at(i)] - gm[at(i)]) / (2 * c.step);
+        worst = std::max(worst, relative_error(H[at(i) * at(n) + at(j)], diff));
       }
     }
   }
@@ -736,19 +747,14 @@ inline double final_hessian_error(const Model &m, const std::vector<double> &x) 
   std::vector<double> g(at(n));
   m.phi_x(z.data(), g.data());
   for (int j = 0; j < n; ++j) {
-    const double step = 1e-6 * std::max(1.0, std::fabs(z[at(j)]));
-    std::vector<double> plus(z);
-    std::vector<double> minus(z);
-    plus[at(j)] += step;
-    minus[at(j)] -= step;
-    const double slope = (m.phi(plus.data()) - m.phi(minus.data())) / (2 * step);
-    worst = std::max(worst, std::fabs(g[at(j)] - slope) / std::max(1.0, std::fabs(slope)));
-    m.phi_x(plus.data(), gp.data());
-    m.phi_x(minus.data(), gm.data());
+    const CentralPoints c = central_points(z, j);
+    const double slope = (m.phi(c.plus.data()) - m.phi(c.minus.data())) / (2 * c.step);
+    worst = std::max(worst, relative_error(g[at(j)], slope));
+    m.phi_x(c.plus.data(), gp.data());
+    m.phi_x(c.minus.data(), gm.data());
     for (int i = 0; i < n; ++i) {
-      const double diff = sigma * (gp[at(i)] - gm[at(i)]) / (2 * step);
-      worst = std::max(worst,
-                       std::fabs(H[at(i) * at(n) + at(j)] - diff) / std::max(1.0, std::fabs(diff)));
+      const double diff = sigma * (gp[at(i)] - gm[at(i)]) / (2 * c.step);
+      worst = std::max(worst, relative_error(H[at(i) * at(n) + at(j)], diff));
     }
   }
   return worst;
@@ -785,16 +791,12 @@ inline double first_derivative_error(const Model &m, const std::vector<double> &
       }
       const auto g = lagrangian_gradient(m, z.data(), z.data() + m.C, k, sigma, lambda.data());
       for (int j = 0; j < n; ++j) {
-        const double step = 1e-6 * std::max(1.0, std::fabs(z[at(j)]));
-        std::vector<double> plus(z);
-        std::vector<double> minus(z);
-        plus[at(j)] += step;
-        minus[at(j)] -= step;
+        const CentralPoints c = central_points(z, j);
         const double diff =
-            (lagrangian(m, plus.data(), plus.data() + m.C, k, sigma, lambda.data()) -
-             lagrangian(m, minus.data(), minus.data() + m.C, k, sigma, lambda.data())) /
-            (2 * step);
-        worst = std::max(worst, std::fabs(g[at(j)] - diff) / std::max(1.0, std::fabs(diff)));
+            (lagrangian(m, c.plus.data(), c.plus.data() + m.C, k, sigma, lambda.data()) -
+             lagrangian(m, c.minus.data(), c.minus.data() + m.C, k, sigma, lambda.data())) /
+            (2 * c.step);
+        worst = std::max(worst, relative_error(g[at(j)], diff));
       }
     }
   }
