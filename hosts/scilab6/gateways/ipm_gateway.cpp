@@ -83,22 +83,19 @@ struct ModelFault {
 // The eight resolved names, held for the solve.
 class Targets {
  public:
+  // Resolved as a request resolves its names, kept for the solve.
   explicit Targets(const std::vector<std::wstring> &names) {
     for (int i = 0; i < role_count; ++i) {
-      targets_[i] = resolve_model(names[static_cast<std::size_t>(i)]);
+      const std::wstring &name = names[static_cast<std::size_t>(i)];
+      std::vector<char> narrow(utf8_size(name.c_str()) + 1);
+      write_utf8(name.c_str(), narrow.data());
+      found_[i] = &resolved_.of(static_cast<Role>(i), narrow.data(), narrow.size() - 1);
     }
   }
-  Targets(const Targets &) = delete;
-  Targets &operator=(const Targets &) = delete;
-  ~Targets() {
-    for (ModelTarget &target : targets_) {
-      release_target(target);
-    }
-  }
-  const ModelTarget &operator[](int role) const { return targets_[role]; }
+  const ModelTarget &operator[](int role) const { return *found_[role]; }
   int missing() const {
     for (int i = 0; i < role_count; ++i) {
-      if (targets_[i].function == nullptr && targets_[i].routine == nullptr) {
+      if (found_[i]->function == nullptr && found_[i]->routine == nullptr) {
         return i;
       }
     }
@@ -106,7 +103,8 @@ class Targets {
   }
 
  private:
-  ModelTarget targets_[role_count];
+  ModelTargets resolved_;
+  const ModelTarget *found_[role_count] = {};
 };
 
 // The user's model as the solver calls it: a Scilab function on fresh
