@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Builds the fuzzer with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer (the library, the in-memory host and the fuzzer
-# all instrumented) and runs it for a bounded time from the committed seed
-# corpus, with a fixed seed.  Exits non-zero on any finding: a crash, a
+# all instrumented) and runs it for a fixed number of executions from the
+# committed seed corpus, with a fixed seed: the same campaign on every
+# machine, however fast.  Exits non-zero on any finding: a crash, a
 # sanitizer report, a leak, a broken invariant, an input that runs too long
 # or uses too much memory.
 #
 #   MVT_FUZZ_BUILD_DIR  build folder (default: build/fuzz)
-#   MVT_FUZZ_SECONDS    how long to fuzz (default: 150)
-#   MVT_FUZZ_RUNS       stop after this many executions (default: no limit)
+#   MVT_FUZZ_RUNS       executions (default: 150000, about 150 s on one core)
+#   MVT_FUZZ_SECONDS    a time limit besides (default: none)
 #   MVT_FUZZ_JOBS       parallel build jobs (default: all cores)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MVT_FUZZ_BUILD_DIR:-$root/build/fuzz}
-seconds=${MVT_FUZZ_SECONDS:-150}
-runs=${MVT_FUZZ_RUNS:--1}
+runs=${MVT_FUZZ_RUNS:-150000}
+seconds=${MVT_FUZZ_SECONDS:-0}
 jobs=${MVT_FUZZ_JOBS:-$(nproc)}
 
 # clang and its runtimes (libFuzzer, the sanitizers), from Debian.
@@ -54,4 +55,8 @@ if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
   exit 1
 fi
 grep -E '^#[0-9]+[[:space:]]+DONE' "$work/log" | tail -1 || true
-echo "fuzz: ${executions:-?} executions in ${seconds} s, no finding"
+if [ "${executions:-0}" -lt "$runs" ]; then
+  echo "fuzz: FAILED: ${executions:-no} executions of the $runs asked (time limit ${seconds} s)"
+  exit 1
+fi
+echo "fuzz: ${executions} executions, no finding"

@@ -17,7 +17,10 @@
 // Environment: MVT_BENCH_REPS (timed repetitions of each solve, the median
 // is shown; default 3); MVT_BENCH_SOLVE_PROBLEMS (the problems solved,
 // names separated by spaces, default all of them: "bryson-denham
-// pendulum vanderpol cart-pole lane-car heat fishing").  No time is
+// pendulum vanderpol cart-pole lane-car heat fishing");
+// MVT_BENCH_SOLVE_STEPS (the horizons of Bryson-Denham, default "50 100
+// 200"); MVT_BENCH_SOLVE_VARIANTS (0: only the solvers' defaults, not
+// optim and 20 pairs; default 1).  No time is
 // judged: the script exits with 1 only when a solve cannot run, a model's
 // derivatives fail mvt_check_sc, or a cost is more than 1e-4 away from the
 // reference.
@@ -33,6 +36,8 @@ end
 reps = evstr(getenv("MVT_BENCH_REPS", "3"));
 selected = strsplit(stripblanks(getenv("MVT_BENCH_SOLVE_PROBLEMS", ..
     "bryson-denham pendulum vanderpol cart-pole lane-car heat fishing")), "/ +/")';
+bd_steps = evstr(strsplit(stripblanks(getenv("MVT_BENCH_SOLVE_STEPS", "50 100 200")), "/ +/")');
+variants_run = getenv("MVT_BENCH_SOLVE_VARIANTS", "1") <> "0";
 
 function bs_fail(message)
     mprintf("bench_solve: %s\n", message);
@@ -122,16 +127,16 @@ try
     // whether the variants (optim, 20 pairs) run too: on the first five.
     problems = list();
     if or(selected == "bryson-denham") then
-        for T = [50, 100, 200]
+        for T = bd_steps
             [x0, lo, hi, alpha, u0] = bd_problem(T, 1 / 9);
             problems($ + 1) = list("bryson-denham", T, bd_names(), x0, lo, hi, alpha, u0, -%inf, %inf, ..
-                bd_c_names(), %t);
+                bd_c_names(), variants_run);
         end
     end
     for name = sm_problem_names()
         if or(selected == name) then
             [names, x0, lo, hi, alpha, u0, umin, umax] = sm_problem(name);
-            variants = or(name == ["pendulum", "vanderpol"]);
+            variants = variants_run & or(name == ["pendulum", "vanderpol"]);
             problems($ + 1) = list(name, size(u0, 2), names, x0, lo, hi, alpha, u0, umin, umax, ..
                 sm_c_names(name), variants);
         end

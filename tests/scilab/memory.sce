@@ -11,13 +11,6 @@ try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
 
-  // Resident size of this process, in kB.
-  function kb = tm_resident_kb()
-    status = mgetl("/proc/self/status");
-    line = status(grep(status, "VmRSS:"));
-    kb = strtod(tokens(line)(2));
-  endfunction
-
   // Failing requests are among them: a model function raising an error,
   // one returning a string, an input of the wrong type.
   function y = tm_f_fails(u, x, k)

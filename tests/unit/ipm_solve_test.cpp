@@ -6,6 +6,7 @@
 // gives NaN.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -327,6 +328,23 @@ struct StatusCase {
 
 class StatusTest : public testing::TestWithParam<StatusCase> {};
 
+// The names that the help pages give the statuses, written out here.
+const char *documented_name(Status status) {
+  switch (status) {
+    case Status::converged:
+      return "converged";
+    case Status::iteration_limit:
+      return "iteration-limit";
+    case Status::infeasible:
+      return "infeasible";
+    case Status::failed:
+      return "failed";
+    case Status::stopped:
+      return "stopped";
+  }
+  return "";
+}
+
 TEST_P(StatusTest, SaysWhyItStopped) {
   const StatusCase &c = GetParam();
   QpCase qp = mvt::test::bryson_denham(20, 1.0 / 9.0);
@@ -343,8 +361,7 @@ TEST_P(StatusTest, SaysWhyItStopped) {
   options.max_iterations = c.max_iterations;
   const Result r = mvt::ipm::solve(model, qp.problem, options);
   EXPECT_EQ(r.status, c.status) << r.message;
-  EXPECT_EQ(std::string(mvt::ipm::status_name(r.status)),
-            std::string(mvt::ipm::status_name(c.status)));
+  EXPECT_STREQ(mvt::ipm::status_name(r.status), documented_name(c.status));
   if (c.status == Status::failed) {
     ASSERT_TRUE(r.has_failure);
     EXPECT_EQ(r.failure.role, c.role);
@@ -379,16 +396,31 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"phi_x_gives_nan", Role::phi_x, 20, 0, 3000, false, Status::failed}),
     [](const testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });
 
-// Calls per role agree with the sweeps counted, and the BFGS mode makes
+// The model as the solver sees it, counting its calls per role.
+struct CountingModel : mvt::ipm::TrajectoryModel {
+  explicit CountingModel(mvt::ipm::TrajectoryModel &model) : inner(model) {}
+  int evaluate(Role role, const double *u, const double *x, int k, double *out) override {
+    ++calls[static_cast<std::size_t>(role)];
+    return inner.evaluate(role, u, x, k, out);
+  }
+  mvt::ipm::TrajectoryModel &inner;
+  std::array<long long, mvt::ipm::role_count> calls{};
+};
+
+// The calls per role that the result reports are those the model
+// received, they agree with the sweeps counted, and the BFGS mode makes
 // no calls beyond the first derivatives.
 TEST(CallCountTest, CallsPerRoleFollowTheSweeps) {
   for (const HessianMode mode : {HessianMode::differences, HessianMode::stage_bfgs}) {
     QpCase qp = mvt::test::bryson_denham(20, 1.0 / 9.0);
+    CountingModel model(qp.model);
     Options options;
     options.hessian = mode;
-    const Result r = mvt::ipm::solve(qp.model, qp.problem, options);
+    const Result r = mvt::ipm::solve(model, qp.problem, options);
     ASSERT_EQ(r.status, Status::converged) << r.message;
-    const auto calls = [&](Role role) { return r.calls[static_cast<std::size_t>(role)]; };
+    EXPECT_EQ(r.calls, model.calls);
+    const auto calls = [&](Role role) { return model.calls[static_cast<std::size_t>(role)]; };
+    EXPECT_GT(calls(Role::f), 0);
     EXPECT_EQ(calls(Role::L), 20 * r.value_sweeps);
     EXPECT_EQ(calls(Role::phi), r.value_sweeps);
     EXPECT_EQ(calls(Role::phi_x), r.derivative_sweeps + 2 * r.hessian_sweeps);

@@ -3,10 +3,12 @@
 //
 // The example with the model in C (demos/bryson_denham_c.sce, building
 // demos/bryson_denham_model.c) runs as written and solves the problem.
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
 demos = fullpath(string(mirvastlib)(1) + "/../demos") + filesep();
 exec(demos + "bryson_denham_c.sce", -1);
 assert_checkequal(status, "converged");
-assert_checkalmostequal(J, 4.036421, 1e-3);
+// The optimum of the same discrete problem, solved by qld.
+assert_checkalmostequal(J, ts_discrete_optimum(T, l, -1e6, 1e6), 1e-6);
 assert_checkequal(routines, ["bd_c_L", "bd_c_L_u", "bd_c_L_x", "bd_c_f", "bd_c_f_u", "bd_c_f_x", "bd_c_phi", "bd_c_phi_x"]);
 assert_checkequal(h, 1 / T);
 // The same solve with the Scilab model gives the same controls, with the

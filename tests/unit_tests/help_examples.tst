@@ -49,7 +49,10 @@ claims.mvt_J_sc = "assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(si
     "assert_checkalmostequal(etat, (0:T) / 10, 1e-12); assert_checktrue(FI_opt < FI); " + ..
     "assert_checkalmostequal(FI_opt, mvt_J_sc(matrix(v_opt, 1, T), 0, lo, hi, 1, 100, [0; 0]), 1e-12)";
 claims.mvt_T_sc = "assert_checkalmostequal(violation, 0.2, 1e-12)";
-claims.mvt_check_defaults = "assert_checktrue(or(fieldnames(opts) == ""quiet""))";
+// The defaults with quiet set, every other field as it was.
+defaults_claim = "d = %s(); assert_checkfalse(d.quiet); assert_checktrue(opts.quiet); " + ..
+    "d.quiet = %%t; assert_checkequal(opts, d)";
+claims.mvt_check_defaults = msprintf(defaults_claim, "mvt_check_defaults");
 claims.mvt_check_sc = "assert_checkfalse(report.ok); assert_checktrue(report.functions(4).transposed)";
 claims.mvt_failure_sc = "assert_checktrue(failed); assert_checktrue(strindex(reason, ""Internal error"") <> []); " + ..
     "assert_checkequal(list(message, name, step), list(""no dynamics at step 3"", ""f"", 3))";
@@ -62,7 +65,7 @@ claims.mvt_model_sc = "assert_checkequal(kind, """"); assert_checkequal(fn, []);
 claims.mvt_path = "assert_checkequal(root, fullpath(string(mirvastlib)(1) + ""/..""));" + ..
     "assert_checkequal(size(names, ""*""), 8); assert_checkequal(size(hi), [2, 21])";
 claims.mvt_setf_sc = "assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T])";
-claims.mvt_solve_defaults = "assert_checktrue(or(fieldnames(opts) == ""quiet""))";
+claims.mvt_solve_defaults = msprintf(defaults_claim, "mvt_solve_defaults");
 // Then Bryson-Denham with T = 50: its exact optimum 4/(9 l) = 4, within
 // the discretisation's gap.
 // The parameters' example: the first example's cost, then a final state
@@ -72,7 +75,12 @@ claims.mvt_solve_sc = "assert_checkequal(status, ""converged""); " + ..
     "assert_checktrue(x_h($) < 0.8 - 1e-3 & abs(x_h($) - 0.5) < 0.05); " + ..
     "assert_checkalmostequal(x($), 0.8, 1e-6); assert_checktrue(max(x) <= 0.8 + 1e-6); " + ..
     "assert_checkequal(status_bd, ""converged""); assert_checkalmostequal(J_bd, bd_exact_cost(1 / 9), 1e-2)";
-claims.mvt_washup_sc = "assert_checkequal(FI2, FI)";
+// The cost of the mvt_J_sc page's example, and the storage given back:
+// too small to show in the resident size at T = 10, it is shown on the
+// support's wide model.
+claims.mvt_washup_sc = "assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(FI2, FI); " + ..
+    "[held, array_kb] = tm_hold_work_storage(); mvt_washup_sc(); " + ..
+    "assert_checktrue(held - tm_resident_kb() >= 0.9 * array_kb)";
 
 root = fullpath(string(mirvastlib)(1) + "/..");
 pages = gsort(findfiles(root + "/help/en_US", "*.xml"), "g", "i");

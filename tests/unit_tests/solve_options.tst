@@ -132,7 +132,12 @@ good = struct("functions", fn, "tol", 1e-3, "max_outer", 2, "c0", 10, "growth", 
     "display", "off", "output", ts_no_stop, "method", "al", "max_iter", 10, "hessian", "bfgs");
 ts_ran = 0;
 [u, x, J, status, hist, info] = mvt_solve_sc(n, x0, lo, hi, alpha, u0, good);
-assert_checktrue(ts_ran > 0 & or(status == ["converged", "outer-limit"]));
+assert_checktrue(ts_ran > 0);
+// well-formed options: max_outer, two outer iterations, far from the
+// optimum at tol 1e-3
+assert_checkequal(status, "outer-limit");
+assert_checkequal(info.outer, 2);
+assert_checkequal(size(hist, 1), 2);
 // well-formed options: c0 and growth
 assert_checktrue(hist(1, 6) == 10 & (size(hist, 1) < 2 | hist(2, 6) == 20));
 

@@ -100,13 +100,25 @@ for i = 1:length(extreme)
     assert_checktrue(strindex(info.message, e(4)) <> []);
 end
 
-// A feasible problem that stops at the limit and one that converges
-// also release the work storage once, after a single mvt_setf_sc.
-for limit = [2, 30]
+// A feasible problem that stops at the limit (two outer iterations are
+// far from the optimum) and one that converges well before it also
+// release the work storage once, after a single mvt_setf_sc.
+// max_outer, status, message
+limits = list(list(2, "outer-limit", "Stopped at the limit of 2 outer iterations"), ..
+    list(30, "converged", "Converged in "));
+for i = 1:length(limits)
+    limit = limits(i)(1);
     ts_calls = zeros(1, 4);
     [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
         struct("method", "al", "quiet", %t, "functions", counted, "max_outer", limit));
-    assert_checktrue(or(status == ["outer-limit", "converged"]));
+    assert_checkequal(status, limits(i)(2));
+    assert_checktrue(strindex(info.message, limits(i)(3)) <> []);
+    if status == "outer-limit" then
+        assert_checkequal(info.outer, limit);
+    else
+        assert_checktrue(info.outer < limit);
+    end
+    assert_checkequal(size(hist, 1), info.outer);
     assert_checktrue(and(ts_calls([1, 4]) == [1, 1]));
     // optim's evaluations, the objective of every outer iteration
     assert_checkequal(ts_calls(2), info.evaluations + info.outer);
@@ -135,8 +147,15 @@ assert_checktrue(and(ts_calls([1, 4]) == [1, 1]));
 n = bd_names();
 mvt_setf_sc(n(1), n(2), n(3), n(4), n(5), n(6), n(7), n(8));
 FI = mvt_J_sc(u0, init_etat, etatinf, etatsup, alpha, 1, zeros(4, 1));
-// the library works after a failed solve
-assert_checktrue(isreal(FI) & size(FI, "*") == 1);
+// the library works after a failed solve: the cost of u0 (no control
+// cost, the bounds' penalty along its trajectory), from the definitions
+[xs, vs] = ts_simulate(u0);
+known = sum(u0 .^ 2) / (2 * T);
+for k = 0:T
+    known = known + tm_penalty([xs(k + 1); vs(k + 1)], k, etatinf, etatsup, alpha, 1, zeros(4, 1));
+end
+assert_checktrue(known > 1);
+assert_checkalmostequal(FI, known, 1e-12);
 mvt_washup_sc();
 
 // A name that mvt_setf_sc would refuse, empty or too long, is an error in

@@ -173,6 +173,42 @@ function m = tm_internal_error(fname)
 endfunction
 
 // ---------------------------------------------------------------------------
+// The work storage seen from outside the library: the resident size of the
+// process.  A model of 2500 states has a 2500 x 2500 state Jacobian, which
+// mvt_J_sc keeps in one work array of 48,828 kB; the allocator maps a
+// block that large on its own and gives it back to the system when it is
+// freed, so the resident size drops by that much when the storage is
+// released, and stays when it is not.
+
+// Resident size of this process, in kB.
+function kb = tm_resident_kb()
+  tm_status = mgetl("/proc/self/status");
+  kb = strtod(tokens(tm_status(grep(tm_status, "VmRSS:")))(2));
+endfunction
+
+function y = tm_wide_f(u, x, k), y = x + u; endfunction
+function J = tm_wide_f_u(u, x, k), J = ones(x); endfunction
+function J = tm_wide_f_x(u, x, k), J = eye(size(x, 1), size(x, 1)); endfunction
+function y = tm_wide_L(u, x, k), y = u^2; endfunction
+function g = tm_wide_L_u(u, x, k), g = 2 * u; endfunction
+function g = tm_wide_L_x(u, x, k), g = zeros(x); endfunction
+function y = tm_wide_phi(x, k), y = 0; endfunction
+function g = tm_wide_phi_x(x, k), g = zeros(x); endfunction
+
+// Registers the wide model and evaluates it once, so that the library
+// holds its storage; returns the resident size then and the size of the
+// Jacobian's array, in kB.
+function [resident, array_kb] = tm_hold_work_storage()
+  N = 2500;
+  T = 2;
+  mvt_setf_sc("tm_wide_L", "tm_wide_L_u", "tm_wide_L_x", "tm_wide_f", "tm_wide_f_u", ..
+              "tm_wide_f_x", "tm_wide_phi", "tm_wide_phi_x");
+  mvt_J_sc(zeros(1, T), zeros(N, 1), -ones(N, T + 1), ones(N, T + 1), ones(N, 1), 1, zeros(2 * N, 1));
+  resident = tm_resident_kb();
+  array_kb = N * N * 8 / 1024;
+endfunction
+
+// ---------------------------------------------------------------------------
 // The model as routines linked into Scilab: C (tm_model.c) and Fortran
 // (tm_model.f90).  gfortran emits a subroutine's name in lower case with a
 // trailing underscore; linked with the "f" flag it is named without the
