@@ -1293,17 +1293,19 @@ bool Solver::restore() {
     // a point that meets them (a restoration started where the dynamics
     // already hold to the rounding), nothing is infeasible: the filter
     // only accepts no point near this one.
-    const bool settled = inner_result.status == Status::converged ||
-                         inner_result.status == Status::precision_limit;
+    const bool settled =
+        inner_result.status == Status::converged || inner_result.status == Status::precision_limit;
     infeasible_ = settled && restored_violation(elastic, phase.iterate().v) >
                                  std::fmax(options_.tol, rounding_level(phase.iterate().v));
     if (infeasible_) {
-      message_ = "the restoration phase converged to a point where the dynamics and the bounds "
-                 "cannot be met together";
+      message_ =
+          "the restoration phase converged to a point where the dynamics and the bounds "
+          "cannot be met together";
     } else if (settled) {
-      message_ = "the line search found no acceptable step, and the restoration phase converged "
-                 "to a point that meets the dynamics and the bounds but that the filter does not "
-                 "accept";
+      message_ =
+          "the line search found no acceptable step, and the restoration phase converged "
+          "to a point that meets the dynamics and the bounds but that the filter does not "
+          "accept";
     } else {
       message_ = "the line search found no acceptable step, and the restoration phase stopped: " +
                  phase.message_;
@@ -1421,8 +1423,7 @@ Result Solver::run() {
     }
     // A first-order point, tested for a positive definite reduced Hessian
     // where the last factorisation does not vouch for it.
-    if (!in_restoration_ &&
-        (status == Status::converged || status == Status::precision_limit) &&
+    if (!in_restoration_ && (status == Status::converged || status == Status::precision_limit) &&
         (!factorised_ || delta_w_ > 0.0)) {
       ++hessian_sweeps_;
       result.indefinite = indefinite_here();
