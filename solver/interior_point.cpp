@@ -284,6 +284,8 @@ class Solver {
   std::array<long long, role_count> extra_calls_{};  // those of a restoration phase
   std::string message_;
   double first_objective_ = 0.0;
+  bool has_rejected_ = false;
+  Failure rejected_;
   bool factorised_ = false;  // a factorisation was made
 };
 
@@ -1034,6 +1036,8 @@ bool Solver::line_search() {
       if (failure.failure.code != 0) {
         throw;
       }
+      has_rejected_ = true;
+      rejected_ = failure.failure;
       return false;
     }
     return true;
@@ -1287,6 +1291,10 @@ bool Solver::restore() {
   if (inner_result.has_failure) {
     throw EvaluationFailure{inner_result.failure};
   }
+  if (inner_result.has_rejected) {
+    has_rejected_ = true;  // the phase calls the model's f and its Jacobians in their roles
+    rejected_ = inner_result.rejected;
+  }
   if (!phase.stopped_early()) {
     // Converged, the restoration problem's optimum leaves the dynamics
     // violated: no nearby point meets them together with the bounds.  At
@@ -1479,6 +1487,8 @@ void Solver::finish(Result &result) {
       break;
   }
   result.message = text;
+  result.has_rejected = has_rejected_;
+  result.rejected = rejected_;
   result.iterations = iteration_;
   result.history = history_;
   result.value_sweeps = value_sweeps_;

@@ -183,6 +183,10 @@ struct Result {
   // limit at a point where no factorisation was made or the last one
   // needed regularisation.
   bool indefinite = false;
+  // The last trial point of a line search rejected for a value that is
+  // not a number: which call gave it (code 0).
+  bool has_rejected = false;
+  Failure rejected;
 };
 
 // Sizes that disagree with problem.n, c and t, crossed bounds or
