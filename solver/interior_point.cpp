@@ -1316,7 +1316,7 @@ bool Solver::restore() {
           "accept";
     } else {
       message_ = "the line search found no acceptable step, and the restoration phase stopped: " +
-                 phase.message_;
+                 (phase.message_.empty() ? inner_result.message : phase.message_);
     }
     return false;
   }
