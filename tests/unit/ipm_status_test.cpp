@@ -30,10 +30,10 @@ mvt::test::QpCase demo_bryson_denham() {
   const int t = 50;
   mvt::test::QpCase qp = mvt::test::bryson_denham(t, 1.0 / 9.0);
   mvt::ipm::Problem &p = qp.problem;
-  for (int k = 1; k < t; ++k) {
-    p.state_lower[static_cast<std::size_t>(2 * k)] = -1e3;
-    p.state_lower[static_cast<std::size_t>(2 * k + 1)] = -1e3;
-    p.state_upper[static_cast<std::size_t>(2 * k + 1)] = 1e3;
+  for (std::size_t k = 1; k < static_cast<std::size_t>(t); ++k) {
+    p.state_lower[2 * k] = -1e3;
+    p.state_lower[2 * k + 1] = -1e3;
+    p.state_upper[2 * k + 1] = 1e3;
   }
   p.alpha = {1.0, 1.0};
   return qp;
