@@ -1098,14 +1098,10 @@ function s = mvt_solve_ipm(pb, s)
     else
         s.x = r.x;
     end
-    status = r.status;
-    if r.output_failure <> "" then
-        status = "failed";
-    end
-    s = mvt_solve_end(s, status, mvt_solve_ipm_message(pb, s, r));
+    s = mvt_solve_end(s, mvt_solve_ipm_status(pb, s, r), mvt_solve_ipm_message(pb, s, r));
     // Derivatives that do not match their functions lead Newton's steps
     // to a point that only looks optimal.
-    if or(s.status == ["converged", "infeasible", "iteration-limit"]) then
+    if or(s.status == ["converged", "infeasible", "iteration-limit", "precision-limit"]) then
         s = mvt_solve_stop_wrong_gradient(pb, s);
         if s.status == "failed" then
             return
@@ -1115,6 +1111,28 @@ function s = mvt_solve_ipm(pb, s)
         s = mvt_solve_end(s, "precision-limit", msprintf("%s: Stopped at the precision limit: the " + ..
             "interior point converged, but the trajectory of its controls has a largest violation of " + ..
             "%.3g (tolerance %.3g).", pb.fname, s.viol, opts.tol));
+    end
+endfunction
+
+// The status of the interior point's end, as the point returned shows
+// it: "infeasible" only where the trajectory of the controls violates the
+// bounds by more than opts.tol (the solver's own tolerance is tighter).
+function status = mvt_solve_ipm_status(pb, s, r)
+    status = r.status;
+    if r.output_failure <> "" then
+        status = "failed";
+    elseif status == "infeasible" & s.viol <= pb.opts.tol then
+        status = "precision-limit";
+    end
+endfunction
+
+// The sentence said of a point whose reduced Hessian was not positive
+// definite, "" otherwise.
+function note = mvt_solve_ipm_curvature_note(r)
+    note = "";
+    if r.indefinite then
+        note = " The reduced Hessian is not positive definite at this point: it may be a saddle point or " + ..
+            "a maximum, not a minimum.";
     end
 endfunction
 
@@ -1158,10 +1176,28 @@ function message = mvt_solve_ipm_message(pb, s, r)
         end
         return
     end
-    select r.status
+    if r.status == "failed" & r.rejected <> [] then
+        f = r.rejected;
+        value = %inf;
+        if f.kind == "nan" then
+            value = %nan;
+        end
+        message = msprintf("%s: The model gave a value that is not a number at a point the line search " + ..
+            "tried: %s (%s) returned %s at step %d, and no shorter step was accepted.", fname, ..
+            pb.names(f.role), mvt_model_roles()(f.role), mvt_solve_nonfinite(value), f.step);
+        return
+    end
+    select mvt_solve_ipm_status(pb, s, r)
     case "converged" then
         message = msprintf("%s: Converged in %d interior-point iterations: %s, estimated relative cost " + ..
-            "gap %.3g.", fname, r.iterations, figures, s.gap);
+            "gap %.3g.", fname, r.iterations, figures, s.gap) + mvt_solve_ipm_curvature_note(r);
+    case "precision-limit" then
+        message = msprintf("%s: %s, after %d interior-point iterations: %s, estimated relative cost gap " + ..
+            "%.3g; tolerances %.3g and %.3g.", fname, r.message, r.iterations, figures, s.gap, pb.opts.tol, ..
+            pb.opts.rtol) + mvt_solve_ipm_curvature_note(r);
+    case "unbounded" then
+        message = msprintf("%s: The cost decreases without bound: J = %.3g after %d interior-point " + ..
+            "iterations at controls as large as %.3g, %s.", fname, s.J, r.iterations, max(abs(s.u)), figures);
     case "iteration-limit" then
         message = msprintf("%s: Stopped at the limit of %d interior-point iterations (opts.max_iter): %s.", ..
             fname, pb.opts.max_iter, figures);
@@ -1245,8 +1281,22 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     // u          C x T controls found
     // x          N x (T+1) trajectory of u
     // J          the objective sum L + phi at u, without any penalty
-    // status     "converged", "outer-limit", "precision-limit", "infeasible",
-    //            "stopped" (by opts.output) or "failed"
+    // status     "converged": the tolerances are met at the point returned;
+    //            "precision-limit": no further progress at a point within
+    //            acceptable tolerances (violation at most 1e-8, other errors
+    //            at most 1e-6, or those asked for when looser): the tolerances
+    //            asked for lie below what the arithmetic gives;
+    //            "iteration-limit" ("ipm", opts.max_iter) or "outer-limit"
+    //            ("al", opts.max_outer): the limit was reached first;
+    //            "infeasible": the trajectory returned violates the bounds by
+    //            more than opts.tol and no nearby control does better;
+    //            "unbounded": at controls whose trajectory meets the bounds,
+    //            J fell below -1e20 max(1, |J at u0|) or a control or state
+    //            passed 1e20 in magnitude: the cost decreases without bound;
+    //            "stopped" (by opts.output); "failed": a model function, opts.output
+    //            or the search failed, or the derivatives do not match.  A
+    //            message that says the reduced Hessian is not positive definite
+    //            marks a first-order point that may be a saddle or a maximum.
     // hist       one row per outer iteration, columns:
     //            1 iteration, 2 objective, 3 penalised cost, 4 largest scaled
     //            violation, 5 largest multiplier shift of a satisfied bound,

@@ -92,12 +92,18 @@ const char *status_name(Status status) {
       return "converged";
     case Status::iteration_limit:
       return "iteration-limit";
+    case Status::precision_limit:
+      return "precision-limit";
     case Status::infeasible:
       return "infeasible";
+    case Status::unbounded:
+      return "unbounded";
     case Status::failed:
       return "failed";
     case Status::stopped:
       return "stopped";
+    case Status::running:
+      return "running";
   }
   return "";
 }
@@ -197,10 +203,16 @@ class Solver {
   Errors errors(double mu, double negligible = 0.0) const;
   Errors final_errors() const;
   bool converged() const;
+  bool unbounded() const;
+  double rounding_level(const std::vector<double> &v) const;
+  Status status_here() const;
+  Status stalled_status() const;
+  bool indefinite_here();
   double least_mu() const;
-  double primal_violation() const;
+  double primal_violation() const { return primal_violation(it_.v, values_); }
+  double primal_violation(const std::vector<double> &v, const Values &values) const;
 
-  void build_system();
+  void build_system(HessianMode hessian);
   bool factorise();
   void directions();
   void fixed_multiplier_steps();
@@ -215,6 +227,7 @@ class Solver {
   void update_bfgs(const std::vector<double> &v_old, const Derivatives &old);
 
   bool restore();
+  double restored_violation(const RestorationModel &elastic, const std::vector<double> &w);
   void record(double step, int trials);
   void log_line(const Iteration &row) const;
   void finish(Result &result);
@@ -270,6 +283,10 @@ class Solver {
   long long hessian_sweeps_ = 0;
   std::array<long long, role_count> extra_calls_{};  // those of a restoration phase
   std::string message_;
+  double first_objective_ = 0.0;
+  bool has_rejected_ = false;
+  Failure rejected_;
+  bool factorised_ = false;  // a factorisation was made
 };
 
 Solver::Solver(TrajectoryModel &model, const Problem &problem, const Options &options)
@@ -580,8 +597,8 @@ std::vector<double> Solver::lagrangian_gradient(double negligible) const {
 
 // The largest violation, in units of alpha, of the dynamics and of the
 // bounds as given (not relaxed).
-double Solver::primal_violation() const {
-  const std::vector<double> r = residual(it_.v, values_);
+double Solver::primal_violation(const std::vector<double> &v, const Values &values) const {
+  const std::vector<double> r = residual(v, values);
   double largest = 0.0;
   for (int k = 0; k < problem_.t; ++k) {
     for (int i = 0; i < problem_.n; ++i) {
@@ -590,8 +607,8 @@ double Solver::primal_violation() const {
     }
   }
   for (std::size_t i = 0; i < index(nv_); ++i) {
-    const double below = original_lower_[i] - it_.v[i];
-    const double above = it_.v[i] - original_upper_[i];
+    const double below = original_lower_[i] - v[i];
+    const double above = v[i] - original_upper_[i];
     largest = std::fmax(largest, std::fmax(0.0, std::fmax(below, above)) / scale_[i]);
   }
   return largest;
@@ -664,6 +681,65 @@ bool Solver::converged() const {
   return e.overall() <= options_.tol && e.gap <= options_.tol;
 }
 
+// At a point that meets the dynamics and the bounds (to tol, or to the
+// rounding of its largest variable), the objective far below that of the
+// first point or a variable beyond diverging_iterates: the cost decreases
+// without bound.  Never in the restoration phase, whose cost is bounded.
+bool Solver::unbounded() const {
+  if (in_restoration_) {
+    return false;
+  }
+  const double largest = largest_magnitude(it_.v);
+  const bool beyond =
+      values_.objective < -objective_unbounded * std::fmax(1.0, std::fabs(first_objective_)) ||
+      largest > diverging_iterates;
+  return beyond && primal_violation() <= std::fmax(options_.tol, rounding_level(it_.v));
+}
+
+// The violation, in units of alpha, that the rounding of the variables of
+// v alone can make.
+double Solver::rounding_level(const std::vector<double> &v) const {
+  return 1e3 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, largest_magnitude(v)) /
+         *std::min_element(problem_.alpha.begin(), problem_.alpha.end());
+}
+
+// The status the solve ends with at the current point, or running.
+Status Solver::status_here() const {
+  if (converged()) {
+    return Status::converged;
+  }
+  if (unbounded()) {
+    return Status::unbounded;
+  }
+  return iteration_ >= options_.max_iterations ? Status::iteration_limit : Status::running;
+}
+
+// The status of a solve that can make no further step from its point:
+// the precision limit when the point is acceptable (its violation at most
+// max(tol, acceptable_violation), its other errors at most max(tol,
+// acceptable_tolerance)), infeasible when the restoration phase converged
+// to a point that violates the dynamics or the bounds by more than tol
+// and this one does too, failed otherwise.
+Status Solver::stalled_status() const {
+  if (unbounded()) {
+    return Status::unbounded;
+  }
+  const Errors e = final_errors();
+  const double loose = std::fmax(options_.tol, acceptable_tolerance);
+  if (e.primal <= std::fmax(options_.tol, acceptable_violation) && e.dual <= loose &&
+      e.complementarity <= loose && e.gap <= loose) {
+    return Status::precision_limit;
+  }
+  return infeasible_ && e.primal > options_.tol ? Status::infeasible : Status::failed;
+}
+
+// Whether the reduced Hessian of the barrier problem, with difference
+// Hessians, is not positive definite at the current point.
+bool Solver::indefinite_here() {
+  build_system(HessianMode::differences);
+  return !riccati_.factorise(system_, 0.0);
+}
+
 // The least barrier parameter: tol / 10 as IPOPT's, or less when the
 // bounds counted in the duality gap, each about mu there, would hold it
 // above half the tolerance of the gap.
@@ -676,13 +752,13 @@ double Solver::least_mu() const {
 
 // The Hessians of the steps with the bounds' diagonal, the barrier
 // gradient, the Jacobians and the residuals of the dynamics.
-void Solver::build_system() {
+void Solver::build_system(HessianMode hessian) {
   const int n = problem_.n;
   const int c = problem_.c;
   const int t = problem_.t;
   const int m = n + c;
   system_.resize(n, c, t);
-  const bool differences = options_.hessian == HessianMode::differences;
+  const bool differences = hessian == HessianMode::differences;
   for (int k = 0; k < t; ++k) {
     double *h = system_.hessian_of(k);
     if (differences) {
@@ -743,6 +819,7 @@ void Solver::build_system() {
 // Factorises with the least regularisation delta_w, of IPOPT's sequence,
 // that makes every reduced Hessian positive definite.
 bool Solver::factorise() {
+  factorised_ = true;
   delta_w_ = 0.0;
   if (riccati_.factorise(system_, 0.0)) {
     return true;
@@ -959,6 +1036,8 @@ bool Solver::line_search() {
       if (failure.failure.code != 0) {
         throw;
       }
+      has_rejected_ = true;
+      rejected_ = failure.failure;
       return false;
     }
     return true;
@@ -1212,13 +1291,33 @@ bool Solver::restore() {
   if (inner_result.has_failure) {
     throw EvaluationFailure{inner_result.failure};
   }
+  if (inner_result.has_rejected) {
+    has_rejected_ = true;  // the phase calls the model's f and its Jacobians in their roles
+    rejected_ = inner_result.rejected;
+  }
   if (!phase.stopped_early()) {
     // Converged, the restoration problem's optimum leaves the dynamics
-    // violated: no nearby point meets them together with the bounds.
-    infeasible_ = inner_result.status == Status::converged;
-    message_ = infeasible_ ? "the restoration phase converged to a point where the dynamics "
-                             "and the bounds cannot be met together"
-                           : "the restoration phase failed: " + inner_result.message;
+    // violated: no nearby point meets them together with the bounds.  At
+    // a point that meets them (a restoration started where the dynamics
+    // already hold to the rounding), nothing is infeasible: the filter
+    // only accepts no point near this one.
+    const bool settled =
+        inner_result.status == Status::converged || inner_result.status == Status::precision_limit;
+    infeasible_ = settled && restored_violation(elastic, phase.iterate().v) >
+                                 std::fmax(options_.tol, rounding_level(phase.iterate().v));
+    if (infeasible_) {
+      message_ =
+          "the restoration phase converged to a point where the dynamics and the bounds "
+          "cannot be met together";
+    } else if (settled) {
+      message_ =
+          "the line search found no acceptable step, and the restoration phase converged "
+          "to a point that meets the dynamics and the bounds but that the filter does not "
+          "accept";
+    } else {
+      message_ = "the line search found no acceptable step, and the restoration phase stopped: " +
+                 (phase.message_.empty() ? inner_result.message : phase.message_);
+    }
     return false;
   }
   // Back to the original problem at the restoration's point, with its
@@ -1246,6 +1345,21 @@ bool Solver::restore() {
   return true;
 }
 
+// The largest violation of the original problem at the restoration
+// phase's point w (infinite when its values are not numbers).
+double Solver::restored_violation(const RestorationModel &elastic, const std::vector<double> &w) {
+  std::vector<double> point(index(nv_));
+  elastic.original_point(w, point);
+  Values values;
+  try {
+    ++value_sweeps_;
+    evaluator_.values(point.data(), values);
+  } catch (const EvaluationFailure &) {
+    return infinity;
+  }
+  return primal_violation(point, values);
+}
+
 Result Solver::run() {
   Result result;
   Status status = Status::iteration_limit;
@@ -1258,6 +1372,7 @@ Result Solver::run() {
     ++derivative_sweeps_;
     evaluator_.derivatives(it_.v.data(), derivatives_);
     estimate_costates();
+    first_objective_ = values_.objective;
     const double theta0 = theta(it_.v, residual(it_.v, values_));
     theta_max_ = 1e4 * std::fmax(1.0, theta0);
     theta_min_ = 1e-4 * std::fmax(1.0, theta0);
@@ -1268,8 +1383,8 @@ Result Solver::run() {
       record(0.0, 0);
     }
     while (true) {
-      if (converged()) {
-        status = Status::converged;
+      status = status_here();
+      if (status == Status::converged) {
         break;
       }
       if (early_stop_ && early_stop_(it_.v)) {
@@ -1277,8 +1392,7 @@ Result Solver::run() {
         status = Status::converged;
         break;
       }
-      if (iteration_ >= options_.max_iterations) {
-        status = Status::iteration_limit;
+      if (status != Status::running) {
         break;
       }
       // The barrier parameter falls once its problem is solved well enough.
@@ -1287,19 +1401,19 @@ Result Solver::run() {
         mu_ = std::fmax(mu_least, std::fmin(kappa_mu * mu_, std::pow(mu_, theta_mu)));
         filter_.clear();
       }
-      build_system();
+      build_system(options_.hessian);
       if (!factorise()) {
         message_ = "no regularisation made the Newton system's reduced Hessian positive definite";
-        status = Status::failed;
+        status = stalled_status();
         break;
       }
       directions();
       if (!line_search()) {
         if (!restore()) {
-          status = infeasible_ ? Status::infeasible : Status::failed;
           if (message_.empty()) {
             message_ = "the line search found no acceptable step";
           }
+          status = stalled_status();
           break;
         }
         filter_.clear();
@@ -1310,10 +1424,17 @@ Result Solver::run() {
       }
       ++iteration_;
       record(alpha_primal_, trials_);
-      if (!in_restoration_ && monitor_stops()) {
+      if (!in_restoration_ && monitor_stops() && status_here() == Status::running) {
         status = Status::stopped;
         break;
       }
+    }
+    // A first-order point, tested for a positive definite reduced Hessian
+    // where the last factorisation does not vouch for it.
+    if (!in_restoration_ && (status == Status::converged || status == Status::precision_limit) &&
+        (!factorised_ || delta_w_ > 0.0)) {
+      ++hessian_sweeps_;
+      result.indefinite = indefinite_here();
     }
   } catch (const EvaluationFailure &failure) {
     status = Status::failed;
@@ -1330,7 +1451,7 @@ void Solver::finish(Result &result) {
   const int n = problem_.n;
   const int c = problem_.c;
   const int t = problem_.t;
-  char text[240];
+  char text[400];
   switch (result.status) {
     case Status::converged:
       std::snprintf(text, sizeof text, "Converged in %d iterations", iteration_);
@@ -1339,8 +1460,23 @@ void Solver::finish(Result &result) {
       std::snprintf(text, sizeof text, "Stopped at the limit of %d iterations",
                     options_.max_iterations);
       break;
+    case Status::precision_limit:
+      std::snprintf(text, sizeof text,
+                    "Stopped at the precision limit: %s, at a point within the acceptable "
+                    "tolerances",
+                    message_.c_str());
+      break;
     case Status::infeasible:
       std::snprintf(text, sizeof text, "The bounds cannot be met: %s", message_.c_str());
+      break;
+    case Status::unbounded:
+      std::snprintf(text, sizeof text,
+                    "The cost decreases without bound: objective %.3g, largest variable %.3g, at a "
+                    "point that meets the dynamics and the bounds",
+                    values_.objective, largest_magnitude(it_.v));
+      break;
+    case Status::running:
+      text[0] = '\0';
       break;
     case Status::failed:
       std::snprintf(text, sizeof text, "%s: %s",
@@ -1351,6 +1487,8 @@ void Solver::finish(Result &result) {
       break;
   }
   result.message = text;
+  result.has_rejected = has_rejected_;
+  result.rejected = rejected_;
   result.iterations = iteration_;
   result.history = history_;
   result.value_sweeps = value_sweeps_;
@@ -1422,7 +1560,9 @@ bool Solver::monitor_stops() const {
   std::vector<double> u;
   std::vector<double> x;
   current_point(u, x);
-  return options_.monitor(history_.back(), u, x);
+  Iteration row = history_.back();
+  row.status = status_here();
+  return options_.monitor(row, u, x);
 }
 
 Result solve(TrajectoryModel &model, const Problem &problem, const Options &options) {

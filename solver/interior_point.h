@@ -63,13 +63,36 @@ bool hessian_mode_from_name(const std::string &name, HessianMode *mode);
 enum class Status {
   converged,
   iteration_limit,
-  infeasible,  // the restoration phase converged to a point that does not satisfy the dynamics
-  failed,      // the model failed or gave a value that is not a number, or the search broke down
-  stopped,     // Options::monitor asked to stop
+  // No further step could be made (the line search and the restoration
+  // phase failed, or no regularisation made the reduced Hessian positive
+  // definite) at a point within the acceptable tolerances: the tolerance
+  // asked for lies below what the arithmetic gives.
+  precision_limit,
+  // The restoration phase converged to a point that does not meet the
+  // dynamics and the bounds, and the point returned violates them by more
+  // than tol.
+  infeasible,
+  // At a point that meets the dynamics and the bounds, the objective fell
+  // below -objective_unbounded max(1, |J of the first point|) or a
+  // variable beyond diverging_iterates in magnitude.
+  unbounded,
+  failed,   // the model failed or gave a value that is not a number, or the search broke down
+  stopped,  // Options::monitor asked to stop
+  running,  // the status of an iteration the solve goes on from (Iteration::status)
 };
 
-// "converged", "iteration-limit", "infeasible", "failed", "stopped".
+// "converged", "iteration-limit", "precision-limit", "infeasible",
+// "unbounded", "failed", "stopped", "running".
 const char *status_name(Status status);
+
+// The thresholds of Status::unbounded, and the tolerances under which a
+// point counts as acceptable for Status::precision_limit: largest
+// violation at most max(tol, acceptable_violation), the other errors at
+// most max(tol, acceptable_tolerance) (those of IPOPT's acceptable point).
+constexpr double objective_unbounded = 1e20;
+constexpr double diverging_iterates = 1e20;
+constexpr double acceptable_violation = 1e-8;
+constexpr double acceptable_tolerance = 1e-6;
 
 // One row of the history, after each iteration (row 0: the first point).
 struct Iteration {
@@ -82,6 +105,10 @@ struct Iteration {
   double regularisation = 0.0;  // delta_w of the inertia correction
   int trials = 0;               // line-search trials
   bool restoration = false;     // an iteration of the restoration phase
+  // What the solve does after this iteration, as Options::monitor sees
+  // it: running, or the status it ends with here (not stopped: that is
+  // the monitor's answer).
+  Status status = Status::running;
 };
 
 struct Options {
@@ -149,6 +176,17 @@ struct Result {
   long long hessian_sweeps = 0;               // passes of difference Hessians
   bool has_failure = false;
   Failure failure;
+  // The reduced Hessian of the barrier problem, with exact second
+  // derivatives (differences), was not positive definite at the point
+  // returned: a saddle point or a maximum may satisfy the first-order
+  // conditions.  Tested when the solve converges or reaches the precision
+  // limit at a point where no factorisation was made or the last one
+  // needed regularisation.
+  bool indefinite = false;
+  // The last trial point of a line search rejected for a value that is
+  // not a number: which call gave it (code 0).
+  bool has_rejected = false;
+  Failure rejected;
 };
 
 // Sizes that disagree with problem.n, c and t, crossed bounds or

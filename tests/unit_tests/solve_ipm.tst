@@ -126,3 +126,72 @@ for display = ["iter", "final"]
         assert_checkequal(lines($), info.message);
     end
 end
+
+// What each status claims holds at the point returned.  x+ = x + u with
+// no bound: L = -u decreases without bound; L = -u^2 from u = 0 is a
+// maximum, whose first-order conditions hold.  Bryson-Denham with
+// tolerances below its rounding ends at its optimum (qld's), feasible.
+function y = ts_d_f(u, x, k), y = x + u; endfunction
+function y = ts_d_one(u, x, k), y = 1; endfunction
+function y = ts_d_zero(u, x, k), y = 0; endfunction
+function y = ts_d_phi(x, k), y = 0; endfunction
+function y = ts_d_L(u, x, k), y = -u; endfunction
+function y = ts_d_L_u(u, x, k), y = -1; endfunction
+function y = ts_d_L2(u, x, k), y = -u^2; endfunction
+function y = ts_d_L2_u(u, x, k), y = -2 * u; endfunction
+linear = ["ts_d_L", "ts_d_L_u", "ts_d_zero", "ts_d_f", "ts_d_one", "ts_d_one", "ts_d_phi", "ts_d_phi"];
+concave = ["ts_d_L2", "ts_d_L2_u", "ts_d_zero", "ts_d_f", "ts_d_one", "ts_d_one", "ts_d_phi", "ts_d_phi"];
+J_100 = ts_discrete_optimum(100, l, -1e6, 1e6);
+// name, model, T, options, status, words of the message, optimal J ([]:
+// none), its relative tolerance
+statuses = list( ..
+    list("tol 1e-12", bd_names(), 50, struct("tol", 1e-12), "precision-limit", "precision limit", J_opt, 1e-12), ..
+    list("rtol 1e-12", bd_names(), 50, struct("rtol", 1e-12), "precision-limit", "precision limit", J_opt, 1e-12), ..
+    list("tol 1e-12, T = 100, differences", bd_names(), 100, struct("tol", 1e-12, "hessian", "differences"), ..
+        "precision-limit", "precision limit", J_100, 1e-12), ..
+    list("tol 1e-300", bd_names(), 50, struct("tol", 1e-300), "precision-limit", "precision limit", J_opt, 1e-12), ..
+    list("max_iter 1e10", bd_names(), 50, struct("max_iter", 1e10), "converged", "Converged", J_opt, 1e-8), ..
+    list("L = -u", linear, 10, struct(), "unbounded", "The cost decreases without bound", [], 0), ..
+    list("L = -u^2 from its maximum", concave, 10, struct(), "converged", ..
+        "The reduced Hessian is not positive definite at this point", 0, 0));
+for i = 1:length(statuses)
+    c = statuses(i);
+    o = c(4);
+    o.method = "ipm";
+    o.quiet = %t;
+    Tc = c(3);
+    if c(2)(1) == "bd_L" then
+        [x0c, lo, hi, a, uc0] = bd_problem(Tc, l);
+    else
+        [x0c, lo, hi, a, uc0] = list(0, -%inf * ones(1, Tc + 1), %inf * ones(1, Tc + 1), 1, zeros(1, Tc))(:);
+    end
+    [u, x, J, status, hist, info] = mvt_solve_sc(c(2), x0c, lo, hi, a, uc0, o);
+    if status <> c(5) | strindex(info.message, c(6)) == [] then
+        error(msprintf("%s: %s, %s", c(1), status, info.message));
+    end
+    if c(2)(1) == "bd_L" then
+        assert_checktrue(abs(J - c(7)) <= c(8) * c(7));
+        assert_checktrue(ts_violation(u, l, a) <= 1e-12);
+    elseif c(7) == [] then
+        assert_checktrue(J < -1e20 | max(abs([u(:); x(:)])) > 1e20);
+        assert_checktrue(info.violation <= 1e-12 * abs(J));
+    else
+        assert_checkequal(list(J, u), list(c(7), zeros(1, Tc)));
+    end
+end
+
+// opts.output sees "running" until the iteration that ends the solve,
+// which has its status.
+function stop = ts_status_seen(it)
+    global ts_statuses
+    ts_statuses($ + 1) = it.status;
+    stop = %f;
+endfunction
+global ts_statuses
+for limit = [3, 3000]
+    ts_statuses = [];
+    [u, x, J, status] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+        struct("method", "ipm", "quiet", %t, "hessian", "differences", "max_iter", limit, "output", ts_status_seen));
+    assert_checkequal(ts_statuses($), status);
+    assert_checkequal(ts_statuses(1:$-1), emptystr(size(ts_statuses, 1) - 1, 1) + "running");
+end

@@ -20,12 +20,17 @@
 // (per role, in the order of names), value_sweeps, derivative_sweeps,
 // hessian_sweeps, failure (a struct name, role, step, kind, detail, or []:
 // kind "error" with the function's message, "ierr" with the routine's
-// code, "size" with the values returned, "nan" or "inf") and
-// output_failure ("" or why output failed).
+// code, "size" with the values returned, "nan" or "inf"), output_failure
+// ("" or why output failed), indefinite (%t when the reduced Hessian was
+// not positive definite at the point returned) and rejected (a struct
+// role, step, kind "nan" or "inf" of the last trial point rejected for a
+// value that is not a number, or []).  it.status in output is "running",
+// or the status the solve ends with at that iteration.
 #include <cmath>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -230,7 +235,8 @@ class OutputCall {
     field(L"step", new types::Double(row.step));
     field(L"u", matrix_of(u, controls, steps));
     field(L"x", matrix_of(x, states, steps + 1));
-    field(L"status", new types::String(L"iteration-limit"));
+    const std::string status = mvt::ipm::status_name(row.status);
+    field(L"status", new types::String(std::wstring(status.begin(), status.end()).c_str()));
     std::vector<types::InternalType *> arguments{it};
     std::vector<types::InternalType *> results;
     CallFailure failure;
@@ -357,6 +363,23 @@ bool read_names(scilabVar *in, Inputs &inputs) {
   return true;
 }
 
+bool refuse_value(int position, const char *what) {
+  Scierror(999, "%s: Wrong value for input argument #%d: %s expected.\n", fname, position, what);
+  return false;
+}
+
+// The hessian mode named by the whole string, none for any other.
+bool hessian_mode_of(const std::wstring &wide, mvt::ipm::HessianMode *mode) {
+  std::string name;
+  for (const wchar_t c : wide) {
+    if (c <= 0 || c > 127) {
+      return false;  // no name of a mode has such a character
+    }
+    name.push_back(static_cast<char>(c));
+  }
+  return mvt::ipm::hessian_mode_from_name(name, mode);
+}
+
 bool read_settings(scilabVar *in, Inputs &inputs) {
   double tol = 0.0;
   double iterations = 0.0;
@@ -365,24 +388,26 @@ bool read_settings(scilabVar *in, Inputs &inputs) {
       !read_number(in, 12, display)) {
     return false;
   }
-  if (!(tol > 0.0) || !(iterations >= 0.0 && iterations <= 1e9) ||
+  if (!(tol > 0.0 && tol < std::numeric_limits<double>::infinity())) {
+    return refuse_value(9, "A positive finite tolerance");
+  }
+  if (!(iterations >= 0.0 && iterations < std::numeric_limits<double>::infinity()) ||
       iterations != std::floor(iterations)) {
-    Scierror(999,
-             "%s: Wrong value for input arguments #%d and #%d: A positive tolerance and a count "
-             "expected.\n",
-             fname, 9, 10);
-    return false;
+    return refuse_value(10, "A non-negative integer");
+  }
+  if (!(display == 0.0 || display == 1.0 || display == 2.0)) {
+    return refuse_value(12, "0, 1 or 2");
   }
   inputs.options.tol = tol;
-  inputs.options.max_iterations = static_cast<int>(iterations);
+  // More iterations than an int holds are as many as no solve reaches.
+  inputs.options.max_iterations =
+      static_cast<int>(std::fmin(iterations, static_cast<double>(std::numeric_limits<int>::max())));
   inputs.display = static_cast<int>(display);
   types::String *hessian = single_string(value(in[10]));
   if (hessian == nullptr) {
     return refuse_type(11, "A string");
   }
-  const std::wstring wide = hessian->get(0);
-  const std::string mode(wide.begin(), wide.end());
-  if (!mvt::ipm::hessian_mode_from_name(mode, &inputs.options.hessian)) {
+  if (!hessian_mode_of(hessian->get(0), &inputs.options.hessian)) {
     Scierror(999, "%s: Wrong value for input argument #%d: \"differences\" or \"bfgs\" expected.\n",
              fname, 11);
     return false;
@@ -393,6 +418,20 @@ bool read_settings(scilabVar *in, Inputs &inputs) {
   } else if (!(output != nullptr && output->isDouble() &&
                output->getAs<types::Double>()->getSize() == 0)) {
     return refuse_type(13, "A Scilab function or []");
+  }
+  return true;
+}
+
+// Finite values of argument position (what, as Scilab names it).
+bool refuse_nonfinite(int position, const char *what, const std::vector<double> &values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!std::isfinite(values[i])) {
+      Scierror(999,
+               "%s: Wrong value for input argument #%d: %s(%d) is %s; finite values expected.\n",
+               fname, position, what, static_cast<int>(i) + 1,
+               std::isnan(values[i]) ? "Nan" : (values[i] > 0 ? "Inf" : "-Inf"));
+      return false;
+    }
   }
   return true;
 }
@@ -419,7 +458,9 @@ bool read_inputs(int nin, scilabVar *in, Inputs &inputs) {
          read_matrix(in, 4, p.n, p.t + 1, p.state_upper) && read_matrix(in, 5, p.n, 0, p.alpha) &&
          read_matrix(in, 6, p.c, p.t, p.control_lower) &&
          read_matrix(in, 7, p.c, p.t, p.control_upper) &&
-         read_matrix(in, 8, p.c, p.t, p.initial_controls) && read_settings(in, inputs);
+         read_matrix(in, 8, p.c, p.t, p.initial_controls) &&
+         refuse_nonfinite(2, "init_etat", p.initial_state) &&
+         refuse_nonfinite(8, "u0", p.initial_controls) && read_settings(in, inputs);
 }
 
 types::Double *history_of(const mvt::ipm::Result &r) {
@@ -465,6 +506,23 @@ types::InternalType *fault_of(const ModelFault &fault, const mvt::ipm::Result &r
   return s;
 }
 
+// The last trial point rejected for a value that is not a number: role,
+// step and kind ("nan" or "inf"), or [].
+types::InternalType *rejected_of(const mvt::ipm::Result &r) {
+  if (!r.has_rejected) {
+    return types::Double::Empty();
+  }
+  auto *s = new types::Struct(1, 1);
+  const auto field = [s](const wchar_t *name, types::InternalType *field_value) {
+    s->addField(name);
+    s->get(0)->set(name, field_value);
+  };
+  field(L"role", new types::Double(static_cast<int>(r.rejected.role) + 1));
+  field(L"step", new types::Double(r.rejected.step));
+  field(L"kind", new types::String(r.rejected.not_a_number ? L"nan" : L"inf"));
+  return s;
+}
+
 types::Struct *result_of(const mvt::ipm::Result &r, const mvt::ipm::Problem &p,
                          const ModelFault &fault, const std::wstring &output_failure) {
   auto *s = new types::Struct(1, 1);
@@ -495,11 +553,20 @@ types::Struct *result_of(const mvt::ipm::Result &r, const mvt::ipm::Problem &p,
   field(L"hessian_sweeps", new types::Double(static_cast<double>(r.hessian_sweeps)));
   field(L"failure", fault_of(fault, r));
   field(L"output_failure", new types::String(output_failure.c_str()));
+  field(L"indefinite", new types::Bool(r.indefinite ? 1 : 0));
+  field(L"rejected", rejected_of(r));
   return s;
 }
 
 int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
-  if (nopt > 0 || nout > 1) {
+  if (nopt > 0) {
+    Scierror(999,
+             "%s: Wrong input arguments: named arguments are not accepted; %d positional "
+             "arguments expected.\n",
+             fname, input_count);
+    return STATUS_ERROR;
+  }
+  if (nout > 1) {
     Scierror(999, "%s: Wrong number of output argument(s): %d expected.\n", fname, 1);
     return STATUS_ERROR;
   }

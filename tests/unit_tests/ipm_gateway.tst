@@ -1,0 +1,66 @@
+// <-- CLI SHELL MODE -->
+// <-- NO CHECK REF -->
+//
+// mvt_ipm_sc refuses, with Scilab's wording and the argument's position,
+// what it cannot solve: argument counts, named arguments, types, sizes,
+// values that are not finite, tolerance, iteration count, hessian mode and
+// display; it runs any non-negative iteration count.
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+
+T = 50;
+[init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, 1 / 9);
+umin = -%inf * ones(1, T);
+umax = %inf * ones(1, T);
+// The arguments by position; a case replaces one of them.
+function r = ig_call(args)
+    r = mvt_ipm_sc(args(1), args(2), args(3), args(4), args(5), args(6), args(7), args(8), args(9), ..
+        args(10), args(11), args(12), args(13));
+endfunction
+good = list(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, 100, "differences", 0, []);
+nan_state = init_etat;
+nan_state(2) = %nan;
+inf_control = u0;
+inf_control(3) = %inf;
+prefix = "mvt_ipm_sc: Wrong value for input argument #";
+// position, value, message
+cases = list( ..
+    list(1, 3, "mvt_ipm_sc: Wrong type for input argument #1: 8 names or a list of 8 entries expected."), ..
+    list(2, "x", "mvt_ipm_sc: Wrong type for input argument #2: A real matrix expected."), ..
+    list(2, nan_state, prefix + "2: init_etat(2) is Nan; finite values expected."), ..
+    list(8, inf_control, prefix + "8: u0(3) is Inf; finite values expected."), ..
+    list(3, etatinf(:, 1:T), "mvt_ipm_sc: Wrong size for input argument #3: A 2-by-51 matrix expected."), ..
+    list(5, 1, "mvt_ipm_sc: Wrong size for input argument #5: 2 values expected."), ..
+    list(9, 0, prefix + "9: A positive finite tolerance expected."), ..
+    list(9, %nan, prefix + "9: A positive finite tolerance expected."), ..
+    list(9, [1e-8, 1e-8], "mvt_ipm_sc: Wrong type for input argument #9: A real number expected."), ..
+    list(10, -1, prefix + "10: A non-negative integer expected."), ..
+    list(10, 1.5, prefix + "10: A non-negative integer expected."), ..
+    list(10, %inf, prefix + "10: A non-negative integer expected."), ..
+    list(11, "bfgs ", prefix + "11: ""differences"" or ""bfgs"" expected."), ..
+    list(11, "Ţfgs", prefix + "11: ""differences"" or ""bfgs"" expected."), ..
+    list(11, 1, "mvt_ipm_sc: Wrong type for input argument #11: A string expected."), ..
+    list(12, %nan, prefix + "12: 0, 1 or 2 expected."), ..
+    list(12, 1e300, prefix + "12: 0, 1 or 2 expected."), ..
+    list(12, 0.5, prefix + "12: 0, 1 or 2 expected."), ..
+    list(13, "f", "mvt_ipm_sc: Wrong type for input argument #13: A Scilab function or [] expected."));
+for i = 1:length(cases)
+    c = cases(i);
+    args = good;
+    args(c(1)) = c(2);
+    assert_checkerror("ig_call(args)", c(3));
+end
+
+// Counts and named arguments.
+assert_checkerror("mvt_ipm_sc(bd_names(), init_etat)", "mvt_ipm_sc: Wrong number of input argument(s): 13 expected.");
+assert_checkerror("[r, s] = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, " + ..
+    "100, ""differences"", 0, [])", "mvt_ipm_sc: Wrong number of output argument(s): 1 expected.");
+assert_checkerror("r = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, 100, " + ..
+    """differences"", 0, output = [])", "mvt_ipm_sc: Wrong input arguments: named arguments are not accepted; " + ..
+    "13 positional arguments expected.");
+
+// Any count of iterations runs, beyond what an int holds too.
+args = good;
+args(10) = 1e10;
+r = ig_call(args);
+assert_checkequal(r.status, "converged");
+assert_checkalmostequal(r.J, ts_discrete_optimum(T, 1 / 9, -1e6, 1e6), 1e-7);
