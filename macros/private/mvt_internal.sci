@@ -234,6 +234,9 @@ endfunction
 // |D|) + rounding eps max(1, |F(h)|, |F(-h)|) / h, plus, from the second
 // step on, a tenth of the distance to the previous step's difference (at
 // most 1e-3 max(floor_value, |D|)): the error estimate of two steps.
+// Once the differences of an entry nearly agree (within 1e-2) and move
+// more than at the step before, rounding rules them and smaller steps
+// are not taken for it.
 // Each entry keeps the agreeing difference closest to a, so a derivative
 // is called wrong only when no step agrees with it (it then keeps the
 // difference nearest to that of the step before: the steadiest).
@@ -248,6 +251,7 @@ function [D, ok, tried] = mvt_difference_steps(F, context, z0, a, h0, tol, floor
     settled = ok;
     error_kept = %inf * ones(a);
     gap_kept = %inf * ones(a);
+    frozen = ok;
     h = h0;
     for tried = 1:mvt_difference_count()
         step = (z0 + h) - z0;
@@ -256,7 +260,7 @@ function [D, ok, tried] = mvt_difference_steps(F, context, z0, a, h0, tol, floor
         Dh = (up(:) - down(:)) / (2 * step);
         allowance = tol * max(floor_value, abs(Dh)) + ..
             rounding * %eps * max([ones(a), abs(up(:)), abs(down(:))], "c") / step;
-        settled = settled | abs(a - Dh) <= allowance;
+        settled = settled | (abs(a - Dh) <= allowance & ~frozen);
         gap = %inf * ones(a);
         if tried > 1 then
             // A tenth of how far the last two differences are apart: the
@@ -272,14 +276,21 @@ function [D, ok, tried] = mvt_difference_steps(F, context, z0, a, h0, tol, floor
         agrees = abs(a - Dh) <= allowance;
         // An entry that agrees keeps its closest agreeing difference; one
         // that does not (yet), the steadiest: nearest to the step before.
-        closer = agrees & (~ok | err < error_kept);
-        steadier = ~ok & ~agrees & (tried == 1 | gap < gap_kept);
+        closer = ~frozen & agrees & (~ok | err < error_kept);
+        steadier = ~frozen & ~ok & ~agrees & (tried == 1 | gap < gap_kept);
         D(closer | steadier) = Dh(closer | steadier);
         error_kept(closer) = err(closer);
         gap_kept(steadier) = gap(steadier);
-        ok = ok | agrees;
+        ok = ok | (agrees & ~frozen);
+        // Once differences that nearly agree (within 1e-2) move more
+        // than at the step before, rounding rules them: smaller steps
+        // can only be worse.
+        if tried > 2 then
+            frozen = frozen | (gap >= gap_before & gap_before <= 1e-2 * max(floor_value, abs(Dh)));
+        end
+        gap_before = gap;
         // Smaller steps while an entry agrees only within the estimate.
-        if and(settled) then
+        if and(settled | frozen) then
             return
         end
         h = h / 10;
