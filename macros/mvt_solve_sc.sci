@@ -1235,7 +1235,17 @@ function message = mvt_solve_ipm_message(pb, s, r)
     case "infeasible" then
         message = msprintf("%s: %s.", fname, r.message);
     else
-        message = msprintf("%s: The interior point failed: %s.", fname, r.message);
+        message = msprintf("%s: The interior point failed: %s.", fname, mvt_solve_ipm_reason(r.message));
+    end
+endfunction
+
+// The interior point's own message without the "The solve failed: " it
+// begins with, which "The interior point failed" already says.
+function reason = mvt_solve_ipm_reason(message)
+    reason = message;
+    lead = "The solve failed: ";
+    if strindex(message, lead) == 1 then
+        reason = part(message, length(lead) + 1:length(message));
     end
 endfunction
 

@@ -19,6 +19,7 @@ namespace mvt::ipm {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr const char *line_search_failure = "the line search found no acceptable step";
 
 // The constants of Waechter and Biegler (2006), with IPOPT's defaults.
 constexpr double kappa_epsilon = 10.0;  // barrier problem solved to kappa_epsilon mu
@@ -1152,6 +1153,19 @@ void Solver::log_line(const Iteration &row) const {
   options_.log(text);
 }
 
+namespace {
+
+// Why the restoration phase failed, in one clause after the line search
+// of the original problem found no acceptable step.
+std::string restoration_failure(const std::string &reason) {
+  if (reason == line_search_failure) {
+    return "the line search, and then that of the restoration phase, found no acceptable step";
+  }
+  return "the restoration phase failed: " + reason;
+}
+
+}  // namespace
+
 // IPOPT's restoration phase: the nearest point (in a weighted distance)
 // at which the dynamics hold, by the same method on a problem whose
 // controls carry elastic variables p, n >= 0 in x_{k+1} = f - p + n.  It
@@ -1218,7 +1232,7 @@ bool Solver::restore() {
     infeasible_ = inner_result.status == Status::converged;
     message_ = infeasible_ ? "the restoration phase converged to a point where the dynamics "
                              "and the bounds cannot be met together"
-                           : "the restoration phase failed: " + inner_result.message;
+                           : restoration_failure(phase.message_);
     return false;
   }
   // Back to the original problem at the restoration's point, with its
@@ -1298,7 +1312,7 @@ Result Solver::run() {
         if (!restore()) {
           status = infeasible_ ? Status::infeasible : Status::failed;
           if (message_.empty()) {
-            message_ = "the line search found no acceptable step";
+            message_ = line_search_failure;
           }
           break;
         }
