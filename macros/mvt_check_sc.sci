@@ -443,7 +443,12 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     // belongs to (f or L) with respect to u or x; phi_etat is compared with
     // central differences of phi at the final state, at step T.  The
     // difference for component i uses the step h = opts.delta * max(1, |z_i|),
-    // rounded so that z_i + h and z_i - h are exact.
+    // rounded so that z_i + h and z_i - h are exact; where an entry
+    // disagrees, steps 10, 100, 1e3 and 1e4 times smaller follow, until a
+    // step agrees or the differences stop converging (rounding).  An entry
+    // is wrong only when no step agrees with it; two successive steps also
+    // give an error estimate of the difference (a tenth of their distance,
+    // at most 1e-3 of it), which a stiff or unstable model needs.
     //
     // The error of one entry is |a - b| / max(1, |b|), a the value the
     // derivative function returns, b the central difference: a relative error
@@ -458,11 +463,13 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     // opts.alpha, the penalty coefficient opts.c and the multipliers opts.p)
     // is compared with central differences of its cost FI along
     // opts.directions random unit directions in the space of the controls,
-    // with the step opts.delta * max(1, max(|cmdt|)).  This catches a
-    // derivative that is wrong only at steps that were not sampled.  The
-    // penalty has a continuous first derivative but not a second one: a state
-    // that lies within a difference step of a bound makes that difference
-    // inexact by about c times the step, so the default bounds are infinite.
+    // with the first step opts.delta * max(1, max(|cmdt|)) and the same
+    // rule.  This catches a derivative that is wrong only at steps that were
+    // not sampled.  The penalty has a continuous first derivative but not a
+    // second one: differences that cross a bound's kink are no verdict, so a
+    // direction that disagrees across one is compared again on the cost with
+    // every bound active near the trajectory (lower and upper bound x +
+    // alpha, c = 1, p = 0), which reads the same derivatives.
     // The work storage of the library is released at the end.
     //
     // report     struct:
@@ -471,7 +478,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //   failed     "" or the message of the failure that stopped the check: a
     //              model function that raised an error or returned something
     //              unusable (named with its role and step), or mvt_J_sc failing
-    //   tol, delta, steps   the tolerance, relative difference step, steps used
+    //   tol, delta, steps   the tolerance, first relative difference step, steps used
     //   functions  1x5 struct array, in the order L_cmd, L_etat, f_cmd,
     //              f_etat, phi_etat, with the fields
     //     name, role ("L_cmd", ...), what ("state Jacobian of f", ...), of
@@ -479,8 +486,10 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //     error), step and entry ([row, column]) of the worst error, value
     //     (returned there) and expected (central difference there),
     //     transpose_error (worst error of the transpose), transposed, checked
-    //     (%t once every sampled step was compared), ok, message
-    //   gradient   struct: checked, directions, error (worst), direction (the
+    //     (%t once every sampled step was compared), agrees (%t while every
+    //     entry agrees at some difference step), ok, message
+    //   gradient   struct: checked, directions, agrees, kinks (the directions
+    //              compared with every bound active), error (worst), direction (the
     //              one where it occurs), value (grd . d there), expected
     //              (central difference there), ok, message
     //
