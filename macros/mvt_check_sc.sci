@@ -109,10 +109,25 @@ function v = mvt_check_eval(model, m, u, x, k, count)
     v = matrix(v(1:count), -1, 1);
 endfunction
 
+// Model function m at (u, x, k) with component i of u (wrt 1) or x
+// (wrt 2) set to z: the function of one variable that the step rule
+// differentiates.
+function v = mvt_check_at(context, z)
+    [model, m, u, x, k, count, wrt, i] = context(:);
+    if wrt == 1 then
+        u(i) = z;
+    else
+        x(i) = z;
+    end
+    v = mvt_check_eval(model, m, u, x, k, count);
+endfunction
+
 // Central differences of model function m (f, L or phi, giving count
-// values) at (u, x, k) with respect to u (wrt 1) or x (wrt 2): one column
-// per component of u or x.
-function D = mvt_check_differences(model, m, u, x, k, count, wrt, delta)
+// values) at (u, x, k) with respect to u (wrt 1) or x (wrt 2), one column
+// per component of u or x, by the step rule of mvt_difference_steps from
+// the step delta max(1, |z_i|): each entry is the difference closest to
+// A, the derivative function's values (count x n), within tol.
+function [D, agrees] = mvt_check_differences(model, m, u, x, k, count, wrt, delta, A, tol)
     if wrt == 1 then
         z = u;
     else
@@ -120,28 +135,23 @@ function D = mvt_check_differences(model, m, u, x, k, count, wrt, delta)
     end
     n = size(z, "*");
     D = zeros(count, n);
+    agrees = D == 0;
     for i = 1:n
-        zp = z;
-        zp(i) = z(i) + delta * max(1, abs(z(i)));
-        h = zp(i) - z(i);
-        zm = z;
-        zm(i) = z(i) - h;
-        if wrt == 1 then
-            fp = mvt_check_eval(model, m, zp, x, k, count);
-            fm = mvt_check_eval(model, m, zm, x, k, count);
-        else
-            fp = mvt_check_eval(model, m, u, zp, k, count);
-            fm = mvt_check_eval(model, m, u, zm, k, count);
-        end
-        D(:, i) = (fp - fm) / (2 * h);
+        context = list(model, m, u, x, k, count, wrt, i);
+        [D(:, i), agrees(:, i)] = mvt_difference_steps(mvt_check_at, context, z(i), A(:, i), ..
+            delta * max(1, abs(z(i))), tol, 1, 0);
     end
 endfunction
 
 // Worst error |A - D| / max(1, |D|) over the entries and its row and
-// column; a NaN counts as an infinite error.
-function [e, row, col] = mvt_check_worst(A, D)
+// column; a NaN counts as an infinite error.  When some entries do not
+// agree (agrees, optional), the worst of those.
+function [e, row, col] = mvt_check_worst(A, D, agrees)
     E = abs(A - D) ./ max(1, abs(D));
     E(isnan(E)) = %inf;
+    if argn(2) > 2 & ~and(agrees) then
+        E(agrees) = -1;
+    end
     [e, at] = max(E(:));
     [row, col] = ind2sub(size(E), at);
 endfunction
@@ -179,24 +189,33 @@ function r = mvt_check_record(model, table, i)
     r = struct("name", model.names(table.position(i)), "role", table.role(i), ..
         "what", model.what(table.position(i)), "of", model.names(table.base(i)), ..
         "error", -%inf, "step", %nan, "entry", [%nan, %nan], "value", %nan, "expected", %nan, ..
-        "transpose_error", -%inf, "transposed", %f, "checked", %f, "ok", %f, "message", "");
+        "transpose_error", -%inf, "transposed", %f, "checked", %f, "agrees", %t, "ok", %f, "message", "");
 endfunction
 
 // Compares derivative function i of the table with central differences
 // at step k, (u, x), and keeps the worst in the record r.
-function r = mvt_check_compare(r, model, table, i, u, x, k, delta)
+function r = mvt_check_compare(r, model, table, i, u, x, k, delta, tol)
     R = table.rows(i);
     Q = table.cols(i);
     A = matrix(mvt_check_eval(model, table.position(i), u, x, k, R * Q), R, Q);
     m = table.base(i);
     if m == 1 | m == 7 then
         // Gradient of a scalar: one row of differences, a column here.
-        D = mvt_check_differences(model, m, u, x, k, 1, table.wrt(i), delta)';
+        [D, agrees] = mvt_check_differences(model, m, u, x, k, 1, table.wrt(i), delta, A', tol);
+        D = D';
+        agrees = agrees';
     else
-        D = mvt_check_differences(model, m, u, x, k, R, table.wrt(i), delta);
+        [D, agrees] = mvt_check_differences(model, m, u, x, k, R, table.wrt(i), delta, A, tol);
     end
-    [e, row, col] = mvt_check_worst(A, D);
-    if e > r.error then
+    [e, row, col] = mvt_check_worst(A, D, agrees);
+    here = and(agrees);
+    if ~here & r.agrees then
+        // Once an entry disagrees at every difference step, the worst of
+        // those is reported, not an error that a step explained.
+        r.error = -%inf;
+    end
+    r.agrees = r.agrees & here;
+    if e > r.error & here == r.agrees then
         r.error = e;
         r.step = k;
         r.entry = [row, col];
@@ -218,7 +237,7 @@ function r = mvt_check_settle(r, tol, reason)
         r.message = msprintf("%s was not checked: %s", r.name, reason);
         return
     end
-    r.ok = r.error <= tol;
+    r.ok = r.agrees;
     r.transposed = ~r.ok & r.transpose_error <= tol;
     at = msprintf("at step %d, entry (%d,%d), it returns %.10g where central differences give %.10g", ..
         r.step, r.entry(1), r.entry(2), r.value, r.expected);
@@ -229,6 +248,16 @@ function r = mvt_check_settle(r, tol, reason)
             "(its transpose agrees, worst error %.1e); %s.", what, r.transpose_error, at);
     else
         r.message = msprintf("%s is wrong: %s (error %.1e).", what, at, r.error);
+    end
+endfunction
+
+// What the gradient check says of the directions whose differences
+// crossed the penalty's kink: "" when none did.
+function text = mvt_check_kinks(g)
+    text = "";
+    if g.kinks > 0 then
+        text = msprintf("; along %d of them the differences crossed a bound''s kink, and the gradient with " + ..
+            "every bound active was compared instead", g.kinks);
     end
 endfunction
 
@@ -254,8 +283,34 @@ function mvt_check_find_failure(model, cmdt, x, library_message)
     error(msprintf("%s: mvt_J_sc failed: %s", "mvt_check_sc", library_message));
 endfunction
 
+// FI of mvt_J_sc with the controls moved by t along the direction of the
+// context.
+function FI = mvt_check_cost_along(context, t)
+    [cmdt, d, init_etat, lo, hi, alpha, c, p] = context(:);
+    FI = mvt_J_sc(cmdt + t * d, init_etat, lo, hi, alpha, c, p);
+endfunction
+
+// Whether the penalty's active set (the scaled bound values g + p/c
+// above 0) differs between the controls moved by t and by -t along the
+// direction of the context: the penalty's second derivative jumps there,
+// and central differences across that kink can be off by about c times
+// the state's change squared over t, at every step (unstable dynamics make
+// that change large).
+function crossed = mvt_check_crosses_kink(context, t)
+    [cmdt, d, init_etat, lo, hi, alpha, c, p] = context(:);
+    rows = 2 * size(init_etat, "*");
+    shift = (p / c) * ones(1, size(cmdt, 2) + 1);
+    up = matrix(mvt_T_sc(cmdt + t * d, init_etat, lo, hi, alpha), rows, -1) + shift;
+    down = matrix(mvt_T_sc(cmdt - t * d, init_etat, lo, hi, alpha), rows, -1) + shift;
+    crossed = or((up > 0) <> (down > 0));
+endfunction
+
 // The gradient check: grd of mvt_J_sc against central differences of FI
-// along random unit directions.
+// along random unit directions, by the step rule of mvt_difference_steps
+// from the step opts.delta max(1, max(|cmdt|)).  A direction that no step
+// agrees with while its differences cross the penalty's kink is checked
+// again on the cost whose bounds are all active near x (lower and upper
+// bound x + alpha, c = 1, p = 0): smooth, it reads the same derivatives.
 function g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts)
     [C, T] = size(cmdt);
     names = model.names;
@@ -281,11 +336,25 @@ function g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts)
     rand("seed", seed);
     h = opts.delta * max(1, max(abs(cmdt)));
     g.error = -%inf;
+    g.agrees = %t;
+    g.kinks = 0;
     for j = 1:opts.directions
         d = directions(:, j) / norm(directions(:, j));
+        value = grd(:)' * d;
         try
-            Fp = mvt_J_sc(cmdt + h * matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
-            Fm = mvt_J_sc(cmdt - h * matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
+            context = list(cmdt, matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
+            [expected, agrees] = mvt_difference_steps(mvt_check_cost_along, context, 0, value, h, opts.tol, 1, 0);
+            if ~agrees & mvt_check_crosses_kink(context, h / 10^(mvt_difference_count() - 1)) then
+                // No verdict across the kink: the same direction on the
+                // cost whose bounds are all active near x, a smooth one.
+                smooth = x + alpha * ones(1, T + 1);
+                context = list(cmdt, matrix(d, C, T), init_etat, smooth, smooth, alpha, 1, zeros(p));
+                [FI_smooth, grd_smooth] = mvt_J_sc(cmdt, init_etat, smooth, smooth, alpha, 1, zeros(p));
+                value = grd_smooth(:)' * d;
+                [expected, agrees] = mvt_difference_steps(mvt_check_cost_along, context, 0, value, h, opts.tol, ..
+                    1, 0);
+                g.kinks = g.kinks + 1;
+            end
         catch
             reason = mvt_last_error();
             failure = mvt_model_failure(names, reason);
@@ -295,10 +364,12 @@ function g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts)
             error(msprintf("%s: mvt_J_sc failed with the controls moved along direction %d: %s", ..
                 "mvt_check_sc", j, reason));
         end
-        expected = (Fp - Fm) / (2 * h);
-        value = grd(:)' * d;
         e = mvt_check_worst(value, expected);
-        if e > g.error then
+        if ~agrees & g.agrees then
+            g.error = -%inf;
+        end
+        g.agrees = g.agrees & agrees;
+        if e > g.error & agrees == g.agrees then
             g.error = e;
             g.direction = j;
             g.value = value;
@@ -372,7 +443,12 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     // belongs to (f or L) with respect to u or x; phi_etat is compared with
     // central differences of phi at the final state, at step T.  The
     // difference for component i uses the step h = opts.delta * max(1, |z_i|),
-    // rounded so that z_i + h and z_i - h are exact.
+    // rounded so that z_i + h and z_i - h are exact; where an entry
+    // disagrees, steps 10, 100, 1e3 and 1e4 times smaller follow, until a
+    // step agrees or the differences stop converging (rounding).  An entry
+    // is wrong only when no step agrees with it; two successive steps also
+    // give an error estimate of the difference (a tenth of their distance,
+    // at most 1e-3 of it), which a stiff or unstable model needs.
     //
     // The error of one entry is |a - b| / max(1, |b|), a the value the
     // derivative function returns, b the central difference: a relative error
@@ -387,11 +463,13 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     // opts.alpha, the penalty coefficient opts.c and the multipliers opts.p)
     // is compared with central differences of its cost FI along
     // opts.directions random unit directions in the space of the controls,
-    // with the step opts.delta * max(1, max(|cmdt|)).  This catches a
-    // derivative that is wrong only at steps that were not sampled.  The
-    // penalty has a continuous first derivative but not a second one: a state
-    // that lies within a difference step of a bound makes that difference
-    // inexact by about c times the step, so the default bounds are infinite.
+    // with the first step opts.delta * max(1, max(|cmdt|)) and the same
+    // rule.  This catches a derivative that is wrong only at steps that were
+    // not sampled.  The penalty has a continuous first derivative but not a
+    // second one: differences that cross a bound's kink are no verdict, so a
+    // direction that disagrees across one is compared again on the cost with
+    // every bound active near the trajectory (lower and upper bound x +
+    // alpha, c = 1, p = 0), which reads the same derivatives.
     // The work storage of the library is released at the end.
     //
     // report     struct:
@@ -400,7 +478,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //   failed     "" or the message of the failure that stopped the check: a
     //              model function that raised an error or returned something
     //              unusable (named with its role and step), or mvt_J_sc failing
-    //   tol, delta, steps   the tolerance, relative difference step, steps used
+    //   tol, delta, steps   the tolerance, first relative difference step, steps used
     //   functions  1x5 struct array, in the order L_cmd, L_etat, f_cmd,
     //              f_etat, phi_etat, with the fields
     //     name, role ("L_cmd", ...), what ("state Jacobian of f", ...), of
@@ -408,8 +486,10 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //     error), step and entry ([row, column]) of the worst error, value
     //     (returned there) and expected (central difference there),
     //     transpose_error (worst error of the transpose), transposed, checked
-    //     (%t once every sampled step was compared), ok, message
-    //   gradient   struct: checked, directions, error (worst), direction (the
+    //     (%t once every sampled step was compared), agrees (%t while every
+    //     entry agrees at some difference step), ok, message
+    //   gradient   struct: checked, directions, agrees, kinks (the directions
+    //              compared with every bound active), error (worst), direction (the
     //              one where it occurs), value (grd . d there), expected
     //              (central difference there), ok, message
     //
@@ -459,7 +539,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     for i = 2:5
         records(1, i) = mvt_check_record(model, table, i);
     end
-    g = struct("checked", %f, "directions", opts.directions, "error", %nan, "direction", %nan, ..
+    g = struct("checked", %f, "directions", opts.directions, "agrees", %f, "kinks", 0, "error", %nan, "direction", %nan, ..
         "value", %nan, "expected", %nan, "ok", %f, "message", "");
     failed = "";
     library_used = %f;
@@ -473,11 +553,11 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         for i = 1:4
             for k = opts.steps
                 records(i) = mvt_check_compare(records(i), model, table, i, cmdt(:, k + 1), x(:, k + 1), k, ..
-                    opts.delta);
+                    opts.delta, opts.tol);
             end
             records(i).checked = %t;
         end
-        records(5) = mvt_check_compare(records(5), model, table, 5, [], x(:, T + 1), T, opts.delta);
+        records(5) = mvt_check_compare(records(5), model, table, 5, [], x(:, T + 1), T, opts.delta, opts.tol);
         records(5).checked = %t;
         if opts.directions > 0 then
             library_used = %t;
@@ -503,13 +583,14 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         end
     end
     if g.checked then
-        g.ok = g.error <= opts.tol;
+        g.ok = g.agrees;
         if g.ok then
             g.message = msprintf("grd of mvt_J_sc agrees with central differences of FI along %d random directions " + ..
-                "(worst error %.1e).", opts.directions, g.error);
+                "(worst error %.1e)%s.", opts.directions, g.error, mvt_check_kinks(g));
         else
             g.message = msprintf("grd of mvt_J_sc disagrees with central differences of FI: along direction %d " + ..
-                "it gives %.10g where they give %.10g (error %.1e)", g.direction, g.value, g.expected, g.error);
+                "it gives %.10g where they give %.10g (error %.1e)%s", g.direction, g.value, g.expected, g.error, ..
+                mvt_check_kinks(g));
             if all_right then
                 g.message = g.message + ", although the derivative functions agree at the sampled steps: " + ..
                     "check every step (opts.steps = 0:T-1), and whether the trajectory lies on a bound.";

@@ -585,26 +585,34 @@ endfunction
 
 // Whether the gradient of cost at u agrees with central differences of it
 // along one fixed direction inside the control bounds: [ok, slope g'd,
-// difference].  A wrong derivative of the model shows here even where the
-// wrong gradient vanishes.
-function [ok, slope, difference] = mvt_solve_gradient_agrees(cost, u, opts)
+// difference, evaluations].  A wrong derivative of the model shows here
+// even where the wrong gradient vanishes.  The differences follow the
+// step rule of mvt_difference_steps from the step 1e-6 max(1, max |u|):
+// on unstable dynamics the cost is far from linear at that step, and a
+// right gradient agrees with a smaller one.
+function [ok, slope, difference, evaluations] = mvt_solve_gradient_agrees(cost, u, opts)
     d = matrix(sin(1:size(u, "*")), size(u));
     d(u <= opts.umin | u >= opts.umax) = 0;
     slope = 0;
     difference = 0;
     ok = %t;
+    evaluations = 0;
     if norm(d(:)) == 0 then
         return
     end
     d = d / norm(d(:));
     [J, g] = mvt_solve_J(cost, u);
-    t = 1e-6 * max(1, max(abs(u)));
-    up = mvt_solve_J(cost, u + t * d);
-    down = mvt_solve_J(cost, u - t * d);
-    difference = (up - down) / (2 * t);
     slope = g(:)' * d(:);
-    rounding = 1e4 * %eps * max([1, abs(J), abs(up), abs(down)]) / t;
-    ok = abs(difference - slope) <= 1e-3 * max(abs(difference), abs(slope)) + rounding;
+    t = 1e-6 * max(1, max(abs(u)));
+    [difference, ok, tried] = mvt_difference_steps(mvt_solve_cost_along, list(cost, u, d), 0, slope, t, 1e-3, ..
+        0, 1e3);
+    evaluations = 1 + 2 * tried;
+endfunction
+
+// The cost at the controls u moved by t along d (the context).
+function FI = mvt_solve_cost_along(context, t)
+    [cost, u, d] = context(:);
+    FI = mvt_solve_J(cost, u + t * d);
 endfunction
 
 // The message of a gradient that does not match the cost.
@@ -852,7 +860,7 @@ function s = mvt_solve_decide(pb, s)
     end
     if within | inner.stuck | s.stalled >= opts.stall then
         s = mvt_solve_stop_wrong_gradient(pb, s);
-        s.hist($, 8) = s.hist($, 8) + 3;
+        s.hist($, 8) = s.hist($, 8) + s.gradient_evaluations;
         if s.done then
             return
         end
@@ -922,9 +930,10 @@ endfunction
 // of these ends the solve.
 function s = mvt_solve_stop_wrong_gradient(pb, s)
     global mvt_solve_evaluations
-    [agrees, slope, difference] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(pb.Jfun, pb.init_etat, s.x, ..
-        pb.a), s.u, pb.opts);
-    mvt_solve_evaluations = mvt_solve_evaluations + 3;
+    [agrees, slope, difference, evaluations] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(pb.Jfun, ..
+        pb.init_etat, s.x, pb.a), s.u, pb.opts);
+    mvt_solve_evaluations = mvt_solve_evaluations + evaluations;
+    s.gradient_evaluations = evaluations;
     if ~agrees then
         s = mvt_solve_end(s, "failed", mvt_solve_wrong_gradient(pb.fname, slope, difference));
     end
@@ -1087,6 +1096,7 @@ function s = mvt_solve_ipm(pb, s)
     s.hist = r.hist(2:$, 1:6);
     s.mu_sup = r.mu_sup;
     s.mu_inf = r.mu_inf;
+    s.moved = "";
     if r.failure == [] & r.output_failure == "" then
         [Th, s.x] = mvt_solve_T(pb.Tfun, s.u, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
         g = matrix(Th, 2 * pb.N, pb.T + 1);
@@ -1095,22 +1105,76 @@ function s = mvt_solve_ipm(pb, s)
         s.FI = s.J;
         s.viol = max([0; g(:)]);
         s.gap = r.gap;
+        s.moved = mvt_solve_ipm_moved(pb, s.x, r);
     else
         s.x = r.x;
     end
     s = mvt_solve_end(s, mvt_solve_ipm_status(pb, s, r), mvt_solve_ipm_message(pb, s, r));
     // Derivatives that do not match their functions lead Newton's steps
-    // to a point that only looks optimal.
-    if or(s.status == ["converged", "infeasible", "iteration-limit", "precision-limit"]) then
+    // to a point that only looks optimal, or stop its line searches.
+    if or(s.status == ["converged", "infeasible", "iteration-limit", "precision-limit"]) | mvt_solve_ipm_stuck(r) then
+        before = s.message;
         s = mvt_solve_stop_wrong_gradient(pb, s);
-        if s.status == "failed" then
+        if s.message <> before then
+            return
+        end
+        if mvt_solve_ipm_stuck(r) then
+            s.message = s.message + mvt_solve_ipm_checked();
             return
         end
     end
     if s.status == "converged" & ~(s.viol <= opts.tol & abs(s.J) < %inf) then
         s = mvt_solve_end(s, "precision-limit", msprintf("%s: Stopped at the precision limit: the " + ..
             "interior point converged, but the trajectory of its controls has a largest violation of " + ..
-            "%.3g (tolerance %.3g).", pb.fname, s.viol, opts.tol));
+            "%.3g (tolerance %.3g)%s", pb.fname, s.viol, opts.tol, mvt_solve_ipm_moved_text(s.moved, ".")));
+    elseif s.moved <> "" & or(s.status == ["converged", "iteration-limit", "stopped", "infeasible"]) then
+        s.message = s.message + " " + convstr(part(s.moved, 1), "u") + part(s.moved, 2:length(s.moved)) + ".";
+    end
+endfunction
+
+// Whether the interior point failed on its own: its line search, and
+// then its restoration phase, found no acceptable step, the way a wrong
+// derivative stops them.
+function stuck = mvt_solve_ipm_stuck(r)
+    stuck = r.status == "failed" & r.failure == [] & r.output_failure == "";
+endfunction
+
+// What the gradient test said after the interior point failed on its
+// own: the failure stays; a test that agreed cannot clear every
+// derivative, so mvt_check_sc is named.
+function text = mvt_solve_ipm_checked()
+    text = " The gradient agrees with central differences of the cost along a test direction; a wrong " + ..
+        "derivative can still stop the line search: check each with mvt_check_sc.";
+endfunction
+
+// How far re-simulating the controls of the interior point moved the
+// trajectory from its own, in units of alpha, and the amplification of
+// its dynamics residual that this shows: "" when the two agree to opts.tol.
+// x is the simulation of u: on unstable dynamics (a state transition
+// matrix of large norm over the horizon) the residual that the interior
+// point leaves grows along it.
+function text = mvt_solve_ipm_moved(pb, x, r)
+    text = "";
+    if and(size(x) == size(r.x)) then
+        moved = max(abs(x - r.x) ./ pb.a);
+    else
+        moved = %inf;
+    end
+    if moved <= pb.opts.tol then
+        return
+    end
+    residual = max(r.primal, %eps * max(1, max(abs(r.x) ./ pb.a)));
+    text = msprintf("simulating the controls found moves the trajectory by up to %.3g (in units of alpha) " + ..
+        "from the interior point''s, whose dynamics residual is %.3g: the dynamics amplify it about %.3g " + ..
+        "times (unstable over the horizon); x is that simulation", moved, r.primal, moved / residual);
+endfunction
+
+// moved (mvt_solve_ipm_moved) as the end of a sentence: ": " + moved +
+// stop, or stop alone.
+function text = mvt_solve_ipm_moved_text(moved, stop)
+    text = stop;
+    if moved <> "" then
+        text = "; " + moved + stop;
     end
 endfunction
 
@@ -1207,7 +1271,17 @@ function message = mvt_solve_ipm_message(pb, s, r)
     case "infeasible" then
         message = msprintf("%s: %s.", fname, r.message);
     else
-        message = msprintf("%s: The interior point failed: %s.", fname, r.message);
+        message = msprintf("%s: The interior point failed: %s.", fname, mvt_solve_ipm_reason(r.message));
+    end
+endfunction
+
+// The interior point's own message without the "The solve failed: " it
+// begins with, which "The interior point failed" already says.
+function reason = mvt_solve_ipm_reason(message)
+    reason = message;
+    lead = "The solve failed: ";
+    if strindex(message, lead) == 1 then
+        reason = part(message, length(lead) + 1:length(message));
     end
 endfunction
 

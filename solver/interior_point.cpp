@@ -19,6 +19,7 @@ namespace mvt::ipm {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr const char *line_search_failure = "the line search found no acceptable step";
 
 // The constants of Waechter and Biegler (2006), with IPOPT's defaults.
 constexpr double kappa_epsilon = 10.0;  // barrier problem solved to kappa_epsilon mu
@@ -1231,6 +1232,19 @@ void Solver::log_line(const Iteration &row) const {
   options_.log(text);
 }
 
+namespace {
+
+// Why the restoration phase failed, in one clause after the line search
+// of the original problem found no acceptable step.
+std::string restoration_failure(const std::string &reason) {
+  if (reason == line_search_failure) {
+    return "the line search, and then that of the restoration phase, found no acceptable step";
+  }
+  return "the restoration phase failed: " + reason;
+}
+
+}  // namespace
+
 // IPOPT's restoration phase: the nearest point (in a weighted distance)
 // at which the dynamics hold, by the same method on a problem whose
 // controls carry elastic variables p, n >= 0 in x_{k+1} = f - p + n.  It
@@ -1315,8 +1329,7 @@ bool Solver::restore() {
           "to a point that meets the dynamics and the bounds but that the filter does not "
           "accept";
     } else {
-      message_ = "the line search found no acceptable step, and the restoration phase stopped: " +
-                 (phase.message_.empty() ? inner_result.message : phase.message_);
+      message_ = restoration_failure(phase.message_.empty() ? inner_result.message : phase.message_);
     }
     return false;
   }
@@ -1411,7 +1424,7 @@ Result Solver::run() {
       if (!line_search()) {
         if (!restore()) {
           if (message_.empty()) {
-            message_ = "the line search found no acceptable step";
+            message_ = line_search_failure;
           }
           status = stalled_status();
           break;

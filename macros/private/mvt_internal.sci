@@ -222,3 +222,82 @@ function text = mvt_model_failure(names, reason)
     end
     text = msprintf("%s (%s) raised an error at step %d: %s", name, role, step, message);
 endfunction
+
+// The step rule of the derivative checks, mvt_solve_sc's gradient test
+// and mvt_check_sc: a central difference (F(h) - F(-h)) / (2h) is off by
+// its truncation error, which grows with h where F is far from linear
+// (stiff or unstable models), and by its rounding, which grows as h
+// shrinks.  No single step suits every model, so the differences are
+// taken at h0 and at steps ten, a hundred, ... up to
+// mvt_difference_count() - 1 decades smaller, until every entry of the
+// derivative a agrees with one of them: |a - D| <= tol max(floor_value,
+// |D|) + rounding eps max(1, |F(h)|, |F(-h)|) / h, plus, from the second
+// step on, a tenth of the distance to the previous step's difference (at
+// most 1e-3 max(floor_value, |D|)): the error estimate of two steps.
+// Once the differences of an entry nearly agree (within 1e-2) and move
+// more than at the step before, rounding rules them and smaller steps
+// are not taken for it.
+// Each entry keeps the agreeing difference closest to a, so a derivative
+// is called wrong only when no step agrees with it (it then keeps the
+// difference nearest to that of the step before: the steadiest).
+// F(context, z) is the function at the coordinate z (a column); the steps
+// are taken from z0, rounded so that z0 + h and z0 - h are exact.  D the
+// differences kept, ok where they agree, tried the number of steps taken
+// (2 calls of F each).
+function [D, ok, tried] = mvt_difference_steps(F, context, z0, a, h0, tol, floor_value, rounding)
+    a = a(:);
+    D = %nan * ones(a);
+    ok = zeros(a) == 1;
+    settled = ok;
+    error_kept = %inf * ones(a);
+    gap_kept = %inf * ones(a);
+    frozen = ok;
+    h = h0;
+    for tried = 1:mvt_difference_count()
+        step = (z0 + h) - z0;
+        up = F(context, z0 + step);
+        down = F(context, z0 - step);
+        Dh = (up(:) - down(:)) / (2 * step);
+        allowance = tol * max(floor_value, abs(Dh)) + ..
+            rounding * %eps * max([ones(a), abs(up(:)), abs(down(:))], "c") / step;
+        settled = settled | (abs(a - Dh) <= allowance & ~frozen);
+        gap = %inf * ones(a);
+        if tried > 1 then
+            // A tenth of how far the last two differences are apart: the
+            // truncation error of this one is about a hundredth, and its
+            // rounding grows when the function's own error exceeds eps
+            // (unstable dynamics amplify theirs).  Never more than 1e-3
+            // of |D|: differences that far apart are no verdict either way.
+            gap = abs(Dh - previous);
+            allowance = allowance + min(gap / 10, 1e-3 * max(floor_value, abs(Dh)));
+        end
+        previous = Dh;
+        err = abs(a - Dh) ./ max(floor_value, abs(Dh));
+        agrees = abs(a - Dh) <= allowance;
+        // An entry that agrees keeps its closest agreeing difference; one
+        // that does not (yet), the steadiest: nearest to the step before.
+        closer = ~frozen & agrees & (~ok | err < error_kept);
+        steadier = ~frozen & ~ok & ~agrees & (tried == 1 | gap < gap_kept);
+        D(closer | steadier) = Dh(closer | steadier);
+        error_kept(closer) = err(closer);
+        gap_kept(steadier) = gap(steadier);
+        ok = ok | (agrees & ~frozen);
+        // Once differences that nearly agree (within 1e-2) move more
+        // than at the step before, rounding rules them: smaller steps
+        // can only be worse.
+        if tried > 2 then
+            frozen = frozen | (gap >= gap_before & gap_before <= 1e-2 * max(floor_value, abs(Dh)));
+        end
+        gap_before = gap;
+        // Smaller steps while an entry agrees only within the estimate.
+        if and(settled | frozen) then
+            return
+        end
+        h = h / 10;
+    end
+endfunction
+
+// How many steps the step rule tries at most: h0 down to h0 / 1e4.
+function n = mvt_difference_count()
+    n = 5;
+endfunction

@@ -341,6 +341,12 @@ const char *documented_name(Status status) {
       return "failed";
     case Status::stopped:
       return "stopped";
+    case Status::precision_limit:
+      return "precision-limit";
+    case Status::unbounded:
+      return "unbounded";
+    case Status::running:
+      return "running";
   }
   return "";
 }

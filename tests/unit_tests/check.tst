@@ -233,3 +233,39 @@ end
 assert_checktrue(and(tokens(table(2)) == ["function"; "checks"; "error"; "step"; "entry"; "result"]));
 assert_checktrue(table(10) == r.functions(4).message & table(11) == r.gradient.message);
 assert_checkequal(table(9), "mvt_check_sc: Wrong derivatives: tc_tm_f_x_transposed (transposed).");
+
+// The step rule: a derivative is wrong only when no difference step
+// agrees with it.  A right stiff Jacobian passes at the defaults, one
+// wrong by 1e-3 is still named; on the unstable reactor of
+// solve_support.sci, at its solution and with its bounds (a trajectory on
+// its bound, a penalty whose kink the differences cross), the gradient
+// line passes at every delta.
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+[rx0, rlo, rhi, ralpha, ru0] = ts_cstr_problem(50, 10);
+[ru, rx] = mvt_solve_sc(ts_cstr_names(), rx0, rlo, rhi, ralpha, ru0, struct("quiet", %t));
+rk_names_off = tc_rk_names;
+rk_names_off(6) = "tc_rk_f_x_off";
+rk_u = 1 + 0.1 * sin(1:20);
+// what, names, controls, initial state, options, ok, wrong function
+steps = list( ..
+    list("stiff Jacobian", tc_rk_names, rk_u, [1; 0.5], quiet, %t, ""), ..
+    list("stiff Jacobian off by 1e-3", rk_names_off, rk_u, [1; 0.5], quiet, %f, "tc_rk_f_x_off"), ..
+    list("reactor with its bounds", ts_cstr_names(), ru, rx0, ..
+        struct("quiet", %t, "etatinf", rlo, "etatsup", rhi), %t, ""), ..
+    list("reactor with its bounds, delta 1e-7", ts_cstr_names(), ru, rx0, ..
+        struct("quiet", %t, "etatinf", rlo, "etatsup", rhi, "delta", 1e-7), %t, ""), ..
+    list("reactor without bounds", ts_cstr_names(), ru, rx0, quiet, %t, ""));
+for i = 1:length(steps)
+    cs = steps(i);
+    r = mvt_check_sc(cs(2), cs(3), cs(4), cs(5));
+    what = cs(1) + ": " + r.message;
+    assert_checkequal(what + ": " + string(r.ok), what + ": " + string(cs(6)));
+    assert_checkequal(r.failed, "");
+    if cs(6) then
+        assert_checktrue(r.gradient.ok);
+    else
+        assert_checkequal(strindex(r.message, "mvt_check_sc: Wrong derivatives: " + cs(7) + "."), 1);
+        assert_checktrue(abs(r.functions(4).error - 1e-3) <= 1e-5);
+        assert_checkequal(r.delta, mvt_check_defaults().delta);
+    end
+end

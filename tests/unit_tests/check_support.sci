@@ -148,3 +148,27 @@ function [worst, where] = tc_expected(good, bad, with_u, u, x, steps, rows, cols
         end
     end
 endfunction
+
+// ---------------------------------------------------------------------------
+// A stiff model: height and speed with a drag exp(-500 (h - 1)) that
+// grows tenfold every 0.005 below h = 1, so that central differences of
+// f with the default step are off by more than the tolerance.  tc_rk_f_x_off
+// is wrong by 1e-3 in one entry.
+function y = tc_rk_f(u, x, k)
+    y = [x(1) + 0.01 * x(2); x(2) + 0.01 * (u(1) - x(2)^2 * exp(-500 * (x(1) - 1)))];
+endfunction
+function y = tc_rk_f_u(u, x, k), y = [0; 0.01]; endfunction
+function y = tc_rk_f_x(u, x, k)
+    e = exp(-500 * (x(1) - 1));
+    y = [1, 0.01; 5 * x(2)^2 * e, 1 - 0.02 * x(2) * e];
+endfunction
+function y = tc_rk_f_x_off(u, x, k)
+    y = tc_rk_f_x(u, x, k);
+    y(2, 1) = 1.001 * y(2, 1);
+endfunction
+function y = tc_rk_L(u, x, k), y = 0.5 * u(1)^2; endfunction
+function y = tc_rk_L_u(u, x, k), y = u(1); endfunction
+function y = tc_rk_L_x(u, x, k), y = [0; 0]; endfunction
+function y = tc_rk_phi(x, k), y = -x(1); endfunction
+function y = tc_rk_phi_x(x, k), y = [-1; 0]; endfunction
+tc_rk_names = ["tc_rk_L", "tc_rk_L_u", "tc_rk_L_x", "tc_rk_f", "tc_rk_f_u", "tc_rk_f_x", "tc_rk_phi", "tc_rk_phi_x"];

@@ -93,9 +93,13 @@ end
 // of f transposed.  Either the line searches fail or the wrong gradient
 // vanishes away from the optimum; the solve, with either method, must say
 // so and name mvt_check_sc, never "converged" or "infeasible".
+// Under ipm a wrong sign stops the line search and its restoration: the
+// gradient test runs then too, and the message is one sentence.
 function y = ts_L_u_half(u, x, k), y = bd_L_cmd(u, x, k) / 2; endfunction
 function y = ts_f_x_transposed(u, x, k), y = bd_f_etat(u, x, k)'; endfunction
-wrong = list(list(2, "ts_L_u_half"), list(6, "ts_f_x_transposed"));
+function y = ts_f_u_sign(u, x, k), y = -bd_f_cmd(u, x, k); endfunction
+function y = ts_f_x_sign(u, x, k), y = -bd_f_etat(u, x, k); endfunction
+wrong = list(list(2, "ts_L_u_half"), list(6, "ts_f_x_transposed"), list(5, "ts_f_u_sign"), list(6, "ts_f_x_sign"));
 for method = ["al", "ipm"]
     for i = 1:length(wrong)
         names = bd_names();
@@ -105,6 +109,39 @@ for method = ["al", "ipm"]
         [uw, xw, Jw, status_w, hist_w, info_w] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, o);
         assert_checkequal(method + " " + wrong(i)(2) + ": " + status_w, method + " " + wrong(i)(2) + ": failed");
         assert_checktrue(strindex(info_w.message, "mvt_check_sc") <> []);
+        assert_checkequal(strindex(info_w.message, "The solve failed"), []);
+    end
+end
+
+// The reactor of solve_support.sci, its temperature arc unstable (a
+// state transition matrix of norm above 1e8 over the horizon) and on its
+// bound: the interior point converges, and re-simulating its controls
+// moves the trajectory.  Its derivatives are right, so the solve is
+// never "failed": "converged" when the trajectory of u meets the
+// tolerance, "precision-limit" naming the amplification otherwise.  x is
+// the simulation of u, checked here with the model's f.
+// tolerance, statuses allowed
+reactor = list(list(1e-6, "converged"), list(1e-9, ["converged", "precision-limit"]));
+[rx0, rlo, rhi, ralpha, ru0] = ts_cstr_problem(50, 12);
+for i = 1:length(reactor)
+    tol = reactor(i)(1);
+    [ur, xr, Jr, status_r, hist_r, info_r] = mvt_solve_sc(ts_cstr_names(), rx0, rlo, rhi, ralpha, ru0, ..
+        struct("quiet", %t, "tol", tol));
+    what = msprintf("reactor, tol %g: %s: %s", tol, status_r, info_r.message);
+    assert_checktrue(or(status_r == reactor(i)(2)));
+    assert_checktrue(ts_cstr_growth(ur, xr) > 1e8);
+    simulated = rx0;
+    for k = 1:size(ur, 2)
+        simulated(:, k + 1) = ts_cstr_f(ur(:, k), simulated(:, k), k - 1);
+    end
+    assert_checkequal(xr, simulated);
+    violation = max([0, xr(2, :) - 1]);
+    assert_checkalmostequal(info_r.violation, violation, 1e-12, 1e-300);
+    if status_r == "converged" then
+        assert_checktrue(violation <= tol);
+    else
+        assert_checktrue(violation > tol);
+        assert_checktrue(strindex(info_r.message, "amplify") <> []);
     end
 end
 

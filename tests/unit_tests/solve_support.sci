@@ -58,3 +58,77 @@ function viol = ts_violation(u, l, alpha)
     T = size(u, "*");
     viol = max([0, (x(1:T) - l) / alpha(1), abs(x(T + 1)) / alpha(1), abs(v(T + 1) + 1) / alpha(2)]);
 endfunction
+
+// A stirred-tank reactor, CSTR-like: concentration c and temperature th,
+// the reaction rate r = k c exp(th) heats the tank, which is cooled by
+// the control u; explicit Euler steps of length h.  The temperature arc
+// is unstable (growth a + b r), and the cost drives c down, which holds
+// the temperature on its upper bound th <= 1 for most of the horizon:
+//   c+ = c + h ((1 - c) - r),  th+ = th + h (a th + b r - u),
+//   L = h (w (c - cref)^2 + e u^2) / 2,  phi = 0.
+// The parameters are read from the global ts_cstr.
+function r = ts_cstr_rate(x)
+    global ts_cstr
+    r = ts_cstr.k * x(1) * exp(x(2));
+endfunction
+function y = ts_cstr_f(u, x, k)
+    global ts_cstr
+    p = ts_cstr;
+    r = ts_cstr_rate(x);
+    y = [x(1) + p.h * ((1 - x(1)) - r); x(2) + p.h * (p.a * x(2) + p.b * r - u(1))];
+endfunction
+function y = ts_cstr_f_u(u, x, k)
+    global ts_cstr
+    y = [0; -ts_cstr.h];
+endfunction
+function y = ts_cstr_f_x(u, x, k)
+    global ts_cstr
+    p = ts_cstr;
+    r = ts_cstr_rate(x);
+    r_c = p.k * exp(x(2));
+    y = [1 - p.h * (1 + r_c), -p.h * r; p.h * p.b * r_c, 1 + p.h * (p.a + p.b * r)];
+endfunction
+function y = ts_cstr_L(u, x, k)
+    global ts_cstr
+    p = ts_cstr;
+    y = p.h * (p.w * (x(1) - p.cref)^2 + p.e * u(1)^2) / 2;
+endfunction
+function y = ts_cstr_L_u(u, x, k)
+    global ts_cstr
+    y = ts_cstr.h * ts_cstr.e * u(1);
+endfunction
+function y = ts_cstr_L_x(u, x, k)
+    global ts_cstr
+    p = ts_cstr;
+    y = [p.h * p.w * (x(1) - p.cref); 0];
+endfunction
+function y = ts_cstr_phi(x, k), y = 0; endfunction
+function y = ts_cstr_phi_x(x, k), y = [0; 0]; endfunction
+function names = ts_cstr_names()
+    names = ["ts_cstr_L", "ts_cstr_L_u", "ts_cstr_L_x", "ts_cstr_f", "ts_cstr_f_u", "ts_cstr_f_x", "ts_cstr_phi", ..
+        "ts_cstr_phi_x"];
+endfunction
+
+// The reactor with T steps over a horizon of 2 and the growth a of the
+// temperature: initial state, bounds (th <= 1, loose elsewhere), scales
+// and zero controls.  Sets ts_cstr.
+function [init_etat, etatinf, etatsup, alpha, u0] = ts_cstr_problem(T, a)
+    global ts_cstr
+    ts_cstr = struct("h", 2 / T, "k", 1, "a", a, "b", 1, "w", 10, "cref", 0.1, "e", 1e-3);
+    init_etat = [1; 0];
+    etatinf = -1e3 * ones(2, T + 1);
+    etatsup = 1e3 * ones(2, T + 1);
+    etatsup(2, :) = 1;
+    alpha = [1; 1];
+    u0 = zeros(1, T);
+endfunction
+
+// Norm of the state transition matrix of the reactor along (u, x): the
+// product of the state Jacobians over the horizon.
+function n = ts_cstr_growth(u, x)
+    P = eye(2, 2);
+    for k = 1:size(u, 2)
+        P = ts_cstr_f_x(u(:, k), x(:, k), k - 1) * P;
+    end
+    n = norm(P);
+endfunction
