@@ -102,12 +102,14 @@ actions = [
   "mvt_model_sc(""tp_f"", ""f"", 0, [0; 1], 0, h)", "mvt_model_sc"
   "mvt_ipm_sc(other, x0, lo, hi, alpha, -%inf * ones(u0), %inf * ones(u0), u0, 1e-8, 10, ""bfgs"", 0, [])", "mvt_ipm_sc"
 ];
+J_plain_of = struct();
 runner = struct("ipm", "mvt_ipm_sc runs opts.output or a model function", "al", "mvt_solve_sc runs opts.output");
 for method = ["ipm", "al"]
   ts_action = "";
   ts_catch = %f;
   [u_plain, x_plain, J_plain, status_plain] = ts_solve(model, method);
   assert_checkequal(status_plain, "converged");
+  J_plain_of(method) = J_plain;
   for row = 1:size(actions, 1)
     ts_action = actions(row, 1);
     refusal = actions(row, 2) + ": Cannot run while " + runner(method) + ".";
@@ -123,4 +125,30 @@ for method = ["ipm", "al"]
     assert_checkequal(list(method, row, ts_caught), list(method, row, refusal));
     assert_checkequal(list(u, x, J, status), list(u_plain, x_plain, J_plain, status_plain));
   end
+end
+
+// opts.output that unlinks the model's routines: "failed" before they are
+// called again (under "ipm" the solve would call the old addresses).
+function tpc_id = ts_link_routines()
+  [linked, tpc_id] = c_link("tpc_L");
+  if ~linked then
+    tm_link_model(tpc_routines, "tp_model.c", "c", "tpc");
+    [linked, tpc_id] = c_link("tpc_L");
+  end
+endfunction
+unlinked = struct("ipm", "it unlinked the routine ""tpc_L"" of the model, which the solve runs; the solve " + ..
+                  "stopped before calling it again", ..
+                  "al", "it unlinked or redefined names(1) (running cost L) ""tpc_L"", which the solve runs.");
+for method = ["ipm", "al"]
+  ts_catch = %f;
+  ts_action = "";
+  ts_link_routines();
+  [u_plain, x_plain, J_plain, status_plain] = ts_solve(routines, method);
+  assert_checkequal(status_plain, "converged");
+  assert_checkalmostequal(J_plain, J_plain_of(method), 1e-6);
+  ts_action = "ulink(" + string(ts_link_routines()) + ")";
+  [u, x, J, status, info] = ts_solve(routines, method);
+  assert_checkequal(list(method, status), list(method, "failed"));
+  assert_checkequal(info.message, "mvt_solve_sc: opts.output failed: " + unlinked(method));
+  assert_checkequal(mvt_model_sc("tpc_L"), "");
 end
