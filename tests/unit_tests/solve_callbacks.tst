@@ -152,3 +152,80 @@ for method = ["ipm", "al"]
   assert_checkequal(info.message, "mvt_solve_sc: opts.output failed: " + unlinked(method));
   assert_checkequal(mvt_model_sc("tpc_L"), "");
 end
+
+// The same rule for a model function: L, which runs ts_model_action at
+// step 3, with the other functions as Scilab functions or routines.
+function y = ts_L_acting(u, x, k, a, b)
+  global ts_model_action
+  if k == 3 & ts_model_action <> "" then
+    execstr(ts_model_action);
+  end
+  y = tp_L(u, x, k, a, b);
+endfunction
+global ts_model_action
+ts_output_none = "";
+acting = model;
+acting(1) = list("ts_L_acting", p(2), p(3));
+acting_routines = routines;
+acting_routines(1) = acting(1);
+// Each row: the entries, the instruction, what the message says.
+setf_other = actions(1, 1);
+model_cases = list(..
+  list(acting, setf_other, struct("ipm", "mvt_setf_sc: Cannot run while mvt_ipm_sc runs opts.output or a model function.", ..
+                                  "al", "mvt_setf_sc: Cannot run while mvt_J_sc or mvt_T_sc is evaluating the model.")), ..
+  list(acting, "mvt_washup_sc()", struct("ipm", "mvt_washup_sc: Cannot run while mvt_ipm_sc runs opts.output or a model function.", ..
+                                          "al", "mvt_washup_sc: Cannot run while mvt_J_sc or mvt_T_sc is evaluating the model.")), ..
+  list(acting_routines, "ulink(" + string(ts_link_routines()) + ")", ..
+       struct("ipm", "ts_L_acting (running cost L) unlinked the routine ""tpc_L_u"" of the model at step 3; the solve stopped before calling it again.", ..
+              "al", "was unlinked while ""ts_L_acting"" ran.")));
+ts_action = "";
+for method = ["ipm", "al"]
+  for row = 1:size(model_cases)
+    ts_link_routines();
+    ts_model_action = model_cases(row)(2);
+    [u, x, J, status, info] = ts_solve(model_cases(row)(1), method);
+    ts_model_action = "";
+    said = model_cases(row)(3)(method);
+    assert_checkequal(list(method, row, status), list(method, row, "failed"));
+    assert_checktrue(strindex(info.message, "mvt_solve_sc: Evaluation failed: ") == 1);
+    assert_checkfalse(strindex(info.message, said) == []);
+  end
+end
+
+// A user's function named like ours runs its own model: its local f2 is
+// the dynamics, not the console's f2, and its locals are not hidden.
+function y = f2(u, x, k)
+  y = tp_f(u, x, k, 2 * h);  // the console's: another model
+endfunction
+function [J, status] = mvt_my_run(method)
+  function y = f2(u, x, k)
+    y = tp_f(u, x, k, h_mine);
+  endfunction
+  h_mine = h;
+  names = ["bd_L", "bd_L_cmd", "bd_L_etat", "f2", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"];
+  [u, x, J, status] = mvt_solve_sc(names, x0, lo, hi, alpha, u0, struct("quiet", %t, "method", method));
+endfunction
+for method = ["ipm", "al"]
+  [u_bd, x_bd, J_bd, status_bd] = mvt_solve_sc(bd_names(), x0, lo, hi, alpha, u0, struct("quiet", %t, "method", method));
+  [J, status] = mvt_my_run(method);
+  assert_checkequal(list(J, status), list(J_bd, status_bd));
+end
+
+// An evaluation that fails in a function that is none of the model's (a
+// wrapper of mvt_J_sc that evaluates another model): the report says so,
+// and the solve ends "failed" with the storage released.
+function y = ts_L_failing(u, x, k)
+  error("ts_L_failing: cannot evaluate");
+endfunction
+function [FI, grd, etat] = ts_J_elsewhere(u, x0, lo, hi, alpha, c, p)
+  names = bd_names();
+  mvt_setf_sc("ts_L_failing", names(2), names(3), names(4), names(5), names(6), names(7), names(8));
+  [FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
+endfunction
+opts = struct("method", "al", "quiet", %t, "functions", ["ts_setf", "ts_J_elsewhere", "ts_T", "ts_washup"]);
+ts_calls = [0, 0];
+[u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), x0, lo, hi, alpha, u0, opts);
+assert_checkequal(list(status, ts_calls), list("failed", [1, 1]));
+assert_checktrue(strindex(info.message, "mvt_solve_sc: Evaluation failed: mvt_J_sc: Internal error") == 1);
+assert_checkfalse(strindex(info.message, "; ts_L_failing (model function) raised an error at step 0: " + ..
+                           "ts_L_failing: cannot evaluate") == []);
