@@ -3,7 +3,6 @@
 #include <new>
 
 #include "model/scopes.h"
-
 #include "scilabexception.hxx"
 extern "C" {
 #include "Scierror.h"

@@ -287,8 +287,9 @@ class OutputCall {
     }
     it->killMe();
     if (const ModelTarget *gone = targets_.unlinked_routine()) {
-      failure_ = L"it unlinked the routine \"" + gone->name +
-                 L"\" of the model, which the solve runs; the solve stopped before calling it again";
+      failure_ =
+          L"it unlinked the routine \"" + gone->name +
+          L"\" of the model, which the solve runs; the solve stopped before calling it again";
       model_.stop_calls();
       stop = true;
     }

@@ -115,7 +115,8 @@ UserCodeUnderWay user_code_under_way() {
     types::Callable *call = where[i].call;
     const wchar_t *what = running_what(call);
     if (what == nullptr) {
-      user_seen = user_seen || ((call->isMacro() || call->isMacroFile()) && !is_toolbox_function(call));
+      user_seen =
+          user_seen || ((call->isMacro() || call->isMacroFile()) && !is_toolbox_function(call));
       continue;
     }
     if (!user_seen) {

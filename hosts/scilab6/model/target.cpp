@@ -280,7 +280,8 @@ const ModelTarget &ModelTargets::of(Role role, const char *name, std::size_t siz
 const ModelTarget *ModelTargets::unlinked_routine() const {
   for (int i = 0; i < role_count; ++i) {
     const ModelTarget &target = targets_[i];
-    if (resolved_[i] && target.routine != nullptr && linked_routine(target.name) != target.routine) {
+    if (resolved_[i] && target.routine != nullptr &&
+        linked_routine(target.name) != target.routine) {
       return &target;
     }
   }
