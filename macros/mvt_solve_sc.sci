@@ -106,6 +106,18 @@ function all = mvt_solve_all_routines(names)
     end
 endfunction
 
+// What each model name stands for (mvt_model_sc): "function", "routine"
+// or "".
+function kinds = mvt_solve_kinds(names)
+    kinds = emptystr(1, 8);
+    if ~isdef("mvt_model_sc") then
+        return
+    end
+    for i = 1:8
+        kinds(i) = mvt_model_sc(names(i));
+    end
+endfunction
+
 // Options given by the caller over the defaults, every field checked.
 function opts = mvt_solve_options(given, C, T)
     fname = "mvt_solve_sc";
@@ -690,6 +702,12 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     pb = struct("fname", fname, "names", names, "entries", entries, "init_etat", init_etat, "etatinf", etatinf, ..
         "etatsup", etatsup, "alpha", alpha(:), "N", N, "C", C, "T", T, "opts", opts);
     pb.a = pb.alpha * ones(1, T + 1);
+    // Seen again after each call of opts.output (method "al", whose
+    // evaluations resolve the names anew), which must not change them.
+    pb.kinds = [];
+    if opts.method == "al" & ~isequal(opts.output, []) then
+        pb.kinds = mvt_solve_kinds(names);
+    end
     execstr("pb.setf = " + opts.functions(1) + ";");
     execstr("pb.Jfun = " + opts.functions(2) + ";");
     execstr("pb.Tfun = " + opts.functions(3) + ";");
@@ -1019,7 +1037,12 @@ function s = mvt_solve_call_output(pb, s)
     output = pb.opts.output;
     stop = output(it);
     mvt_solve_stage = "";
-    if type(stop) <> 4 | size(stop, "*") <> 1 then
+    changed = find(mvt_solve_kinds(pb.names) <> pb.kinds);
+    if changed <> [] then
+        i = changed(1);
+        s = mvt_solve_end(s, "failed", msprintf("%s: opts.output failed: it unlinked or redefined names(%d) " + ..
+            "(%s) ""%s"", which the solve runs.", pb.fname, i, mvt_model_roles()(i), pb.names(i)));
+    elseif type(stop) <> 4 | size(stop, "*") <> 1 then
         s = mvt_solve_end(s, "failed", msprintf("%s: opts.output returned %s: %%t or %%f expected.", pb.fname, ..
             mvt_solve_described(stop)));
     elseif stop & ~s.done then
@@ -1230,6 +1253,9 @@ function message = mvt_solve_ipm_message(pb, s, r)
         case "size" then
             message = msprintf("%s: Evaluation failed: %s (%s) returned %s at step %d.", fname, name, what, ..
                 f.detail, f.step);
+        case "unlinked" then
+            message = msprintf("%s: Evaluation failed: %s (%s) unlinked the routine ""%s"" of the model at " + ..
+                "step %d; the solve stopped before calling it again.", fname, name, what, f.detail, f.step);
         else
             value = %inf;
             if f.kind == "nan" then

@@ -215,10 +215,13 @@ function text = mvt_model_failure(names, reason)
     if message == "" then
         return
     end
+    // The roles of that name; none when it is not one of the model's
+    // (a function that another model's call left the record to).
     roles = mvt_model_roles();
-    role = strcat(roles(matrix(names, 1, -1) == name), ", ");
-    if role == "" then
-        role = "model function";
+    matched = roles(matrix(names, 1, -1) == name);
+    role = "model function";
+    if matched <> [] then
+        role = strcat(matched, ", ");
     end
     text = msprintf("%s (%s) raised an error at step %d: %s", name, role, step, message);
 endfunction

@@ -240,6 +240,9 @@ int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt
     return STATUS_ERROR;
   }
   return guarded(fname, [&]() -> int {
+    if (refused_inside_user_code()) {
+      return STATUS_ERROR;
+    }
     if (Index == setf_index) {
       SetfInputs inputs;
       if (!inputs.read(fname, nin, in)) {

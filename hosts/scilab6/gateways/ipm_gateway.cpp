@@ -20,7 +20,8 @@
 // (per role, in the order of names), value_sweeps, derivative_sweeps,
 // hessian_sweeps, failure (a struct name, role, step, kind, detail, or []:
 // kind "error" with the function's message, "ierr" with the routine's
-// code, "size" with the values returned, "nan" or "inf"), output_failure
+// code, "size" with the values returned, "unlinked" with the name of the
+// routine that the function unlinked, "nan" or "inf"), output_failure
 // ("" or why output failed), indefinite (%t when the reduced Hessian was
 // not positive definite at the point returned) and rejected (a struct
 // role, step, kind "nan" or "inf" of the last trial point rejected for a
@@ -75,6 +76,15 @@ types::Double *matrix_of(const std::vector<double> &values, int rows, int cols) 
   return column(values.data(), rows, cols);
 }
 
+// An error's message as a sentence of the caller's: without the line
+// ends that Scierror's messages carry.
+std::wstring without_line_end(std::wstring message) {
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
+    message.pop_back();
+  }
+  return message;
+}
+
 // What went wrong in a model call, for the caller's report.
 struct ModelFault {
   bool present = false;
@@ -98,6 +108,9 @@ class Targets {
     }
   }
   const ModelTarget &operator[](int role) const { return *found_[role]; }
+  // A routine held that its name no longer stands for (see
+  // ModelTargets::unlinked_routine), or null.
+  const ModelTarget *unlinked_routine() const { return resolved_.unlinked_routine(); }
   int missing() const {
     for (int i = 0; i < role_count; ++i) {
       if (found_[i]->function == nullptr && found_[i]->routine == nullptr) {
@@ -131,6 +144,9 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
 
   int evaluate(mvt::ipm::Role role, const double *u, const double *x, int k, double *out) override {
     const int index = static_cast<int>(role);
+    if (stopped_) {
+      return unlinked_code;  // a routine may be gone: nothing is called any more
+    }
     const ModelTarget &target = targets_[index];
     if (target.routine != nullptr) {
       const int ierr = call_routine(target.routine, static_cast<Role>(index), controls_, states_, u,
@@ -145,7 +161,15 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
 
   const ModelFault &fault() const { return fault_; }
 
+  // Stops every call from now on: a routine it holds was unlinked.
+  void stop_calls() { stopped_ = true; }
+  // A model function unlinked a routine: whatever the solver made of its
+  // failed calls, the solve failed there.
+  bool unlinked_by_model() const { return fault_.present && fault_.kind == "unlinked"; }
+
  private:
+  static constexpr int unlinked_code = 3;
+
   int run_function(types::Callable *function, int role, const double *u, const double *x, int k,
                    double *out) {
     std::vector<types::InternalType *> arguments;
@@ -162,10 +186,16 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
     const bool ran = call_catching(function, arguments, 1, results, failure);
     int code = 0;
     if (!ran) {
-      fault(role, k, "error", failure.message);
+      fault(role, k, "error", without_line_end(failure.message));
       code = 1;
     } else {
       code = take_result(role, k, results, out);
+    }
+    if (const ModelTarget *gone = targets_.unlinked_routine()) {
+      // Seen before any routine is called again.
+      fault(role, k, "unlinked", gone->name);
+      stop_calls();
+      code = unlinked_code;
     }
     for (types::InternalType *result : results) {
       if (result != nullptr && !contains(arguments, result)) {
@@ -212,12 +242,15 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
   int states_;
   int controls_;
   ModelFault fault_;
+  bool stopped_ = false;
 };
 
-// opts.output: the iteration as a struct; %t stops the solve.
+// opts.output: the iteration as a struct; %t stops the solve, as does a
+// routine of the model that it unlinked (ulink), before it is called again.
 class OutputCall {
  public:
-  explicit OutputCall(types::Callable *function) : function_(function) {}
+  OutputCall(types::Callable *function, const Targets &targets, ScilabModel &model)
+      : function_(function), targets_(targets), model_(model) {}
 
   bool operator()(const mvt::ipm::Iteration &row, const std::vector<double> &u,
                   const std::vector<double> &x, int states, int controls, int steps) {
@@ -242,7 +275,7 @@ class OutputCall {
     CallFailure failure;
     const bool ran = call_catching(function_, arguments, 1, results, failure);
     if (!ran) {
-      failure_ = failure.message;
+      failure_ = without_line_end(failure.message);
     }
     bool stop = true;
     if (ran) {
@@ -259,6 +292,13 @@ class OutputCall {
       }
     }
     it->killMe();
+    if (const ModelTarget *gone = targets_.unlinked_routine()) {
+      failure_ =
+          L"it unlinked the routine \"" + gone->name +
+          L"\" of the model, which the solve runs; the solve stopped before calling it again";
+      model_.stop_calls();
+      stop = true;
+    }
     return stop;
   }
 
@@ -266,6 +306,8 @@ class OutputCall {
 
  private:
   types::Callable *function_;
+  const Targets &targets_;
+  ScilabModel &model_;
   std::wstring failure_;
 };
 
@@ -599,7 +641,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   if (inputs.display >= 2) {
     inputs.options.log = [&log](const std::string &text) { log.line(text); };
   }
-  OutputCall output(inputs.output);
+  OutputCall output(inputs.output, targets, model);
   if (inputs.output != nullptr) {
     const mvt::ipm::Problem &p = inputs.problem;
     inputs.options.monitor =
@@ -619,6 +661,10 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
       return STATUS_ERROR;
     }
   }
+  if (model.unlinked_by_model()) {
+    result.status = mvt::ipm::Status::failed;
+    result.has_failure = true;
+  }
   out[0] = reinterpret_cast<scilabVar>(
       result_of(result, inputs.problem, model.fault(), output.failure()));
   return STATUS_OK;
@@ -628,7 +674,9 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
 
 int ipm_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
                 scilabVar *out) {
-  return guarded(fname, [&] { return serve(nin, in, nopt, nout, out); });
+  return guarded(fname, [&] {
+    return refused_inside_user_code() ? STATUS_ERROR : serve(nin, in, nopt, nout, out);
+  });
 }
 
 }  // namespace mvt_scilab6

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "gateways/guard.h"
 #include "gateways/host_functions.h"
 #include "model/text.h"
 #include "model/values.h"
@@ -468,7 +469,9 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
 
 int lbfgsb_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
                    scilabVar *out) {
-  return serve(nin, in, nopt, nout, out);
+  return guarded("mvt_lbfgsb_sc", [&] {
+    return refused_inside_user_code() ? STATUS_ERROR : serve(nin, in, nopt, nout, out);
+  });
 }
 
 void release_lbfgsb_solves() {

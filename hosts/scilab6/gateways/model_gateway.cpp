@@ -267,7 +267,9 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
 
 int model_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
                   scilabVar *out) {
-  return guarded(fname, [&] { return serve(nin, in, nopt, nout, out); });
+  return guarded(fname, [&] {
+    return refused_inside_user_code() ? STATUS_ERROR : serve(nin, in, nopt, nout, out);
+  });
 }
 
 }  // namespace mvt_scilab6

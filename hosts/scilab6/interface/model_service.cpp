@@ -244,6 +244,21 @@ bool run_routine(Request &request, int first, const char *name, const ModelTarge
   return true;
 }
 
+// False, with the line shown, when the Scilab function `name` just run
+// unlinked a routine that the request holds (ulink): the request stops
+// before it would call an address that may be gone.
+bool routines_still_linked(const Request &request, const char *name) {
+  const ModelTarget *unlinked = request.targets.unlinked_routine();
+  if (unlinked == nullptr) {
+    return true;
+  }
+  const std::wstring line = from_utf8(request.fname, std::strlen(request.fname)) +
+                            L": The routine \"" + unlinked->name + L"\" was unlinked while \"" +
+                            from_utf8(name, std::strlen(name)) + L"\" ran.\n";
+  show(line);
+  return false;
+}
+
 // Runs a Scilab function, or else what the name stands for in Scilab's
 // own terms, on the variables from position first on and then the
 // parameters (held by their record, never freed here).
@@ -274,7 +289,7 @@ bool run_function(Request &request, int first, const char *name, const ModelTarg
     placed = place_output(request, first, output, name);
   }
   release_call_values(arguments);
-  return placed;
+  return placed && routines_still_linked(request, name);
 }
 
 bool run_model_function(Request &request, int first, const char *name, std::size_t size,

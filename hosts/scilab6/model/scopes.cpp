@@ -45,21 +45,41 @@ const LevelMaps::container_type &level_maps(symbol::Context &context) {
 
 // ---------------------------------------------------------------------------
 
-// The library's own Scilab functions all start so.
-bool is_library_function(types::Callable *function) {
+// The toolbox's own functions: the gateways, which addinter registered
+// under the module "mirvast", and the macros of its library mirvastlib
+// (their local functions included), which Scilab gives that library's
+// name as their module.  A user's function is never taken for one of
+// ours by its name, whatever it starts with.
+bool is_toolbox_function(types::Callable *function) {
   if (function == nullptr) {
     return false;
   }
-  // Compared a character at a time: std::wstring::compare (wmemcmp) reads
-  // whole blocks past the end of a short name, which valgrind reports.
-  const std::wstring &name = function->getName();
-  const wchar_t prefix[] = L"mvt_";
-  for (std::size_t i = 0; i + 1 < sizeof prefix / sizeof prefix[0]; ++i) {
-    if (i >= name.size() || name[i] != prefix[i]) {
-      return false;
-    }
+  const std::wstring module = function->getModule();
+  return module == (function->isMacro() || function->isMacroFile() ? L"mirvastlib" : L"mirvast");
+}
+
+// The toolbox's functions that run functions of the user's: every gateway
+// of ours that calls Scilab code (mvt_J_sc and mvt_T_sc through the
+// library, mvt_model_sc, mvt_ipm_sc) and mvt_solve_sc's call of
+// opts.output.
+const wchar_t *running_what(types::Callable *function) {
+  if (!is_toolbox_function(function)) {
+    return nullptr;
   }
-  return true;
+  const std::wstring &name = function->getName();
+  if (name == L"mvt_J_sc" || name == L"mvt_T_sc") {
+    return L"the model";
+  }
+  if (name == L"mvt_model_sc") {
+    return L"a model function";
+  }
+  if (name == L"mvt_ipm_sc") {
+    return L"opts.output or a model function";
+  }
+  if (name == L"mvt_solve_call_output") {
+    return L"opts.output";
+  }
+  return nullptr;
 }
 
 // Frees a value that a level above level holds, as Scilab does when that
@@ -78,11 +98,43 @@ void drop_above(symbol::Variable &variable, int level) {
 
 int user_level() {
   for (const ConfigVariable::WhereEntry &entry : ConfigVariable::getWhere()) {
-    if (is_library_function(entry.call)) {
+    if (is_toolbox_function(entry.call)) {
       return entry.m_scope_lvl;
     }
   }
   return symbol::Context::getInstance()->getScopeLevel();
+}
+
+UserCodeUnderWay user_code_under_way() {
+  const std::vector<ConfigVariable::WhereEntry> &where = ConfigVariable::getWhere();
+  // where.back() is the call being made; below it, one of ours that runs
+  // the user's functions, with a function of the user's in between.
+  bool user_seen = false;
+  for (std::size_t below = where.size(); below-- > 1;) {
+    const std::size_t i = below - 1;
+    types::Callable *call = where[i].call;
+    const wchar_t *what = running_what(call);
+    if (what == nullptr) {
+      user_seen =
+          user_seen || ((call->isMacro() || call->isMacroFile()) && !is_toolbox_function(call));
+      continue;
+    }
+    if (!user_seen) {
+      continue;  // called by the toolbox's own code there (mvt_solve_sc's checks)
+    }
+    UserCodeUnderWay found;
+    found.runner = call->getName() == L"mvt_solve_call_output" ? L"mvt_solve_sc" : call->getName();
+    found.running = what;
+    // The function of ours that the user's code called: the first above
+    // the user's frames (the call itself when the user's code made it).
+    std::size_t called = i + 1;
+    while (called + 1 < where.size() && !is_toolbox_function(where[called].call)) {
+      ++called;
+    }
+    found.called = where[called].call->getName();
+    return found;
+  }
+  return {};
 }
 
 void HiddenScopes::hide() {

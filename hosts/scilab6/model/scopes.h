@@ -1,8 +1,10 @@
-// The scopes of the library's own Scilab functions (mvt_*), out of sight of
-// the user's functions that they run.
+// The scopes of the toolbox's own Scilab functions, out of sight of the
+// user's functions that they run, and the user's functions that they run
+// on Scilab's call stack.
 #ifndef MIRVAST_SCILAB6_SCOPES_H
 #define MIRVAST_SCILAB6_SCOPES_H
 
+#include <string>
 #include <vector>
 
 namespace symbol {
@@ -13,9 +15,21 @@ struct Variable;
 namespace mvt_scilab6 {
 
 // The scope level whose variables are the user's: that of the caller of
-// the outermost library function (mvt_*) on the call stack, or the current
-// level when none is there.
+// the outermost of the toolbox's functions (its gateways and the macros of
+// mirvastlib) on the call stack, or the current level when none is there.
 int user_level();
+
+// A function of the user's that the toolbox is running below the call
+// being made (a model function, or opts.output): runner is the toolbox's
+// function that runs it, running what it runs, called the toolbox's
+// function that the user's code called (the outermost of ours above it).
+// runner is empty when no such function is under way.
+struct UserCodeUnderWay {
+  std::wstring runner;
+  const wchar_t *running = nullptr;
+  std::wstring called;
+};
+UserCodeUnderWay user_code_under_way();
 
 // A Scilab function sees the variables of every function that called it:
 // a model function run from mvt_solve_sc would read the solver's local c

@@ -277,6 +277,17 @@ const ModelTarget &ModelTargets::of(Role role, const char *name, std::size_t siz
   return targets_[index];
 }
 
+const ModelTarget *ModelTargets::unlinked_routine() const {
+  for (int i = 0; i < role_count; ++i) {
+    const ModelTarget &target = targets_[i];
+    if (resolved_[i] && target.routine != nullptr &&
+        linked_routine(target.name) != target.routine) {
+      return &target;
+    }
+  }
+  return nullptr;
+}
+
 void forget_resolutions() {
   release_library_answers(resolution_cache);
   release_libraries(resolution_cache.libraries);

@@ -59,6 +59,13 @@ class ModelTargets {
   // The target of role, whose function is named by size bytes of UTF-8.
   const ModelTarget &of(Role role, const char *name, std::size_t size);
 
+  // A routine resolved so far that its name no longer stands for (ulink,
+  // or link again, from a Scilab function run meanwhile): its address may
+  // be unmapped, so it must not be called again.  Null when every one is
+  // as resolved.  Asked after each Scilab function that runs while
+  // routines are held: only Scilab code can unlink them.
+  const ModelTarget *unlinked_routine() const;
+
  private:
   ModelTarget targets_[role_count];
   bool resolved_[role_count] = {};
