@@ -257,8 +257,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   std::wstring name;
   Parameters entry_parameters;
   if (!split_entry(value(in[0]), &name, &entry_parameters)) {
-    Scierror(999, "%s: Wrong type for input argument #%d: %s expected.\n", fname, 1,
-             entry_refusal);
+    Scierror(999, "%s: Wrong type for input argument #%d: %s expected.\n", fname, 1, entry_refusal);
     return STATUS_ERROR;
   }
   if (nin == 1) {
