@@ -21,8 +21,8 @@ T = 50;
 l = 1 / 9;
 h = call("bd_c_set_steps", T, 1, "i", "out", [1, 1], 2, "d");   // h = 1/T in the C file
 x0 = [0; 1];
-lo = -1e3 * ones(2, T + 1);
-hi = 1e3 * ones(2, T + 1);
+lo = -%inf * ones(2, T + 1);   // no bound but the path bound and the end conditions
+hi = %inf * ones(2, T + 1);
 hi(1, 1:T) = l;
 lo(:, T + 1) = [0; -1];
 hi(:, T + 1) = [0; -1];

@@ -49,15 +49,14 @@ function names = bd_names()
 endfunction
 
 // Data of the problem with T steps and bound l: the path bound x <= l at
-// steps 0..T-1, the end conditions as equal bounds at step T, loose bounds
+// steps 0..T-1, the end conditions as equal bounds at step T, no bounds
 // elsewhere; a zero first control sequence.  Sets bd_h.
 function [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l)
     global bd_h
     bd_h = 1 / T;
-    loose = 1e3;
     init_etat = [0; 1];
-    etatinf = -loose * ones(2, T + 1);
-    etatsup = loose * ones(2, T + 1);
+    etatinf = -%inf * ones(2, T + 1);
+    etatsup = %inf * ones(2, T + 1);
     etatsup(1, 1:T) = l;
     etatinf(:, T + 1) = [0; -1];
     etatsup(:, T + 1) = [0; -1];

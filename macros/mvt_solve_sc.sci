@@ -1341,6 +1341,7 @@ function info = mvt_solve_report(pb, s, started)
     end
     info = struct();
     info.message = s.message;
+    info.method = "al";
     info.FI = s.FI;
     info.violation = s.viol;
     info.shift = s.shift;

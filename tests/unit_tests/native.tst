@@ -103,7 +103,8 @@ wrong_role = "mvt_model_sc: Wrong value for input argument #2: ""L"", ""L_u"", "
              """f_u"", ""f_x"", ""phi"" or ""phi_x"" expected.";
 tm_check_errors([
   "mvt_model_sc()", "mvt_model_sc: Wrong number of input argument(s): 1 or at least 4 expected.", ""
-  "mvt_model_sc(1)", "mvt_model_sc: Wrong type for input argument #1: A string expected.", ""
+  "mvt_model_sc(1)", "mvt_model_sc: Wrong type for input argument #1: A string or a list whose first entry is a string expected.", ""
+  "mvt_model_sc(list(1, 2), ""f"", u, x0, 0)", "mvt_model_sc: Wrong type for input argument #1: A string or a list whose first entry is a string expected.", ""
   "mvt_model_sc(""tmc_f"", ""g"", u, x0, 0)", wrong_role, ""
   "mvt_model_sc(""tmc_f"", ""f"", x0, 0)", "mvt_model_sc: Wrong number of input argument(s): at least 5 expected.", ""
   "mvt_model_sc(""tmc_phi"", ""phi"", u, x0, 0)", "mvt_model_sc: Wrong size for input argument #4: A real scalar expected.", ""

@@ -54,6 +54,15 @@ function y = tp_run(entry, m, u, x, k)
     y = mvt_model_sc(entry, roles(m), x, k, params(:));
   end
 endfunction
+// mvt_model_sc on the entry itself, as the other functions take it.
+function y = tp_run_entry(entry, m, u, x, k)
+  roles = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
+  if m <= 6 then
+    y = mvt_model_sc(entry, roles(m), u, x, k);
+  else
+    y = mvt_model_sc(entry, roles(m), x, k);
+  end
+endfunction
 function tp_register(entries)
   mvt_setf_sc(entries(1), entries(2), entries(3), entries(4), entries(5), entries(6), entries(7), entries(8));
 endfunction
@@ -111,7 +120,9 @@ for i = 1:size(cases)
   report = mvt_check_sc(entries, u, x0, quiet);
   assert_checktrue(report.ok);
   for m = 1:8
-    tp_close(tp_run(entries(m), m, u(:, 3), x0, 2), tp_run(tg_names(m), m, u(:, 3), x0, 2), tol);
+    expected = tp_run(tg_names(m), m, u(:, 3), x0, 2);
+    tp_close(tp_run(entries(m), m, u(:, 3), x0, 2), expected, tol);
+    tp_close(tp_run_entry(entries(m), m, u(:, 3), x0, 2), expected, tol);
   end
 end
 
@@ -157,6 +168,9 @@ for i = 1:size(steps, 1)
 end
 assert_checkequal(v, [4, 5, 6]);
 assert_checkequal(mvt_model_sc("tpc_count", "L", 1, [2; 3], 0, v), 3);
+assert_checkequal(mvt_model_sc(list("tpc_count", v), "L", 1, [2; 3], 0), 3);
+// An entry's parameters come first, then those after k.
+assert_checkequal(mvt_model_sc(list("tp_count", 1, 2), "L", 1, [2; 3], 0, 3), 3);
 assert_checkequal(v, [4, 5, 6]);
 // After mvt_washup_sc the names stay and their parameters go: a role that
 // had some is refused until registered again (a routine of the second
@@ -211,6 +225,10 @@ assert_checkerror("mvt_setf_sc(""tg_L"", list(), ""a"", ""b"", ""c"", ""d"", ""e
   "mvt_setf_sc: Wrong type for input argument #2: A string or a list whose first entry is a string expected.");
 assert_checkerror("mvt_model_sc(""tpc_f"", ""f"", 1, x0, 0, p, p)", ..
   "mvt_model_sc: Wrong value for input argument #6: A routine takes one real vector of parameters.");
+assert_checkerror("mvt_model_sc(list(""tpc_f"", p, p), ""f"", 1, x0, 0)", ..
+  "mvt_model_sc: Wrong value for input argument #1: A routine takes one real vector of parameters.");
+assert_checkerror("mvt_model_sc(list(), ""f"", 1, x0, 0)", ..
+  "mvt_model_sc: Wrong type for input argument #1: A string or a list whose first entry is a string expected.");
 
 // A function with parameters sees the caller's variables, none of ours
 // (the scopes of mvt_solve_sc and mvt_check_sc are hidden from it).

@@ -110,7 +110,7 @@ cases = [
         "mvt_solve_sc: Wrong value for input arguments #3 and #4: etatinf(1, 12) = 0.2 is above etatsup(1, 12) = " + ..
         "0.1111111111: the bounds of state 1 at step 11 are crossed."
     "b = hi; b(2, 1) = 0.5; mvt_solve_sc(n, x0, lo, b, alpha, u0, opts)", ..
-        "mvt_solve_sc: Wrong value for input argument #2: init_etat(2) = 1 lies outside [-1000, 0.5], " + ..
+        "mvt_solve_sc: Wrong value for input argument #2: init_etat(2) = 1 lies outside [-Inf, 0.5], " + ..
         "the bounds of state 2 at step 0."
     "mvt_solve_sc(n, x0, lo, hi, alpha, u0'', opts)", ..
         "mvt_solve_sc: Wrong size for input argument #6: A 1-by-50 matrix expected (one row per control, " + ..

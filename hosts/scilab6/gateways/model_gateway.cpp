@@ -7,6 +7,8 @@
 //     routine; fn is []) or "" (neither).
 //   y = mvt_model_sc(name, role, u, x, k, p1, ...)  roles L, L_u, L_x, f, f_u, f_x
 //   y = mvt_model_sc(name, role, x, k, p1, ...)     roles phi, phi_x
+//     name may also be an entry list("name", q1, ...) as the other
+//     functions take it: its parameters q1, ... come before p1, ...
 //     runs what name stands for in that role: the Scilab function, with
 //     the scopes of the mvt_* functions hidden from it and the parameters
 //     p1, ... after k (y its first output, as it is), or the routine (y
@@ -106,14 +108,11 @@ void raise_failure(int number, const std::wstring &message) {
   Scierror(number > 0 ? number : 999, "%s", narrow.data());
 }
 
-// Runs function on the inputs from the third on, as a request runs a model
-// function: with the scopes of our functions hidden, so that it sees the
-// variables that it sees when the user calls it.
-int run_function(types::Callable *function, int nin, scilabVar *in, scilabVar *out) {
-  std::vector<types::InternalType *> arguments;
-  for (int i = 2; i < nin; ++i) {
-    arguments.push_back(value(in[i]));
-  }
+// Runs function on its arguments as a request runs a model function: with
+// the scopes of our functions hidden, so that it sees the variables that it
+// sees when the user calls it.
+int run_function(types::Callable *function, std::vector<types::InternalType *> arguments,
+                 scilabVar *out) {
   std::vector<types::InternalType *> results;
   CallFailure failure;
   bool ran = false;
@@ -144,7 +143,17 @@ int run_function(types::Callable *function, int nin, scilabVar *in, scilabVar *o
   return STATUS_OK;
 }
 
-int run(const wchar_t *wide_name, Role role, int nin, scilabVar *in, scilabVar *out) {
+// The parameters of a call: those of the entry list, then those after k.
+Parameters call_parameters(const Parameters &from_entry, int first, int nin, scilabVar *in) {
+  Parameters parameters = from_entry;
+  for (int i = first; i < nin; ++i) {
+    parameters.push_back(value(in[i]));
+  }
+  return parameters;
+}
+
+int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role, int nin,
+        scilabVar *in, scilabVar *out) {
   const bool with_control = mvt::hosts::takes_control(role);
   const int expected = 2 + mvt::hosts::input_count(role);
   if (nin < expected) {
@@ -178,11 +187,17 @@ int run(const wchar_t *wide_name, Role role, int nin, scilabVar *in, scilabVar *
              fname, expected, INT_MAX);
     return STATUS_ERROR;
   }
+  const Parameters given = call_parameters(entry_parameters, expected, nin, in);
   ModelTarget target = resolve_model(wide_name);
   if (target.function != nullptr) {
+    std::vector<types::InternalType *> arguments;
+    for (int i = 2; i < expected; ++i) {
+      arguments.push_back(value(in[i]));
+    }
+    arguments.insert(arguments.end(), given.begin(), given.end());
     int status = STATUS_ERROR;
     try {
-      status = run_function(target.function, nin, in, out);
+      status = run_function(target.function, std::move(arguments), out);
     } catch (...) {
       release_target(target);
       throw;
@@ -202,13 +217,11 @@ int run(const wchar_t *wide_name, Role role, int nin, scilabVar *in, scilabVar *
              fname, 1, name);
     return STATUS_ERROR;
   }
-  Parameters given;
-  for (int i = expected; i < nin; ++i) {
-    given.push_back(value(in[i]));
-  }
   ParameterVector parameters;
   if (!given.empty() && !parameter_vector(given, &parameters)) {
-    Scierror(999, "%s: Wrong value for input argument #%d: %s.\n", fname, expected + 1,
+    // The parameters came from the entry, or from the arguments after k.
+    const int position = entry_parameters.empty() ? expected + 1 : 1;
+    Scierror(999, "%s: Wrong value for input argument #%d: %s.\n", fname, position,
              routine_parameters_refusal);
     return STATUS_ERROR;
   }
@@ -241,13 +254,14 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
              4);
     return STATUS_ERROR;
   }
-  types::String *name = single_string(value(in[0]));
-  if (name == nullptr) {
-    Scierror(999, "%s: Wrong type for input argument #%d: A string expected.\n", fname, 1);
+  std::wstring name;
+  Parameters entry_parameters;
+  if (!split_entry(value(in[0]), &name, &entry_parameters)) {
+    Scierror(999, "%s: Wrong type for input argument #%d: %s expected.\n", fname, 1, entry_refusal);
     return STATUS_ERROR;
   }
   if (nin == 1) {
-    return describe(name->get(0), nout, out);
+    return describe(name, nout, out);
   }
   if (nout > 1) {
     Scierror(999, "%s: Wrong number of output argument(s): %d expected.\n", fname, 1);
@@ -260,7 +274,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
              role_list().c_str());
     return STATUS_ERROR;
   }
-  return run(name->get(0), static_cast<Role>(index), nin, in, out);
+  return run(name.c_str(), entry_parameters, static_cast<Role>(index), nin, in, out);
 }
 
 }  // namespace
