@@ -161,7 +161,12 @@ for i = 1:length(statuses)
     o.quiet = %t;
     Tc = c(3);
     if c(2)(1) == "bd_L" then
+        // With loose finite bounds for the free states (a barrier on
+        // each): the problem on which these tolerances used to end
+        // "infeasible" at the optimum.
         [x0c, lo, hi, a, uc0] = bd_problem(Tc, l);
+        lo(lo == -%inf) = -1e3;
+        hi(hi == %inf) = 1e3;
     else
         [x0c, lo, hi, a, uc0] = list(0, -%inf * ones(1, Tc + 1), %inf * ones(1, Tc + 1), 1, zeros(1, Tc))(:);
     end
