@@ -1329,7 +1329,8 @@ bool Solver::restore() {
           "to a point that meets the dynamics and the bounds but that the filter does not "
           "accept";
     } else {
-      message_ = restoration_failure(phase.message_.empty() ? inner_result.message : phase.message_);
+      message_ =
+          restoration_failure(phase.message_.empty() ? inner_result.message : phase.message_);
     }
     return false;
   }
