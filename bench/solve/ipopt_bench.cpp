@@ -108,7 +108,8 @@ Bool eval_grad_f(IpIndex n, IpNumber *z, Bool /*new_x*/, IpNumber *grad, UserDat
   return TRUE;
 }
 
-Bool eval_g(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpIndex /*m*/, IpNumber *g, UserDataPtr data) {
+Bool eval_g(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpIndex /*m*/, IpNumber *g,
+            UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
   std::vector<double> y(m.N);
@@ -174,9 +175,9 @@ int hessian_size(const Problem &p) {
   return size + p.model->N * (p.model->N + 1) / 2;
 }
 
-Bool eval_h(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpNumber sigma, IpIndex /*m*/, IpNumber *lambda,
-            Bool /*new_lambda*/, IpIndex /*nele_hess*/, IpIndex *rows, IpIndex *cols, IpNumber *values,
-            UserDataPtr data) {
+Bool eval_h(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpNumber sigma, IpIndex /*m*/,
+            IpNumber *lambda, Bool /*new_lambda*/, IpIndex /*nele_hess*/, IpIndex *rows,
+            IpIndex *cols, IpNumber *values, UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
   int at = 0;

@@ -19,7 +19,7 @@ int model_gateway(scilabEnv env, int nin, scilabVar *in, int nopt, scilabOpt opt
 
 // mvt_lbfgsb_sc: one step of L-BFGS-B in reverse communication (lbfgsb.cpp).
 int lbfgsb_gateway(scilabEnv env, int nin, scilabVar *in, int nopt, scilabOpt opt, int nout,
-                  scilabVar *out);
+                   scilabVar *out);
 
 // Ends every solve of mvt_lbfgsb_sc and frees its work arrays: what
 // mvt_washup_sc does beside the library's own washup (functions.cpp).
@@ -27,12 +27,12 @@ void release_lbfgsb_solves();
 
 // mvt_failure_sc: the latest model function's failure (failure_gateway.cpp).
 int failure_gateway(scilabEnv env, int nin, scilabVar *in, int nopt, scilabOpt opt, int nout,
-                  scilabVar *out);
+                    scilabVar *out);
 
 // mvt_ipm_sc: the interior-point solve of the whole trajectory
 // (ipm_gateway.cpp).
 int ipm_gateway(scilabEnv env, int nin, scilabVar *in, int nopt, scilabOpt opt, int nout,
-                  scilabVar *out);
+                scilabVar *out);
 
 }  // namespace mvt_scilab6
 
