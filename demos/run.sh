@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MVT_BUILD_DIR:-$root/build}
 out=${MVT_DEMO_OUT:-$build/demo}
 
-bash "$root/tools/install-deps.sh"
+bash "$root/tools/install-deps.sh" --build
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
 if [ ! -f "$build/loader.sce" ]; then

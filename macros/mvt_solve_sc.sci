@@ -485,6 +485,20 @@ function [u, FI, iters, evals, result] = mvt_solve_optim(cost, u, opts, inside_m
     // optim does not say why it stopped with bounds: short of the
     // threshold, the limit is the likely reason.
     result.limited = ~result.stationary & (bounded | limited);
+    // Without bounds, a stop short of the threshold and of the iteration
+    // limit is one of optim's own tests (its line search, steps too small),
+    // as a wrong derivative causes: stuck, as for L-BFGS-B, unless what is
+    // left to gain along the projected gradient is at the rounding level
+    // of the cost.
+    if ~result.stationary & ~result.limited & ~result.nonfinite then
+        [left, evaluated] = mvt_solve_gain_left(cost, u, FI, g, opts);
+        evals = evals + evaluated;
+        result.stuck = ~(left <= 1e3 * %eps * max(1, abs(FI)));
+        if ~result.stuck then
+            result.limit = max(limit, pg);
+            result.stationary = %t;
+        end
+    end
 endfunction
 
 // Largest violation of the scaled bound values g and largest shift

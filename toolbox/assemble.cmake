@@ -1,5 +1,7 @@
 # Lays out the toolbox folder TREE from the sources in SOURCE, the host
-# HOST and the library LIBRARY (run with cmake -P by toolbox/CMakeLists.txt).
+# HOST and the library LIBRARY, built for Scilab SCILAB_VERSION (its
+# major.minor, which DESCRIPTION names), run with cmake -P by
+# toolbox/CMakeLists.txt.
 # PATCHELF, when set, is patchelf: the libraries that the host needs and
 # that neither Scilab nor the C/C++ runtime provides are copied into lib/
 # with the RUNPATH $ORIGIN, and their copyright files into licences/.
@@ -9,7 +11,7 @@
 # by the public functions.  Each public file is written into the tree with
 # the private files appended, so that genlib makes only the public
 # functions visible and every helper a local function of each.
-foreach(var SOURCE TREE HOST LIBRARY)
+foreach(var SOURCE TREE HOST LIBRARY SCILAB_VERSION)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "assemble.cmake: ${var} is not set")
   endif()
@@ -18,7 +20,8 @@ endforeach()
 file(REMOVE_RECURSE ${TREE})
 file(MAKE_DIRECTORY ${TREE}/macros ${TREE}/lib)
 
-file(COPY ${SOURCE}/DESCRIPTION ${SOURCE}/LICENSE ${SOURCE}/changelog.txt
+configure_file(${SOURCE}/DESCRIPTION ${TREE}/DESCRIPTION @ONLY)
+file(COPY ${SOURCE}/LICENSE ${SOURCE}/changelog.txt
           ${SOURCE}/toolbox/loader.sce ${SOURCE}/toolbox/unloader.sce
           ${SOURCE}/toolbox/cleaner.sce
      DESTINATION ${TREE})

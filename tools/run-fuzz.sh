@@ -19,8 +19,7 @@ seconds=${MVT_FUZZ_SECONDS:-0}
 jobs=${MVT_FUZZ_JOBS:-$(nproc)}
 
 # clang and its runtimes (libFuzzer, the sanitizers), from Debian.
-packages=(cmake make clang libclang-rt-14-dev)
-bash "$root/tools/install-deps.sh" "${packages[@]}"
+bash "$root/tools/install-deps.sh" --fuzz
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

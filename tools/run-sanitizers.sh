@@ -24,9 +24,12 @@ vg_build=${MVT_VALGRIND_BUILD_DIR:-$root/build/valgrind}
 scripts=${MVT_VALGRIND_SCRIPTS-scilab/lifecycle.sce unit_tests/errors.tst}
 jobs=${MVT_JOBS:-$(nproc)}
 
-packages=(cmake make g++ libgtest-dev)
-[ -n "$scripts" ] && packages+=(valgrind scilab-cli scilab-include liblbfgsb-dev patchelf)
-bash "$root/tools/install-deps.sh" "${packages[@]}"
+# The Scilab scripts need the toolbox's packages (install-deps.sh --toolbox).
+if [ -n "$scripts" ]; then
+  bash "$root/tools/install-deps.sh" --toolbox libgtest-dev valgrind
+else
+  bash "$root/tools/install-deps.sh" cmake make g++ libgtest-dev
+fi
 
 failed=0
 

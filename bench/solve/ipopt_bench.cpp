@@ -32,6 +32,17 @@
 
 namespace {
 
+// IPOPT's C types for indices and numbers: ipindex and ipnumber from 3.14
+// on, which deprecates the older names Index and Number, the only ones of
+// 3.11 (Debian 12).
+#if defined(IPOPT_VERSION_MAJOR) && (IPOPT_VERSION_MAJOR > 3 || IPOPT_VERSION_MINOR >= 14)
+using IpIndex = ipindex;
+using IpNumber = ipnumber;
+#else
+using IpIndex = Index;
+using IpNumber = Number;
+#endif
+
 using mvt_bench::at;
 using mvt_bench::Model;
 
@@ -66,7 +77,7 @@ struct Problem {
 
 Problem *as_problem(UserDataPtr data) { return static_cast<Problem *>(data); }
 
-Bool eval_f(Index /*n*/, Number *z, Bool /*new_x*/, Number *obj, UserDataPtr data) {
+Bool eval_f(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpNumber *obj, UserDataPtr data) {
   Problem &p = *as_problem(data);
   ++p.counts.f;
   double sum = 0;
@@ -77,7 +88,7 @@ Bool eval_f(Index /*n*/, Number *z, Bool /*new_x*/, Number *obj, UserDataPtr dat
   return TRUE;
 }
 
-Bool eval_grad_f(Index n, Number *z, Bool /*new_x*/, Number *grad, UserDataPtr data) {
+Bool eval_grad_f(IpIndex n, IpNumber *z, Bool /*new_x*/, IpNumber *grad, UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
   std::fill(grad, grad + n, 0.0);
@@ -97,7 +108,8 @@ Bool eval_grad_f(Index n, Number *z, Bool /*new_x*/, Number *grad, UserDataPtr d
   return TRUE;
 }
 
-Bool eval_g(Index /*n*/, Number *z, Bool /*new_x*/, Index /*m*/, Number *g, UserDataPtr data) {
+Bool eval_g(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpIndex /*m*/, IpNumber *g,
+            UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
   std::vector<double> y(m.N);
@@ -112,8 +124,8 @@ Bool eval_g(Index /*n*/, Number *z, Bool /*new_x*/, Index /*m*/, Number *g, User
 }
 
 // Rows k N + i: x_{k+1,i} (1), u_k (-f_u row i), x_k (-f_x row i, k >= 1).
-Bool eval_jac_g(Index /*n*/, Number *z, Bool /*new_x*/, Index /*m*/, Index /*nele_jac*/,
-                Index *rows, Index *cols, Number *values, UserDataPtr data) {
+Bool eval_jac_g(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpIndex /*m*/, IpIndex /*nele_jac*/,
+                IpIndex *rows, IpIndex *cols, IpNumber *values, UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
   std::vector<double> Ju(static_cast<std::size_t>(m.N) * m.C);
@@ -163,9 +175,9 @@ int hessian_size(const Problem &p) {
   return size + p.model->N * (p.model->N + 1) / 2;
 }
 
-Bool eval_h(Index /*n*/, Number *z, Bool /*new_x*/, Number sigma, Index /*m*/, Number *lambda,
-            Bool /*new_lambda*/, Index /*nele_hess*/, Index *rows, Index *cols, Number *values,
-            UserDataPtr data) {
+Bool eval_h(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpNumber sigma, IpIndex /*m*/,
+            IpNumber *lambda, Bool /*new_lambda*/, IpIndex /*nele_hess*/, IpIndex *rows,
+            IpIndex *cols, IpNumber *values, UserDataPtr data) {
   Problem &p = *as_problem(data);
   const Model &m = *p.model;
   int at = 0;
@@ -226,9 +238,9 @@ struct Outcome {
 };
 
 int iteration_count = 0;
-Bool count_iterations(Index /*alg_mod*/, Index iter, Number /*obj*/, Number /*inf_pr*/,
-                      Number /*inf_du*/, Number /*mu*/, Number /*d_norm*/, Number /*reg*/,
-                      Number /*alpha_du*/, Number /*alpha_pr*/, Index /*ls_trials*/,
+Bool count_iterations(IpIndex /*alg_mod*/, IpIndex iter, IpNumber /*obj*/, IpNumber /*inf_pr*/,
+                      IpNumber /*inf_du*/, IpNumber /*mu*/, IpNumber /*d_norm*/, IpNumber /*reg*/,
+                      IpNumber /*alpha_du*/, IpNumber /*alpha_pr*/, IpIndex /*ls_trials*/,
                       UserDataPtr /*data*/) {
   iteration_count = iter;
   return TRUE;

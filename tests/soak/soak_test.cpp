@@ -10,8 +10,8 @@
 // - A release gives back everything: the heap shrinks by at least the bytes
 //   the work arrays held, and after every round it is back, to the byte, at
 //   its size after the first round.
-// - The resident size at the end is the resident size after the first round
-//   (see resident_slack_kb for the slack).
+// - The resident size at the end is the resident size after the first round,
+//   to less than a byte per request (resident_slack_kb).
 // - Every successful request gives bit for bit the results of the first
 //   request of the same shape, whatever happened in between.
 #include <unistd.h>
@@ -151,15 +151,17 @@ void run_without_thread_cache(char **argv) {
 #endif
 }
 
-// Slack for the resident size, in kB.  Every page the run needs is touched
-// in the first round (every shape, every kind of request and failure, the
-// largest work arrays, the deepest use of the value store), so later rounds
-// map nothing new and the resident size does not move at all in practice.
-// 16 kB (four pages) leaves room for a page or two of the C library's own
-// that may be touched late (stdio, locale), and stays far below what any
-// leak would add over 99,000 more requests: one lost block of the smallest
-// kind (32 bytes) per request is 3 MB.
-constexpr long resident_slack_kb = 16;
+// Slack for the resident size, in kB: what the heap count above cannot
+// see (memory mapped outside malloc, a heap that fragments without end)
+// must not grow by one byte per request.  The heap itself is compared to
+// the byte.  The resident size moves a little even so, by pages of the C
+// library's own and of a heap whose blocks land elsewhere from round to
+// round: none at all with glibc 2.36 (Debian 12), 32 kB over the run with
+// glibc 2.41 (Debian 13).  A leak that matters is far above the slack:
+// one lost block of the smallest kind (32 bytes) per request adds 3 MB
+// over the 99,000 requests after the first round, one per 16 requests
+// twice the slack.
+constexpr long resident_slack_kb = static_cast<long>(rounds) * requests_per_round / 1024;
 
 // ---------------------------------------------------------------------------
 // The input-sized model of the test support, one set of functions for every

@@ -5,6 +5,8 @@
 #      ATOMS's offline setting as it was (unset: "False", its meaning);
 #      atomsShow describes it from its DESCRIPTION (offline, in the
 #      installing session, where ATOMS knows the archive's DESCRIPTION);
+#      the archive's name and the DESCRIPTION's ScilabVersion name the
+#      Scilab release that runs it (one archive per release);
 #   2. a new session, with no exec, has every public function, and they
 #      survive clear; the helpers stay hidden, the toolbox computes with
 #      the L-BFGS-B of its own lib/, mvt_path() leads to its installed
@@ -35,6 +37,11 @@ shown=$(run "archive = \"$archive\";
      exec(\"$root/tests/toolbox/atoms_install.sce\", -1);
      assert_checkequal(atomsGetInstalled()(:, 1:3), [\"mirvast\", \"$(sed -n 's/^Version: //p' "$root/DESCRIPTION")\", \"user\"]);
      assert_checkequal(atomsGetConfig(\"offline\"), \"False\");
+     v = getversion(\"scilab\");
+     release = msprintf(\"%d.%d\", v(1), v(2));
+     assert_checktrue(strindex(archive, \".linux.scilab\" + release + \".tar.gz\") <> []);
+     description = mgetl(atomsGetInstalledPath(\"mirvast\") + \"/DESCRIPTION\");
+     assert_checkequal(description(grep(description, \"/^ScilabVersion:/\", \"r\")), \"ScilabVersion: >= \" + release);
      atomsSetConfig(\"offline\", \"True\");
      atomsShow(\"mirvast\");
      atomsSetConfig(\"offline\", \"False\");" 2>&1) || { echo "$shown"; exit 1; }

@@ -215,8 +215,9 @@ loud = tm_bounds;
 loud.quiet = %f;
 text = tm_console_of("mvt_check_sc(names, tu, tx0, loud);");
 r = mvt_check_sc(names, tu, tx0, tm_bounds);
-lines = strsplit(text, ascii(10));
-lines = lines(lines <> "");
+// tokens, not strsplit(text, ascii(10)), which Scilab 2024.1 refuses
+// ("PCRE2 pattern was ill-formed"); it drops the empty lines.
+lines = tokens(text, ascii(10));
 // The first line, the header, five functions, the gradient, the
 // headline and the two findings.
 start = "mvt_check_sc: N = 3, C = 2, T = 20; steps 0 5 10 14 19, phi at 20;";

@@ -51,17 +51,18 @@ for inner = ["lbfgsb", "optim"]
 end
 
 // Model functions that break: name, role replaced, function, what the
-// message must name.  ts_L_nan is NaN once the control leaves [-20, 20]
-// (the start, u = 0, is fine); ts_f_nan gives a NaN position at step 10
-// once its control is below -1.
+// message must name.  ts_L_nan is NaN once the control leaves [-1, 1]
+// (the start, u = 0, is fine; the optimum, and any inner solver's first
+// steps, go past -5); ts_f_nan gives a NaN position at step 10 once its
+// control is below -1.
 function y = ts_L_nan(u, x, k)
     y = bd_L(u, x, k);
-    if abs(u) > 20 then
+    if abs(u) > 1 then
         y = %nan;
     end
 endfunction
 function y = ts_L_nan_u(u, x, k)
-    y = bd_L_cmd(u, x, k) + 1e3;  // pushes the controls out of [-20, 20]
+    y = bd_L_cmd(u, x, k) + 1e3;  // pushes the controls out of [-1, 1]
 endfunction
 function y = ts_f_nan(u, x, k)
     y = bd_f(u, x, k);
@@ -89,25 +90,32 @@ for inner = ["lbfgsb", "optim"]
     end
 end
 
-// Wrong derivatives: the control gradient of L halved, the state Jacobian
-// of f transposed.  Either the line searches fail or the wrong gradient
-// vanishes away from the optimum; the solve, with either method, must say
-// so and name mvt_check_sc, never "converged" or "infeasible".
+// Wrong derivatives: the control gradient of L halved or shifted, the
+// state Jacobian of f transposed, the signs of f's Jacobians flipped.
+// Either the line searches fail or the wrong gradient vanishes away from
+// the optimum; the solve, with either method and either inner solver, must
+// say so and name mvt_check_sc, never "converged", "infeasible" or a limit.
 // Under ipm a wrong sign stops the line search and its restoration: the
 // gradient test runs then too, and the message is one sentence.
 function y = ts_L_u_half(u, x, k), y = bd_L_cmd(u, x, k) / 2; endfunction
+function y = ts_L_u_shifted(u, x, k), y = bd_L_cmd(u, x, k) + 1e3; endfunction
 function y = ts_f_x_transposed(u, x, k), y = bd_f_etat(u, x, k)'; endfunction
 function y = ts_f_u_sign(u, x, k), y = -bd_f_cmd(u, x, k); endfunction
 function y = ts_f_x_sign(u, x, k), y = -bd_f_etat(u, x, k); endfunction
-wrong = list(list(2, "ts_L_u_half"), list(6, "ts_f_x_transposed"), list(5, "ts_f_u_sign"), list(6, "ts_f_x_sign"));
-for method = ["al", "ipm"]
+wrong = list(list(2, "ts_L_u_half"), list(2, "ts_L_u_shifted"), list(6, "ts_f_x_transposed"), ..
+    list(5, "ts_f_u_sign"), list(6, "ts_f_x_sign"));
+// method, inner solver
+solvers = ["al", "lbfgsb"; "al", "optim"; "ipm", "lbfgsb"];
+for j = 1:size(solvers, "r")
     for i = 1:length(wrong)
         names = bd_names();
         names(wrong(i)(1)) = wrong(i)(2);
         o = quiet;
-        o.method = method;
+        o.method = solvers(j, 1);
+        o.inner = solvers(j, 2);
         [uw, xw, Jw, status_w, hist_w, info_w] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, o);
-        assert_checkequal(method + " " + wrong(i)(2) + ": " + status_w, method + " " + wrong(i)(2) + ": failed");
+        what = strcat(solvers(j, :), " ") + " " + wrong(i)(2) + ": " + info_w.message;
+        assert_checkequal(what + ": " + status_w, what + ": failed");
         assert_checktrue(strindex(info_w.message, "mvt_check_sc") <> []);
         assert_checkequal(strindex(info_w.message, "The solve failed"), []);
     end

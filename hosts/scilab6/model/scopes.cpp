@@ -28,7 +28,7 @@ struct Grant {
 
 struct ContextLevels {
   using Member = symbol::Context::VarStack symbol::Context::*;
-  friend Member granted(ContextLevels tag);
+  friend Member granted(ContextLevels /*tag*/);
 };
 
 template struct Grant<ContextLevels, &symbol::Context::varStack>;

@@ -83,13 +83,13 @@ struct Grant {
 
 struct ContextLibraries {
   using Member = symbol::Libraries symbol::Context::*;
-  friend Member granted(ContextLibraries tag);
+  friend Member granted(ContextLibraries /*tag*/);
 };
 template struct Grant<ContextLibraries, &symbol::Context::libraries>;
 
 struct LibraryMap {
   using Member = symbol::Libraries::MapLibs symbol::Libraries::*;
-  friend Member granted(LibraryMap tag);
+  friend Member granted(LibraryMap /*tag*/);
 };
 template struct Grant<LibraryMap, &symbol::Libraries::libs>;
 
