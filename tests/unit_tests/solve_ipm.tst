@@ -180,6 +180,10 @@ for i = 1:length(statuses)
     Tc = c(3);
     if c(2)(1) == "bd_L" then
         [x0c, lo, hi, a, uc0] = bd_problem(Tc, l);
+        // The far bounds +-1e3 that the demo once gave for none: their
+        // slacks' rounding is what held the interior point off tol.
+        lo(lo == -%inf) = -1e3;
+        hi(hi == %inf) = 1e3;
     else
         [x0c, lo, hi, a, uc0] = list(0, -%inf * ones(1, Tc + 1), %inf * ones(1, Tc + 1), 1, zeros(1, Tc))(:);
     end
