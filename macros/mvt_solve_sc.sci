@@ -1603,7 +1603,9 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     //     the first-order distance of J to the optimal cost J*;
     //   - and the inner solve ended on its own stationarity test, the largest
     //     projected-gradient component at most a threshold times max(1, |J|)
-    //     (J of the previous outer iteration), with a threshold of at most
+    //     (J of the previous outer iteration, |J| no larger than max(1, |J at
+    //     u0|) where J is negative: a cost that has fallen far below its
+    //     start never loosens the test), with a threshold of at most
     //     1000 * opts.inner_tol.  The threshold is max(opts.inner_tol, min(1e-3,
     //     1e-2 * the previous violation)), loose while the violation is large;
     //     when the other tests pass after a loose solve, the next outer
@@ -1646,10 +1648,26 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     // the model function's own message, role and step in info.message.  The
     // work storage is released at the end in every case.
     //
+    // "unbounded" follows the interior point's test (see status) at the
+    // point of each outer iteration.  After an inner solve that did not end
+    // stationary and saw no positive curvature along its last step, the ray
+    // from that point along the objective's steepest descent (projected on
+    // the control bounds) is tried too, 1e5, 1e10, ... 1e25 times max(1, |u|)
+    // away while the objective falls: at most five evaluations, and the
+    // point that passes the test is returned.  At a "converged" or
+    // "precision-limit" end, the penalised cost of the last inner solve is
+    // tried for negative curvature along two fixed directions free of the
+    // control bounds (central differences of its gradient, 4 evaluations):
+    // where it curves down, the message says that the reduced Hessian is not
+    // positive definite.  A cheap test: it can miss a saddle whose descent
+    // directions it does not try.
+    //
     // opts.display is "iter" (a line per outer iteration), "final" (the
     // stopping sentence) or "off"; opts.output, a function stop =
     // output(it), sees every outer iteration (it.iteration, it.objective,
-    // it.violation, it.gap, it.u, it.x, ...) and stops the solve with %t.
+    // it.violation, it.gap, it.u, it.x, ...; it.status "running", or the
+    // status of the iteration that ends the solve) and stops the solve with
+    // %t.
 
     rhs = argn(2);
     if rhs < 6 | rhs > 7 then
