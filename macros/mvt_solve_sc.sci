@@ -260,13 +260,18 @@ endfunction
 // ("inner") and from a fault of this function ("") by the global
 // mvt_solve_stage.
 // The first controls of an outer iteration whose cost or gradient is not
-// finite are kept in the global mvt_solve_nonfinite_at.
-function [FI, g] = mvt_solve_J(cost, u)
+// finite are kept in the global mvt_solve_nonfinite_at.  The trajectory x
+// is asked of the evaluation only when the caller asks for it.
+function [FI, g, x] = mvt_solve_J(cost, u)
     global mvt_solve_stage mvt_solve_nonfinite_at
     before = mvt_solve_stage;
     mvt_solve_stage = "evaluation";
     Jfun = cost(1);
-    [FI, g] = Jfun(u, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
+    if argn(1) < 3 then
+        [FI, g] = Jfun(u, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
+    else
+        [FI, g, x] = Jfun(u, cost(2), cost(3), cost(4), cost(5), cost(6), cost(7));
+    end
     mvt_solve_stage = before;
     if mvt_solve_nonfinite_at == [] & ~mvt_solve_finite(FI, g) then
         mvt_solve_nonfinite_at = u;
@@ -758,6 +763,9 @@ function s = mvt_solve_start(pb, u0)
     s.u = min(max(u0, pb.opts.umin), pb.opts.umax);
     s.x = [];
     s.J = %nan;
+    s.J0 = %nan;          // the objective at the first controls
+    s.gJ = [];            // the objective's gradient at s.u
+    s.cost = list();      // the penalised cost of the last inner solve
     s.FI = %nan;
     s.mu_sup = zeros(N, T + 1);
     s.mu_inf = zeros(N, T + 1);
@@ -785,6 +793,23 @@ function s = mvt_solve_start(pb, u0)
     s.hessian = pb.opts.hessian;
 endfunction
 
+// The scale of the inner solve's gradient threshold: max(1, |J|), J the
+// objective of the previous outer iteration (1 in the first), while J is
+// no lower than -max(1, |J0|), J0 the objective at the first controls;
+// max(1, |J0|) below.  A cost that has fallen far below its start does
+// not loosen the test: a cost that decreases without bound never looks
+// stationary.
+function scale = mvt_solve_scale(J, J0)
+    start = 1;
+    if abs(J0) < %inf then
+        start = max(1, abs(J0));
+    end
+    scale = 1;
+    if abs(J) < %inf then
+        scale = max(1, min(abs(J), max(J, start)));
+    end
+endfunction
+
 // One outer iteration: the inner solve of the penalised cost from s.u, the
 // scaled bound values g of its trajectory, the violation and the shift,
 // the objective, the multipliers' update, the estimated gap and the row of
@@ -803,13 +828,15 @@ function s = mvt_solve_outer(pb, s)
         sup_s = pb.etatsup;
         inf_s = pb.etatinf;
     end
-    // The gradient threshold of the inner solve is relative to the
-    // objective of the previous outer iteration (to 1 in the first).
-    s.scale = max(1, abs(s.J));
-    if ~(abs(s.J) < %inf) then
-        s.scale = 1;
+    loose = list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * N, 1));
+    started_with = 0;
+    if s.outer == 1 then
+        s.J0 = mvt_solve_J(loose, s.u);
+        started_with = 1;
     end
+    s.scale = mvt_solve_scale(s.J, s.J0);
     cost = list(pb.Jfun, pb.init_etat, inf_s, sup_s, pb.alpha, s.c, s.p, s.scale);
+    s.cost = cost;
     mvt_solve_nonfinite_at = [];
     if opts.inner == "lbfgsb" then
         // Loose inner solves while the violation is large, down to
@@ -825,6 +852,8 @@ function s = mvt_solve_outer(pb, s)
         [s.u, s.FI, iters, evals, s.inner] = mvt_solve_optim(cost, s.u, opts, pb.inside_min, pb.inside_max, pb.bounded);
         s.inner_tol = opts.inner_tol;
     end
+    evals = evals + started_with;
+    mvt_solve_evaluations = mvt_solve_evaluations + started_with;
     s.inner_limited = s.inner_limited + bool2s(s.inner.limited);
     s.inner_stuck = s.inner_stuck + bool2s(s.inner.stuck);
 
@@ -839,7 +868,7 @@ function s = mvt_solve_outer(pb, s)
         mu = zeros(2 * N, T + 1);
     end
     [s.viol, s.shift] = mvt_solve_measure(g, mu, s.c);
-    s.J = mvt_solve_J(list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * N, 1)), s.u);
+    [s.J, s.gJ] = mvt_solve_J(loose, s.u);
 
     // The multipliers of u, max(0, mu + c g) step by step: the first-order
     // update, made after the last inner solve too, so that they are those
@@ -862,6 +891,10 @@ function s = mvt_solve_decide(pb, s)
     fname = pb.fname;
     opts = pb.opts;
     s = mvt_solve_stop_nonfinite(pb, s);
+    if s.done then
+        return
+    end
+    s = mvt_solve_stop_unbounded(pb, s);
     if s.done then
         return
     end
@@ -900,6 +933,7 @@ function s = mvt_solve_decide(pb, s)
     if within then
         s = mvt_solve_end(s, "converged", msprintf("%s: Converged in %d outer iterations: largest violation " + ..
             "%.3g, estimated relative cost gap %.3g.", fname, s.outer, s.viol, s.gap));
+        s = mvt_solve_note_curvature(pb, s);
         return
     end
     if s.stalled >= opts.stall then
@@ -908,6 +942,7 @@ function s = mvt_solve_decide(pb, s)
             s = mvt_solve_end(s, "precision-limit", msprintf("%s: Stopped at the precision limit: the largest " + ..
                 "violation stays at %.3g (estimated relative cost gap %.3g) while c grows to %.3g; tolerances " + ..
                 "%.3g and %.3g.", fname, s.viol, s.gap, s.c, opts.tol, opts.rtol));
+            s = mvt_solve_note_curvature(pb, s);
         else
             s = mvt_solve_end(s, "infeasible", msprintf("%s: The bounds cannot be met: the largest violation " + ..
                 "stays at %.3g while c grows to %.3g.", fname, s.viol, s.c));
@@ -920,6 +955,7 @@ function s = mvt_solve_decide(pb, s)
         s = mvt_solve_end(s, "precision-limit", msprintf("%s: Stopped at the precision limit: the largest " + ..
             "violation %.3g is at the rounding level of the states (estimated relative cost gap %.3g); " + ..
             "tolerances %.3g and %.3g.", fname, s.viol, s.gap, opts.tol, opts.rtol));
+        s = mvt_solve_note_curvature(pb, s);
         return
     end
     s.previous = s.viol;
@@ -930,6 +966,151 @@ function s = mvt_solve_end(s, status, message)
     s.status = status;
     s.message = message;
     s.done = %t;
+endfunction
+
+// n evaluations made by the stop rule, counted with the outer iteration's.
+function s = mvt_solve_count(s, n)
+    global mvt_solve_evaluations
+    mvt_solve_evaluations = mvt_solve_evaluations + n;
+    s.hist($, 8) = s.hist($, 8) + n;
+endfunction
+
+// Largest scaled violation of the bounds by the trajectory x (%inf for a
+// state that is not a number).
+function viol = mvt_solve_violation(pb, x)
+    g = [(x - pb.etatsup) ./ pb.a; (pb.etatinf - x) ./ pb.a];
+    viol = mvt_solve_measure(g, zeros(g), 1);
+endfunction
+
+// The interior point's test of a cost that decreases without bound: at
+// controls u whose trajectory x meets the bounds (to opts.tol, or to the
+// rounding of the states), J below -1e20 max(1, |J0|) (J0 at the first
+// controls) or a finite control or state beyond 1e20 in magnitude.
+function yes = mvt_solve_beyond(pb, J0, u, x, J, viol)
+    values = [u(:); x(:)];
+    yes = %f;
+    if ~(abs(J) < %inf) | ~and(abs(values) < %inf) then
+        return
+    end
+    start = 1;
+    if abs(J0) < %inf then
+        start = max(1, abs(J0));
+    end
+    level = max(pb.opts.tol, mvt_solve_rounding(x, pb.etatinf, pb.etatsup, pb.alpha));
+    yes = viol <= level & (J < -1e20 * start | max(abs(values)) > 1e20);
+endfunction
+
+// "unbounded" when the point of the outer iteration passes the test of
+// mvt_solve_beyond, or a point along the ray from it does.  The ray is
+// tried only after an inner solve that did not end stationary, or ended
+// on a cost that is not finite, without positive curvature along its last
+// step: from s.u along the objective's steepest descent (projected on the
+// control bounds), 1e5, 1e10, ... 1e25 times max(1, |u|) away, while the
+// objective keeps falling (an evaluation each, five at most).  The point
+// that passes is returned, with its penalised cost (one more evaluation).
+function s = mvt_solve_stop_unbounded(pb, s)
+    if ~mvt_solve_beyond(pb, s.J0, s.u, s.x, s.J, s.viol) then
+        inner = s.inner;
+        if inner.stationary | inner.curv > 0 then
+            return
+        end
+        [s, found] = mvt_solve_ray(pb, s);
+        if ~found then
+            return
+        end
+    end
+    s = mvt_solve_end(s, "unbounded", msprintf("%s: The cost decreases without bound: J = %.3g after %d " + ..
+        "outer iterations at controls as large as %.3g, largest violation %.3g.", pb.fname, s.J, s.outer, ..
+        max(abs(s.u)), s.viol));
+endfunction
+
+function [s, found] = mvt_solve_ray(pb, s)
+    global mvt_solve_nonfinite_at
+    found = %f;
+    opts = pb.opts;
+    d = -s.gJ;
+    if isempty(d) | ~and(abs(d) < %inf) | max(abs(d)) == 0 then
+        return
+    end
+    d = d / max(abs(d));
+    base = max(1, max(abs(s.u)));
+    loose = list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * pb.N, 1));
+    // Points of the ray are no controls of the solve: a value that is not
+    // finite there ends the ray, not the solve.
+    tried = mvt_solve_nonfinite_at;
+    previous = s.J;
+    evaluated = 0;
+    for k = 1:5
+        u = min(max(s.u + 10^(5 * k) * base * d, opts.umin), opts.umax);
+        [J, g, x] = mvt_solve_J(loose, u);
+        evaluated = evaluated + 1;
+        if ~(J < previous) then
+            break
+        end
+        viol = mvt_solve_violation(pb, x);
+        if mvt_solve_beyond(pb, s.J0, u, x, J, viol) then
+            found = %t;
+            s.u = u;
+            s.x = x;
+            s.J = J;
+            s.gJ = g;
+            s.viol = viol;
+            s.FI = mvt_solve_J(s.cost, u);
+            evaluated = evaluated + 1;
+            s.hist($, 2:4) = [J, s.FI, viol];
+            break
+        end
+        previous = J;
+    end
+    mvt_solve_nonfinite_at = tried;
+    s = mvt_solve_count(s, evaluated);
+endfunction
+
+// The sentence said of a point whose reduced Hessian was not positive
+// definite, "" otherwise.
+function note = mvt_solve_curvature_note(indefinite)
+    note = "";
+    if indefinite then
+        note = " The reduced Hessian is not positive definite at this point: it may be a saddle point or " + ..
+            "a maximum, not a minimum.";
+    end
+endfunction
+
+// The note of mvt_solve_curvature_note added to the message of a solve
+// that ends at a first-order point whose penalised cost (that of the last
+// inner solve) curves down along one of two fixed directions free of the
+// control bounds: a central difference of its gradient along each, with a
+// step 1e-4 max(1, |u|) (4 evaluations).  Negative is below
+// -1e-6 max(1, |FI|) / max(1, |u|)^2 and the rounding of the gradients: a
+// cheap test, which can miss a saddle whose descent directions it does not
+// try.
+function s = mvt_solve_note_curvature(pb, s)
+    opts = pb.opts;
+    n = size(s.u, "*");
+    t = 1e-4 * max(1, max(abs(s.u)));
+    free = s.u - t > opts.umin & s.u + t < opts.umax;
+    directions = [sin(1:n); cos(1:n)];
+    evaluated = 0;
+    negative = %f;
+    for i = 1:2
+        d = matrix(directions(i, :), size(s.u));
+        d(~free) = 0;
+        if norm(d(:)) == 0 then
+            continue
+        end
+        d = d / norm(d(:));
+        [up, g_up] = mvt_solve_J(s.cost, s.u + t * d);
+        [down, g_down] = mvt_solve_J(s.cost, s.u - t * d);
+        evaluated = evaluated + 2;
+        curv = ((g_up(:) - g_down(:))' * d(:)) / (2 * t);
+        rounding = 1e3 * %eps * max(norm(g_up(:)), norm(g_down(:))) / t;
+        if curv < -(1e-6 * max([1, abs(up), abs(down)]) / max(1, max(abs(s.u)))^2 + rounding) then
+            negative = %t;
+            break
+        end
+    end
+    s = mvt_solve_count(s, evaluated);
+    s.message = s.message + mvt_solve_curvature_note(negative);
 endfunction
 
 // NaN from the model, at the point found or at a point the inner solve
@@ -1044,9 +1225,15 @@ function s = mvt_solve_call_output(pb, s)
         return
     end
     row = s.hist($, :);
+    // "running" until the iteration that ends the solve, which has its
+    // status, as under "ipm".
+    status = "running";
+    if s.done | s.outer >= pb.opts.max_outer then
+        status = s.status;
+    end
     it = struct("method", "al", "iteration", s.outer, "objective", s.J, "cost", s.FI, "violation", s.viol, ..
         "shift", s.shift, "gap", s.gap, "c", row(6), "inner_iterations", row(7), "evaluations", ..
-        mvt_solve_evaluations, "u", s.u, "x", s.x, "status", s.status);
+        mvt_solve_evaluations, "u", s.u, "x", s.x, "status", status);
     mvt_solve_stage = "output";
     output = pb.opts.output;
     stop = output(it);
@@ -1227,16 +1414,6 @@ function status = mvt_solve_ipm_status(pb, s, r)
     end
 endfunction
 
-// The sentence said of a point whose reduced Hessian was not positive
-// definite, "" otherwise.
-function note = mvt_solve_ipm_curvature_note(r)
-    note = "";
-    if r.indefinite then
-        note = " The reduced Hessian is not positive definite at this point: it may be a saddle point or " + ..
-            "a maximum, not a minimum.";
-    end
-endfunction
-
 // One run of mvt_ipm_sc on the problem from the controls u.
 function r = mvt_solve_ipm_run(pb, u, tol, hessian, iterations, display)
     opts = pb.opts;
@@ -1294,11 +1471,11 @@ function message = mvt_solve_ipm_message(pb, s, r)
     select mvt_solve_ipm_status(pb, s, r)
     case "converged" then
         message = msprintf("%s: Converged in %d interior-point iterations: %s, estimated relative cost " + ..
-            "gap %.3g.", fname, r.iterations, figures, s.gap) + mvt_solve_ipm_curvature_note(r);
+            "gap %.3g.", fname, r.iterations, figures, s.gap) + mvt_solve_curvature_note(r.indefinite);
     case "precision-limit" then
         message = msprintf("%s: %s, after %d interior-point iterations: %s, estimated relative cost gap " + ..
             "%.3g; tolerances %.3g and %.3g.", fname, r.message, r.iterations, figures, s.gap, pb.opts.tol, ..
-            pb.opts.rtol) + mvt_solve_ipm_curvature_note(r);
+            pb.opts.rtol) + mvt_solve_curvature_note(r.indefinite);
     case "unbounded" then
         message = msprintf("%s: The cost decreases without bound: J = %.3g after %d interior-point " + ..
             "iterations at controls as large as %.3g, %s.", fname, s.J, r.iterations, max(abs(s.u)), figures);
@@ -1440,7 +1617,9 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     //     the first-order distance of J to the optimal cost J*;
     //   - and the inner solve ended on its own stationarity test, the largest
     //     projected-gradient component at most a threshold times max(1, |J|)
-    //     (J of the previous outer iteration), with a threshold of at most
+    //     (J of the previous outer iteration, |J| no larger than max(1, |J at
+    //     u0|) where J is negative: a cost that has fallen far below its
+    //     start never loosens the test), with a threshold of at most
     //     1000 * opts.inner_tol.  The threshold is max(opts.inner_tol, min(1e-3,
     //     1e-2 * the previous violation)), loose while the violation is large;
     //     when the other tests pass after a loose solve, the next outer
@@ -1483,10 +1662,26 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     // the model function's own message, role and step in info.message.  The
     // work storage is released at the end in every case.
     //
+    // "unbounded" follows the interior point's test (see status) at the
+    // point of each outer iteration.  After an inner solve that did not end
+    // stationary and saw no positive curvature along its last step, the ray
+    // from that point along the objective's steepest descent (projected on
+    // the control bounds) is tried too, 1e5, 1e10, ... 1e25 times max(1, |u|)
+    // away while the objective falls: at most five evaluations, and the
+    // point that passes the test is returned.  At a "converged" or
+    // "precision-limit" end, the penalised cost of the last inner solve is
+    // tried for negative curvature along two fixed directions free of the
+    // control bounds (central differences of its gradient, 4 evaluations):
+    // where it curves down, the message says that the reduced Hessian is not
+    // positive definite.  A cheap test: it can miss a saddle whose descent
+    // directions it does not try.
+    //
     // opts.display is "iter" (a line per outer iteration), "final" (the
     // stopping sentence) or "off"; opts.output, a function stop =
     // output(it), sees every outer iteration (it.iteration, it.objective,
-    // it.violation, it.gap, it.u, it.x, ...) and stops the solve with %t.
+    // it.violation, it.gap, it.u, it.x, ...; it.status "running", or the
+    // status of the iteration that ends the solve) and stops the solve with
+    // %t.
 
     rhs = argn(2);
     if rhs < 6 | rhs > 7 then

@@ -6,7 +6,8 @@
 // (the quadratic programme solved by qld) with its multipliers, solves
 // problems with one state and with two controls, and ends as its status
 // says: infeasible bounds, the iteration limit, a model that fails or
-// gives NaN, opts.output; its log follows opts.display.
+// gives NaN, opts.output; its log follows opts.display.  The statuses of
+// problems without a minimum, and it.status, under both methods.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
 
 l = 1 / 9;
@@ -127,10 +128,11 @@ for display = ["iter", "final"]
     end
 end
 
-// What each status claims holds at the point returned.  x+ = x + u with
-// no bound: L = -u decreases without bound; L = -u^2 from u = 0 is a
-// maximum, whose first-order conditions hold.  Bryson-Denham with
-// tolerances below its rounding ends at its optimum (qld's), feasible.
+// What each status claims holds at the point returned, under the methods
+// named.  x+ = x + u with no bound: L = -u decreases without bound; L =
+// -u^2 from u = 0 is a maximum, whose first-order conditions hold.
+// Bryson-Denham with tolerances below its rounding ends at its optimum
+// (qld's), feasible.
 function y = ts_d_f(u, x, k), y = x + u; endfunction
 function y = ts_d_one(u, x, k), y = 1; endfunction
 function y = ts_d_zero(u, x, k), y = 0; endfunction
@@ -143,27 +145,44 @@ linear = ["ts_d_L", "ts_d_L_u", "ts_d_zero", "ts_d_f", "ts_d_one", "ts_d_one", "
 concave = ["ts_d_L2", "ts_d_L2_u", "ts_d_zero", "ts_d_f", "ts_d_one", "ts_d_one", "ts_d_phi", "ts_d_phi"];
 J_100 = ts_discrete_optimum(100, l, -1e6, 1e6);
 // name, model, T, options, status, words of the message, optimal J ([]:
-// none), its relative tolerance
-statuses = list( ..
-    list("tol 1e-12", bd_names(), 50, struct("tol", 1e-12), "precision-limit", "precision limit", J_opt, 1e-12), ..
-    list("rtol 1e-12", bd_names(), 50, struct("rtol", 1e-12), "precision-limit", "precision limit", J_opt, 1e-12), ..
+// none), its relative tolerance, methods
+ipm = "ipm";
+both = ["ipm", "al"];
+cases = list( ..
+    list("tol 1e-12", bd_names(), 50, struct("tol", 1e-12), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
+    list("rtol 1e-12", bd_names(), 50, struct("rtol", 1e-12), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
     list("tol 1e-12, T = 100, differences", bd_names(), 100, struct("tol", 1e-12, "hessian", "differences"), ..
-        "precision-limit", "precision limit", J_100, 1e-12), ..
-    list("tol 1e-300", bd_names(), 50, struct("tol", 1e-300), "precision-limit", "precision limit", J_opt, 1e-12), ..
-    list("max_iter 1e10", bd_names(), 50, struct("max_iter", 1e10), "converged", "Converged", J_opt, 1e-8), ..
-    list("L = -u", linear, 10, struct(), "unbounded", "The cost decreases without bound", [], 0), ..
+        "precision-limit", "precision limit", J_100, 1e-12, ipm), ..
+    list("tol 1e-300", bd_names(), 50, struct("tol", 1e-300), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
+    list("max_iter 1e10", bd_names(), 50, struct("max_iter", 1e10), "converged", "Converged", J_opt, 1e-8, ipm), ..
+    list("L = -u", linear, 10, struct(), "unbounded", "The cost decreases without bound", [], 0, both), ..
+    list("L = -u, optim inside", linear, 10, struct("inner", "optim"), "unbounded", "The cost decreases without bound", ..
+        [], 0, "al"), ..
+    list("L = -u, u >= 0", linear, 10, struct("umin", 0), "unbounded", "The cost decreases without bound", [], 0, "al"), ..
     list("L = -u^2 from its maximum", concave, 10, struct(), "converged", ..
-        "The reduced Hessian is not positive definite at this point", 0, 0));
+        "The reduced Hessian is not positive definite at this point", 0, 0, both), ..
+    list("L = -u^2 from its maximum, optim inside", concave, 10, struct("inner", "optim"), "converged", ..
+        "The reduced Hessian is not positive definite at this point", 0, 0, "al"));
+// One run per case and method.
+statuses = list();
+for i = 1:length(cases)
+    for method = cases(i)(9)
+        c = cases(i);
+        c(1) = c(1) + ", " + method;
+        c(4).method = method;
+        statuses($ + 1) = c;
+    end
+end
 for i = 1:length(statuses)
     c = statuses(i);
     o = c(4);
-    o.method = "ipm";
     o.quiet = %t;
     Tc = c(3);
     if c(2)(1) == "bd_L" then
-        // With loose finite bounds for the free states (a barrier on
-        // each): the problem on which these tolerances used to end
-        // "infeasible" at the optimum.
+        // With loose finite bounds +-1e3 for the free states (a barrier
+        // on each), as the demo once gave for none: the problem on which
+        // these tolerances used to end "infeasible" at the optimum; their
+        // slacks' rounding is what holds the interior point off tol.
         [x0c, lo, hi, a, uc0] = bd_problem(Tc, l);
         lo(lo == -%inf) = -1e3;
         hi(hi == %inf) = 1e3;
@@ -186,17 +205,26 @@ for i = 1:length(statuses)
 end
 
 // opts.output sees "running" until the iteration that ends the solve,
-// which has its status.
+// which has its status, under either method: at its limit of iterations
+// and converged.
 function stop = ts_status_seen(it)
     global ts_statuses
     ts_statuses($ + 1) = it.status;
     stop = %f;
 endfunction
 global ts_statuses
-for limit = [3, 3000]
+ending = list( ..
+    list(struct("method", "ipm", "hessian", "differences", "max_iter", 3), "iteration-limit"), ..
+    list(struct("method", "ipm", "hessian", "differences", "max_iter", 3000), "converged"), ..
+    list(struct("method", "al", "max_outer", 2), "outer-limit"), ..
+    list(struct("method", "al", "max_outer", 30), "converged"));
+for i = 1:length(ending)
     ts_statuses = [];
-    [u, x, J, status] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
-        struct("method", "ipm", "quiet", %t, "hessian", "differences", "max_iter", limit, "output", ts_status_seen));
+    o = ending(i)(1);
+    o.quiet = %t;
+    o.output = ts_status_seen;
+    [u, x, J, status] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, o);
+    assert_checkequal(status, ending(i)(2));
     assert_checkequal(ts_statuses($), status);
     assert_checkequal(ts_statuses(1:$-1), emptystr(size(ts_statuses, 1) - 1, 1) + "running");
 end
