@@ -613,6 +613,9 @@ void bounds(FuzzedDataProvider &data, int count, std::vector<double> &lower,
 }
 
 void fuzz_ipm(FuzzedDataProvider &data) {
+  // The documented check broken first (25 to 31: none), so that short
+  // inputs reach every one.
+  const int change = data.ConsumeIntegralInRange(0, 31);
   Sizes s;
   s.n = data.ConsumeIntegralInRange(1, 3);
   s.c = data.ConsumeIntegralInRange(1, 2);
@@ -649,7 +652,6 @@ void fuzz_ipm(FuzzedDataProvider &data) {
 
   // One documented check broken, or any change at all.
   const std::string p = "mvt_ipm_sc: ";
-  const int change = data.ConsumeIntegralInRange(0, 24);
   const auto replace = [&](int position, InternalType *value, const std::string &refusal) {
     call.in[static_cast<std::size_t>(position - 1)]->killMe();
     call.in[static_cast<std::size_t>(position - 1)] = value;
@@ -807,7 +809,8 @@ void fuzz_ipm(FuzzedDataProvider &data) {
   }
   Outcome outcome;
   run(call, outcome);
-  if (!outcome.accepted || change >= 4) {
+  const bool unchanged = change == 0 || change >= 25;
+  if (!outcome.accepted || !unchanged) {
     return;
   }
   InternalType *r = outcome.out[0];
@@ -953,6 +956,9 @@ void fuzz_model(FuzzedDataProvider &data) {
 // A few steps of a solve of sum((x - centre)^2) in bounds, and one
 // documented check broken on the way, or any value in any place.
 void fuzz_lbfgsb(FuzzedDataProvider &data) {
+  const int change = data.ConsumeIntegralInRange(0, 7);
+  const int steps = data.ConsumeIntegralInRange(1, 12);
+  const int broken_at = data.ConsumeIntegralInRange(0, steps + 2);
   const std::string p = "mvt_lbfgsb_sc: ";
   const int n = data.ConsumeIntegralInRange(1, 4);
   std::vector<double> x = ordinary_values(data, n);
@@ -961,9 +967,6 @@ void fuzz_lbfgsb(FuzzedDataProvider &data) {
   bounds(data, n, lower, upper);
   std::vector<double> state = {static_cast<double>(data.ConsumeIntegralInRange(1, 5)), 1e7, 1e-5};
   std::string task = "START";
-  const int steps = data.ConsumeIntegralInRange(1, 12);
-  const int broken_at = data.ConsumeIntegralInRange(0, steps + 2);
-  const int change = data.ConsumeIntegralInRange(0, 7);
   for (int step = 0; step < steps; ++step) {
     double f = 0.0;
     std::vector<double> g(static_cast<std::size_t>(n));
@@ -1082,6 +1085,9 @@ void fuzz_failure(FuzzedDataProvider &data) {
 }
 
 void fuzz_library(FuzzedDataProvider &data) {
+  const int change = data.ConsumeIntegralInRange(0, 5);
+  const int jchange = data.ConsumeIntegralInRange(0, 3);
+  const bool cost = data.ConsumeBool();
   Sizes s;
   s.n = data.ConsumeIntegralInRange(1, 3);
   s.c = data.ConsumeIntegralInRange(1, 2);
@@ -1102,7 +1108,6 @@ void fuzz_library(FuzzedDataProvider &data) {
   }
   setf.nout = 0;  // a statement's call
   setf.expect = Expect::accepted;
-  const int change = data.ConsumeIntegralInRange(0, 5);
   if (change == 1) {
     setf.in.back()->killMe();
     setf.in.pop_back();
@@ -1131,7 +1136,6 @@ void fuzz_library(FuzzedDataProvider &data) {
   }
   // mvt_J_sc or mvt_T_sc on the names now set; with infinite bounds and
   // valid names the call is made, whatever the model does.
-  const bool cost = data.ConsumeBool();
   std::vector<double> lo(static_cast<std::size_t>(s.n * (s.t + 1)), -INFINITY);
   std::vector<double> hi(lo.size(), INFINITY);
   Call call = make_call(cost ? "mvt_J_sc" : "mvt_T_sc", cost ? gw.J : gw.T);
@@ -1143,7 +1147,6 @@ void fuzz_library(FuzzedDataProvider &data) {
     call.in.push_back(matrix(2 * s.n, 1, ordinary_values(data, 2 * s.n)));
   }
   call.nout = cost ? data.ConsumeIntegralInRange(1, 3) : 1;
-  const int jchange = data.ConsumeIntegralInRange(0, 3);
   if (jchange == 0 && change == 0 && !names.faulty) {
     call.expect = Expect::accepted;
   }
