@@ -9,7 +9,6 @@
 // anything at all; the oracle (README.md) then says whether it must be
 // accepted, refused with which message, or may be either.
 #include <fuzzer/FuzzedDataProvider.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -57,8 +56,8 @@ Gateways gw;
 
 // Scilab installs signal handlers of its own; libFuzzer's and the
 // sanitizers' must stay, to report a crash with its input.
-const int handled_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
-                               SIGINT,  SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ};
+const int handled_signals[] = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,  SIGABRT, SIGINT,
+                               SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ};
 struct sigaction saved_handlers[sizeof handled_signals / sizeof handled_signals[0]];
 
 void save_handlers() {
@@ -91,9 +90,9 @@ void start_engine() {
     std::abort();
   }
   restore_handlers();
-  gw = Gateways{gateway(L"mvt_ipm_sc"),   gateway(L"mvt_model_sc"), gateway(L"mvt_lbfgsb_sc"),
-                gateway(L"mvt_failure_sc"), gateway(L"mvt_setf_sc"), gateway(L"mvt_J_sc"),
-                gateway(L"mvt_T_sc"),     gateway(L"mvt_washup_sc")};
+  gw = Gateways{gateway(L"mvt_ipm_sc"),     gateway(L"mvt_model_sc"), gateway(L"mvt_lbfgsb_sc"),
+                gateway(L"mvt_failure_sc"), gateway(L"mvt_setf_sc"),  gateway(L"mvt_J_sc"),
+                gateway(L"mvt_T_sc"),       gateway(L"mvt_washup_sc")};
 }
 
 // ---- the oracle ----------------------------------------------------------
@@ -126,7 +125,7 @@ struct Call {
   int nout = 1;
   bool named = false;  // one named argument besides
   Expect expect = Expect::either;
-  std::string refusal;  // the start of the message of a refusal expected
+  std::string refusal;         // the start of the message of a refusal expected
   bool model_message = false;  // a refusal may be a model function's own error
 };
 
@@ -293,8 +292,9 @@ double pick(FuzzedDataProvider &data, std::initializer_list<double> values) {
 }
 
 double special(FuzzedDataProvider &data) {
-  static const double values[] = {0.0, -0.0, 1.0, -1.0, 0.5, 3.0, 1e300, -1e300, 5e-324,
-                                  INFINITY, -INFINITY, NAN, 2147483648.0, -2147483649.0, 1e9};
+  static const double values[] = {0.0,       -0.0,  1.0,          -1.0,          0.5,
+                                  3.0,       1e300, -1e300,       5e-324,        INFINITY,
+                                  -INFINITY, NAN,   2147483648.0, -2147483649.0, 1e9};
   return data.PickValueInArray(values);
 }
 
@@ -326,11 +326,11 @@ InternalType *any_value(FuzzedDataProvider &data) {
     case 1:
       // No routine of the fixture: on sizes or in roles not theirs, they
       // would read and write out of their arrays.
-    {
-      static const char *const words[] = {"",      "L",    "f_x",  "phi", "START", "STOP",
-                                          "FG",    "bfgs", "differences", "fz_L", "sin", "nope"};
-      return text(data.PickValueInArray(words));
-    }
+      {
+        static const char *const words[] = {"",   "L",    "f_x",         "phi",  "START", "STOP",
+                                            "FG", "bfgs", "differences", "fz_L", "sin",   "nope"};
+        return text(data.PickValueInArray(words));
+      }
     case 2:
       return new types::Bool(data.ConsumeBool() ? 1 : 0);
     case 3: {
@@ -343,8 +343,7 @@ InternalType *any_value(FuzzedDataProvider &data) {
       auto *l = new types::List();
       const int n = data.ConsumeIntegralInRange(0, 9);
       for (int i = 0; i < n && data.remaining_bytes() > 0; ++i) {
-        l->append(data.ConsumeBool() ? static_cast<InternalType *>(text("fz_L"))
-                                     : any_value(data));
+        l->append(data.ConsumeBool() ? static_cast<InternalType *>(text("fz_L")) : any_value(data));
       }
       return l;
     }
@@ -372,9 +371,9 @@ void kill_all(std::vector<InternalType *> &values) {
 // ---- the models ----------------------------------------------------------
 
 const char *const roles[] = {"L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"};
-const char *const fz_names[] = {"fz_L", "fz_L_u", "fz_L_x", "fz_f",
+const char *const fz_names[] = {"fz_L",   "fz_L_u", "fz_L_x", "fz_f",
                                 "fz_f_u", "fz_f_x", "fz_phi", "fz_phi_x"};
-const char *const tpc_names[] = {"tpc_L", "tpc_L_u", "tpc_L_x", "tpc_f",
+const char *const tpc_names[] = {"tpc_L",   "tpc_L_u", "tpc_L_x", "tpc_f",
                                  "tpc_f_u", "tpc_f_x", "tpc_phi", "tpc_phi_x"};
 const char *const faulty_names[] = {"fz_error", "fz_none", "fz_text", "fz_many", "fz_nan"};
 
@@ -425,8 +424,8 @@ std::vector<double> fz_value(int role, const std::vector<double> &u, const std::
 }
 
 // The values of the tpc_ routines (N = 2, C = 1, p = [h a b w]).
-std::vector<double> tpc_value(int role, const std::vector<double> &u,
-                              const std::vector<double> &x, int k, const std::vector<double> &p) {
+std::vector<double> tpc_value(int role, const std::vector<double> &u, const std::vector<double> &x,
+                              int k, const std::vector<double> &p) {
   const double h = p[0], a = p[1], b = p[2], w = p[3];
   switch (role) {
     case 0:
@@ -449,7 +448,8 @@ std::vector<double> tpc_value(int role, const std::vector<double> &u,
 }
 
 bool close(double a, double b) {
-  return a == b || std::fabs(a - b) <= 1e-12 * std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
+  return a == b ||
+         std::fabs(a - b) <= 1e-12 * std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
 }
 
 void expect_values(const char *what, InternalType *value, const std::vector<double> &expected) {
@@ -645,9 +645,9 @@ void fuzz_ipm(FuzzedDataProvider &data) {
              nullptr};
   const int output = data.ConsumeIntegralInRange(0, 4);
   static const wchar_t *const outputs[] = {L"fz_go", L"fz_stop", L"fz_number", L"fz_fail"};
-  call.in[12] = output == 0 ? types::Double::Empty()
-                            : symbol::Context::getInstance()->get(
-                                  symbol::Symbol(outputs[output - 1]));
+  call.in[12] = output == 0
+                    ? types::Double::Empty()
+                    : symbol::Context::getInstance()->get(symbol::Symbol(outputs[output - 1]));
   call.expect = Expect::accepted;
 
   // One documented check broken, or any change at all.
@@ -659,8 +659,8 @@ void fuzz_ipm(FuzzedDataProvider &data) {
     call.refusal = p + refusal;
   };
   const auto wrong_type = [&](int position, const char *what) {
-    replace(position, data.ConsumeBool() ? static_cast<InternalType *>(text("x"))
-                                         : new types::Bool(1),
+    replace(position,
+            data.ConsumeBool() ? static_cast<InternalType *>(text("x")) : new types::Bool(1),
             "Wrong type for input argument #" + std::to_string(position) + ": " + what);
   };
   switch (change) {
@@ -703,8 +703,7 @@ void fuzz_ipm(FuzzedDataProvider &data) {
       for (int i = 0; i < 8; ++i) {
         l->append(i == at ? static_cast<InternalType *>(filled(1, 1, 1.0)) : text(fz_names[i]));
       }
-      replace(1, l,
-              "Wrong type for input argument #1: names(" + std::to_string(at + 1) + "): ");
+      replace(1, l, "Wrong type for input argument #1: names(" + std::to_string(at + 1) + "): ");
       break;
     }
     case 9:
@@ -901,8 +900,9 @@ void fuzz_model(FuzzedDataProvider &data) {
       replace(2, text("L_y"), "Wrong value for input argument #2: ");
       break;
     case 3:
-      replace(first, text("u"), "Wrong type for input argument #" + std::to_string(first) +
-                                    ": A real matrix expected.");
+      replace(
+          first, text("u"),
+          "Wrong type for input argument #" + std::to_string(first) + ": A real matrix expected.");
       break;
     case 4:
       replace(kpos, filled(1, 1, pick(data, {-1.0, 0.5, NAN, 3e9})),
@@ -945,8 +945,8 @@ void fuzz_model(FuzzedDataProvider &data) {
   Outcome outcome;
   run(call, outcome);
   if (outcome.accepted && call.expect == Expect::accepted) {
-    const std::vector<double> expected = routine ? tpc_value(role, u, x, k, vector)
-                                                 : fz_value(role, u, x, k, w);
+    const std::vector<double> expected =
+        routine ? tpc_value(role, u, x, k, vector) : fz_value(role, u, x, k, w);
     expect_values("mvt_model_sc: the model's value", outcome.out[0], expected);
   }
 }
@@ -976,8 +976,12 @@ void fuzz_lbfgsb(FuzzedDataProvider &data) {
       g[static_cast<std::size_t>(i)] = 2 * d;
     }
     Call call = make_call("mvt_lbfgsb_sc", gw.lbfgsb);
-    call.in = {matrix(n, 1, x),         filled(1, 1, f),         matrix(n, 1, g),
-               matrix(n, 1, lower),     matrix(n, 1, upper),     text(task.c_str()),
+    call.in = {matrix(n, 1, x),
+               filled(1, 1, f),
+               matrix(n, 1, g),
+               matrix(n, 1, lower),
+               matrix(n, 1, upper),
+               text(task.c_str()),
                matrix(static_cast<int>(state.size()), 1, state)};
     call.nout = 3;
     call.expect = Expect::accepted;
@@ -998,8 +1002,8 @@ void fuzz_lbfgsb(FuzzedDataProvider &data) {
           break;
         case 1: {
           const int position = data.ConsumeIntegralInRange(1, 5);
-          replace(position, text("x"), "Wrong type for input argument #" +
-                                           std::to_string(position) + ": A real matrix");
+          replace(position, text("x"),
+                  "Wrong type for input argument #" + std::to_string(position) + ": A real matrix");
           break;
         }
         case 2:
@@ -1060,8 +1064,13 @@ void fuzz_lbfgsb(FuzzedDataProvider &data) {
   // The end of the solve: nothing runs, its arrays are released.
   if (task != "START") {
     Call stop = make_call("mvt_lbfgsb_sc", gw.lbfgsb);
-    stop.in = {matrix(n, 1, x),     filled(1, 1, 0.0),   filled(n, 1, 0.0), matrix(n, 1, lower),
-               matrix(n, 1, upper), text("STOP"), matrix(static_cast<int>(state.size()), 1, state)};
+    stop.in = {matrix(n, 1, x),
+               filled(1, 1, 0.0),
+               filled(n, 1, 0.0),
+               matrix(n, 1, lower),
+               matrix(n, 1, upper),
+               text("STOP"),
+               matrix(static_cast<int>(state.size()), 1, state)};
     stop.nout = 1;
     Outcome outcome;
     run(stop, outcome);
