@@ -136,6 +136,7 @@ class SetfInputs {
   SetfInputs() = default;
   ~SetfInputs() {
     for (types::InternalType *name : names_) {
+      name->DecreaseRef();  // killMe() deletes only what nothing refers to
       name->killMe();
     }
   }
