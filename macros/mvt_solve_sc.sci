@@ -838,6 +838,7 @@ function s = mvt_solve_outer(pb, s)
     cost = list(pb.Jfun, pb.init_etat, inf_s, sup_s, pb.alpha, s.c, s.p, s.scale);
     s.cost = cost;
     mvt_solve_nonfinite_at = [];
+    s.u_start = s.u;
     if opts.inner == "lbfgsb" then
         // Loose inner solves while the violation is large, down to
         // opts.inner_tol as it vanishes or once the rest of the stop rule
@@ -890,6 +891,10 @@ endfunction
 function s = mvt_solve_decide(pb, s)
     fname = pb.fname;
     opts = pb.opts;
+    s = mvt_solve_stop_overflow(pb, s);
+    if s.done then
+        return
+    end
     s = mvt_solve_stop_nonfinite(pb, s);
     if s.done then
         return
@@ -1019,9 +1024,46 @@ function s = mvt_solve_stop_unbounded(pb, s)
             return
         end
     end
+    s = mvt_solve_end_unbounded(pb, s);
+endfunction
+
+function s = mvt_solve_end_unbounded(pb, s)
     s = mvt_solve_end(s, "unbounded", msprintf("%s: The cost decreases without bound: J = %.3g after %d " + ..
         "outer iterations at controls as large as %.3g, largest violation %.3g.", pb.fname, s.J, s.outer, ..
         max(abs(s.u)), s.viol));
+endfunction
+
+// An inner solve whose controls went beyond 1e20, where the trajectory or
+// the cost overflows (an inner solver may step that far on a cost that
+// falls without bound): the ray of mvt_solve_ray from the controls it
+// started from.  "unbounded" when a point of the ray passes the test of
+// mvt_solve_beyond; else the values that are not finite are reported as
+// the model's, by mvt_solve_stop_nonfinite.
+function s = mvt_solve_stop_overflow(pb, s)
+    global mvt_solve_nonfinite_at
+    far = and(abs(s.u) < %inf) & max(abs(s.u)) > 1e20;
+    overflowed = ~(abs(s.J) < %inf) | ~and(abs(s.x) < %inf);
+    if ~far | ~overflowed then
+        return
+    end
+    tried = mvt_solve_nonfinite_at;
+    loose = list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * pb.N, 1));
+    start = s;
+    start.u = s.u_start;
+    [start.J, start.gJ, start.x] = mvt_solve_J(loose, start.u);
+    start = mvt_solve_count(start, 1);
+    s.hist = start.hist;
+    if ~(abs(start.J) < %inf) | ~and(abs(start.x) < %inf) then
+        mvt_solve_nonfinite_at = tried;
+        return
+    end
+    start.viol = mvt_solve_violation(pb, start.x);
+    [start, found] = mvt_solve_ray(pb, start);
+    s.hist = start.hist;
+    if found then
+        s = mvt_solve_end_unbounded(pb, start);
+    end
+    mvt_solve_nonfinite_at = tried;
 endfunction
 
 function [s, found] = mvt_solve_ray(pb, s)
