@@ -1341,8 +1341,10 @@ function s = mvt_solve_ipm(pb, s)
     tol = min(opts.tol, opts.rtol) / 20;
     hessian = opts.hessian;
     r = mvt_solve_ipm_run(pb, s.u, tol, hessian, min(opts.max_iter, pb.bfgs_budget), display);
+    // Again with differences only within what is left of max_iter: a BFGS
+    // run that spent it all ends the solve at its own last point.
     if pb.bfgs_budget < %inf & r.failure == [] & r.output_failure == "" & ..
-            or(r.status == ["iteration-limit", "failed"]) then
+            or(r.status == ["iteration-limit", "failed"]) & r.iterations < opts.max_iter then
         if display == 2 then
             mprintf("%s: BFGS did not converge in %d iterations (%s): again with differences.\n", pb.fname, ..
                 r.iterations, r.status);
@@ -1469,7 +1471,7 @@ function message = mvt_solve_ipm_message(pb, s, r)
     fname = pb.fname;
     figures = msprintf("largest violation %.3g, dual infeasibility %.3g", s.viol, r.dual);
     if r.output_failure <> "" then
-        message = msprintf("%s: opts.output failed: %s", fname, r.output_failure);
+        message = msprintf("%s: opts.output %s", fname, r.output_failure);
         return
     end
     if r.failure <> [] then

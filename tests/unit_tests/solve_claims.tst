@@ -4,7 +4,8 @@
 // What the status of mvt_solve_sc claims holds on the point it returns:
 // "converged" only at the optimum (to the tolerances, measured against the
 // quadratic programme of the discrete Bryson-Denham problem), infinite
-// bounds are no bounds, NaN from the model or a wrong derivative ends in
+// bounds are no bounds, a one-state model reaches its optimum by hand
+// under both methods, NaN from the model or a wrong derivative ends in
 // "failed" with a message that says where, and options at the edge of the
 // arithmetic never blame the library.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
@@ -29,25 +30,32 @@ assert_checktrue(info_i.outer <= info.outer + 1);
 assert_checktrue(abs(J_i - J_opt) <= 1e-6 * J_opt);
 assert_checktrue(info_i.gap < %inf);
 
-// One state: x(k+1) = x(k) + 0.1 u(k), the state bounded above only
-// (%inf below), final cost 100 (x - 1)^2.  Optimum by hand: x_T on its
-// bound 0.8 with equal controls 0.8 / (0.1 T).
-function y = ts_s_f(u, x, k), y = x + 0.1 * u; endfunction
-function J = ts_s_f_u(u, x, k), J = 0.1; endfunction
-function J = ts_s_f_x(u, x, k), J = 1; endfunction
-function y = ts_s_L(u, x, k), y = 0.5 * u^2; endfunction
-function g = ts_s_L_u(u, x, k), g = u; endfunction
-function g = ts_s_L_x(u, x, k), g = 0; endfunction
-function y = ts_s_phi(x, k), y = 100 * (x - 1)^2; endfunction
-function g = ts_s_phi_x(x, k), g = 200 * (x - 1); endfunction
-scalar = ["ts_s_L", "ts_s_L_u", "ts_s_L_x", "ts_s_f", "ts_s_f_u", "ts_s_f_x", "ts_s_phi", "ts_s_phi_x"];
-Ts = 10;
-for inner = ["lbfgsb", "optim"]
-    [us, xs, Js, status_s] = mvt_solve_sc(scalar, 0, -%inf * ones(1, Ts + 1), 0.8 * ones(1, Ts + 1), 1, ..
-        zeros(1, Ts), struct("method", "al", "quiet", %t, "inner", inner));
-    assert_checkequal(status_s, "converged");
-    assert_checkalmostequal(us, 0.8 * ones(1, Ts), 1e-5);
-    assert_checkalmostequal(Js, Ts * 0.5 * 0.8^2 + 100 * 0.2^2, 1e-7);
+// The one-state model of solve_support.sci, its state on its upper bound
+// at the end (%inf below), with one control and with two sharing the
+// push (the cheaper taking twice as much): every method converges to the
+// optimum by hand.
+// name, method, options, controls, relative tolerances of u and of J
+tight = struct("tol", 1e-9, "rtol", 1e-9);
+differences = tight;
+differences.hessian = "differences";
+one_state = list();
+for C = [1, 2]
+    one_state($ + 1) = list("lbfgsb inside", "al", struct("inner", "lbfgsb"), C, 1e-5, 1e-7);
+    one_state($ + 1) = list("optim inside", "al", struct("inner", "optim"), C, 1e-5, 1e-7);
+    one_state($ + 1) = list("tight", "ipm", tight, C, 1e-7, 1e-8);
+    one_state($ + 1) = list("tight, differences", "ipm", differences, C, 1e-7, 1e-8);
+end
+for i = 1:length(one_state)
+    c = one_state(i);
+    o = c(3);
+    o.method = c(2);
+    o.quiet = %t;
+    [sn, sx0, slo, shi, salpha, su0, su_opt, sJ_opt] = ts_one_state(10, c(4));
+    [us, xs, Js, status_s] = mvt_solve_sc(sn, sx0, slo, shi, salpha, su0, o);
+    what = msprintf("one state, %d controls, %s, %s: ", c(4), c(2), c(1));
+    assert_checkequal(what + status_s, what + "converged");
+    assert_checkalmostequal(us, su_opt, c(5));
+    assert_checkalmostequal(Js, sJ_opt, c(6));
 end
 
 // Model functions that break: name, role replaced, function, what the

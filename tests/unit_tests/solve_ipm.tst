@@ -3,11 +3,11 @@
 //
 // mvt_solve_sc with opts.method = "ipm": the interior point on the whole
 // trajectory reaches the optimum of the discrete Bryson-Denham problem
-// (the quadratic programme solved by qld) with its multipliers, solves
-// problems with one state and with two controls, and ends as its status
-// says: infeasible bounds, the iteration limit, a model that fails or
-// gives NaN, opts.output; its log follows opts.display.  The statuses of
-// problems without a minimum, and it.status, under both methods.
+// (the quadratic programme solved by qld) with its multipliers, and ends
+// as its status says: infeasible bounds, the iteration limit, a model
+// that fails or gives NaN.  The statuses of problems without a minimum,
+// under both methods.  (The one-state model: solve_claims.tst; the log
+// and opts.output: solve_status.tst.)
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
 
 l = 1 / 9;
@@ -35,35 +35,9 @@ for hessian = ["differences", "bfgs"]
     assert_checkequal(size(info.calls), [1, 8]);
 end
 
-// One state, bounded above only: x(k+1) = x(k) + 0.1 u(k), optimum by
-// hand on the bound 0.8 with equal controls; two controls sharing the
-// same push, the cheaper one taking twice as much.
-function y = ts_s_f(u, x, k), y = x + 0.1 * sum(u); endfunction
-function J = ts_s_f_u(u, x, k), J = 0.1 * ones(1, size(u, "*")); endfunction
-function J = ts_s_f_x(u, x, k), J = 1; endfunction
-function y = ts_s_L(u, x, k), y = 0.5 * sum((1:size(u, "*"))' .* u.^2); endfunction
-function g = ts_s_L_u(u, x, k), g = (1:size(u, "*"))' .* u; endfunction
-function g = ts_s_L_x(u, x, k), g = 0; endfunction
-function y = ts_s_phi(x, k), y = 100 * (x - 1)^2; endfunction
-function g = ts_s_phi_x(x, k), g = 200 * (x - 1); endfunction
-scalar = ["ts_s_L", "ts_s_L_u", "ts_s_L_x", "ts_s_f", "ts_s_f_u", "ts_s_f_x", "ts_s_phi", "ts_s_phi_x"];
-Ts = 10;
-share = 0.8 / (0.1 * Ts);
-for C = [1, 2]
-    [us, xs, Js, status_s] = mvt_solve_sc(scalar, 0, -%inf * ones(1, Ts + 1), 0.8 * ones(1, Ts + 1), 1, ..
-        zeros(C, Ts), tight);
-    expected = share * ones(1, Ts);
-    if C == 2 then
-        expected = share * [2; 1] / 3 * ones(1, Ts);
-    end
-    assert_checkequal(status_s, "converged");
-    assert_checkalmostequal(us, expected, 1e-7);
-    assert_checkalmostequal(Js, 0.5 * sum(((1:C)' * ones(1, Ts)) .* expected.^2) + 100 * 0.2^2, 1e-8);
-end
-
 // How it ends.  ts_f_broken raises an error at step 7 once x1 > 0.05;
-// ts_f_nan gives NaN there instead; ts_stop_after(2) stops at the second
-// iteration; ts_output_fails raises an error.
+// ts_f_nan gives NaN there instead.  (opts.output and opts.display under
+// both methods: solve_status.tst.)
 function y = ts_f_broken(u, x, k)
     if k == 7 & x(1) > 0.05 then
         error("ts_f_broken: no way through");
@@ -76,8 +50,6 @@ function y = ts_f_nan(u, x, k)
         y(1) = %nan;
     end
 endfunction
-function stop = ts_stop_after(it), stop = it.iteration >= 2; endfunction
-function stop = ts_output_fails(it), error("ts_output_fails: cannot watch"); endfunction
 function names = ts_with(position, name)
     names = bd_names();
     names(position) = name;
@@ -91,11 +63,7 @@ cases = list( ..
     list(ts_with(4, "ts_f_broken"), etatinf, struct(), "failed", ..
         "Evaluation failed: ts_f_broken (dynamics f) raised an error at step 7: ts_f_broken: no way through"), ..
     list(ts_with(4, "ts_f_nan"), etatinf, struct(), "failed", ..
-        "The model gave a value that is not a number: ts_f_nan (dynamics f) returned Nan at step 7."), ..
-    list(bd_names(), etatinf, struct("output", ts_stop_after), "stopped", ..
-        "Stopped by opts.output after 2 interior-point iterations"), ..
-    list(bd_names(), etatinf, struct("output", ts_output_fails), "failed", ..
-        "opts.output failed: ts_output_fails: cannot watch"));
+        "The model gave a value that is not a number: ts_f_nan (dynamics f) returned Nan at step 7."));
 cases(1)(2) = unreachable;
 for i = 1:length(cases)
     c = cases(i);
@@ -107,25 +75,6 @@ for i = 1:length(cases)
         error(msprintf("case %d: %s, %s", i, status, info.message));
     end
     assert_checkequal(size(u), [1, T]);
-end
-
-// The log: "iter" the solver's header, a line per iteration and the final
-// sentence; "final" the sentence only.
-for display = ["iter", "final"]
-    log_file = TMPDIR + "/test_solve_ipm_" + display + ".txt";
-    id = diary(log_file, "new");
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
-        struct("method", "ipm", "display", display));
-    diary(id, "close");
-    lines = mgetl(log_file);
-    lines = lines(stripblanks(lines) <> "");
-    if display == "final" then
-        assert_checkequal(lines, info.message);
-    else
-        assert_checkequal(size(lines, "*"), info.iterations + 3);
-        assert_checktrue(strindex(lines(1), "objective") <> []);
-        assert_checkequal(lines($), info.message);
-    end
 end
 
 // What each status claims holds at the point returned, under the methods
@@ -202,29 +151,4 @@ for i = 1:length(statuses)
     else
         assert_checkequal(list(J, u), list(c(7), zeros(1, Tc)));
     end
-end
-
-// opts.output sees "running" until the iteration that ends the solve,
-// which has its status, under either method: at its limit of iterations
-// and converged.
-function stop = ts_status_seen(it)
-    global ts_statuses
-    ts_statuses($ + 1) = it.status;
-    stop = %f;
-endfunction
-global ts_statuses
-ending = list( ..
-    list(struct("method", "ipm", "hessian", "differences", "max_iter", 3), "iteration-limit"), ..
-    list(struct("method", "ipm", "hessian", "differences", "max_iter", 3000), "converged"), ..
-    list(struct("method", "al", "max_outer", 2), "outer-limit"), ..
-    list(struct("method", "al", "max_outer", 30), "converged"));
-for i = 1:length(ending)
-    ts_statuses = [];
-    o = ending(i)(1);
-    o.quiet = %t;
-    o.output = ts_status_seen;
-    [u, x, J, status] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, o);
-    assert_checkequal(status, ending(i)(2));
-    assert_checkequal(ts_statuses($), status);
-    assert_checkequal(ts_statuses(1:$-1), emptystr(size(ts_statuses, 1) - 1, 1) + "running");
 end

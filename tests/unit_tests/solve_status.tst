@@ -5,7 +5,8 @@
 // reported as "infeasible" after a few outer iterations instead of
 // looping, a failing model function gives "failed" with its message, the
 // work storage is released on every path, and the log has one line per
-// outer iteration unless opts.quiet.
+// outer iteration unless opts.quiet.  Under both methods: the log as
+// opts.display asks and what opts.output sees and does.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
 
 // Wrappers of the library's four functions that count their calls.
@@ -171,45 +172,100 @@ for i = 1:size(bad_names, "*")
     assert_checkequal(ts_calls, zeros(1, 4));
 end
 
-// The log as opts.display asks: "iter" a header, one line per outer
-// iteration and the final message; "final" the message; "off" (or quiet,
-// whatever display says) nothing.
-shown = list(list(struct("method", "al", "quiet", %f), "iter"), list(struct("method", "al", "display", "iter"), "iter"), ..
-    list(struct("method", "al", "display", "final"), "final"), list(struct("method", "al", "display", "off"), "off"), ..
-    list(struct("method", "al", "quiet", %t), "off"), list(struct("method", "al", "quiet", %t, "display", "iter"), "off"));
-for i = 1:length(shown)
-    log_file = TMPDIR + msprintf("/test_solve_status_log_%d.txt", i);
-    id = diary(log_file, "new");
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, shown(i)(1));
-    diary(id, "close");
-    lines = mgetl(log_file);
-    lines = lines(stripblanks(lines) <> "");
-    select shown(i)(2)
-    case "off" then
-        if size(lines, "*") <> 0 then
-            error(msprintf("case %d: the solve printed: %s", i, strcat(lines, " | ")));
-        end
-    case "final" then
-        assert_checkequal(lines, info.message);
+// The log as opts.display asks, under either method: "iter" a header, a
+// line per iteration (under "ipm" the solver's own, from its starting
+// point, iteration 0; under "al" one per outer iteration) and the final
+// message; "final" the message; "off" (or quiet, whatever display says)
+// nothing.  The lines give the history: under "ipm" iteration, objective,
+// primal and dual infeasibility, log10 of the barrier parameter, step;
+// under "al" outer iteration, objective, violation, shift, gap, c.
+// method: history of the solve as printed, relative and absolute
+// tolerances of the printed columns (their digits), word of the header
+function [printed, rel, abs_tol, header] = ts_log_columns(method, hist)
+    if method == "ipm" then
+        printed = [hist(:, 1:4), log10(hist(:, 5)), hist(:, 6)];
+        rel = [0, 1e-7, 1e-2, 1e-2, 0, 1e-2];
+        abs_tol = [0, 0, 0, 0, 0.06, 0];
+        header = "objective";
     else
-        assert_checkequal(size(lines, "*"), info.outer + 2);
-        assert_checktrue(strindex(lines(1), "violation") <> []);
-        for k = 1:info.outer
-            row = evstr(strsplit(stripblanks(lines(k + 1)), "/ +/"));
-            assert_checktrue(row(1) == k & abs(row(2) - hist(k, 2)) <= 1e-7 * abs(hist(k, 2)) & ..
-                abs(row(6) - hist(k, 6)) <= 1e-2 * hist(k, 6));
+        printed = hist(:, [1, 2, 4, 5, 9, 6]);
+        rel = [0, 1e-9, 1e-3, 1e-3, 1e-2, 1e-2];
+        abs_tol = zeros(1, 6);
+        header = "violation";
+    end
+endfunction
+// options, what the log shows
+shown = list(list(struct("quiet", %f), "iter"), list(struct("display", "iter"), "iter"), ..
+    list(struct("display", "final"), "final"), list(struct("display", "off"), "off"), ..
+    list(struct("quiet", %t), "off"), list(struct("quiet", %t, "display", "iter"), "off"));
+n_log = 0;
+for method = ["ipm", "al"]
+    for i = 1:length(shown)
+        o = shown(i)(1);
+        o.method = method;
+        n_log = n_log + 1;
+        log_file = TMPDIR + msprintf("/test_solve_status_log_%d.txt", n_log);
+        id = diary(log_file, "new");
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, o);
+        diary(id, "close");
+        lines = mgetl(log_file);
+        lines = lines(stripblanks(lines) <> "");
+        what = msprintf("%s, case %d: ", method, i);
+        assert_checkequal(what + status, what + "converged");
+        select shown(i)(2)
+        case "off" then
+            if size(lines, "*") <> 0 then
+                error(what + "the solve printed: " + strcat(lines, " | "));
+            end
+        case "final" then
+            assert_checkequal(lines, info.message);
+        else
+            [printed, rel, abs_tol, header] = ts_log_columns(method, hist);
+            n = size(hist, 1);
+            // the starting point's line of "ipm"
+            first = bool2s(method == "ipm");
+            assert_checkequal(size(lines, "*"), n + first + 2);
+            assert_checktrue(strindex(lines(1), header) <> []);
+            if first == 1 then
+                assert_checkequal(evstr(strsplit(stripblanks(lines(2)), "/ +/")(1)), 0);
+            end
+            for k = 1:n
+                words = strsplit(stripblanks(lines(k + first + 1)), "/ +/");
+                row = evstr(words(1:6))';
+                if or(abs(row - printed(k, :)) > rel .* abs(printed(k, :)) + abs_tol) then
+                    error(msprintf("%sline %d: %s, the history: %s", what, k, lines(k + first + 1), ..
+                        strcat(string(printed(k, :)), " ")));
+                end
+            end
+            assert_checkequal(lines($), info.message);
         end
-        assert_checkequal(lines($), info.message);
     end
 end
 
-// opts.output sees every outer iteration as the history has it; %t stops
-// the solve, "stopped", at that iteration with its point; an error or a
-// value that is no boolean ends it "failed", the storage released.
+// opts.output under either method: it sees every iteration as the history
+// has it (ts_watch records the fields of it that the history holds, the
+// sizes of it.u and it.x and it.status), "running" until the iteration
+// that ends the solve, which has its status; %t stops the solve,
+// "stopped", at that iteration with its point; an error or a value that
+// is no boolean ends it "failed" at the first iteration (under "al" the
+// storage released).
+// method: the fields of it in the history's columns, and that row of the
+// history
+function [row, expected] = ts_it_row(it, hist, k)
+    if it.method == "ipm" then
+        row = [it.iteration, it.objective, it.violation, it.dual, it.mu, it.step];
+        expected = hist(k, 1:6);
+    else
+        row = [it.iteration, it.objective, it.cost, it.violation, it.shift, it.c, it.inner_iterations, ..
+            it.evaluations, it.gap];
+        expected = [hist(k, 1:7), sum(hist(1:k, 8)), hist(k, 9)];
+    end
+endfunction
 function stop = ts_watch(it)
-    global ts_seen
-    ts_seen($ + 1, :) = [it.iteration, it.objective, it.violation, it.c, it.evaluations, size(it.u, 2), ..
-        size(it.x, 2)];
+    global ts_seen ts_statuses ts_u
+    ts_seen($ + 1) = it;
+    ts_statuses($ + 1, 1) = it.status;
+    ts_u = it.u;
     stop = it.iteration >= ts_stop_at;
 endfunction
 function stop = ts_watch_fails(it)
@@ -218,29 +274,107 @@ endfunction
 function stop = ts_watch_says(it)
     stop = 1;
 endfunction
-global ts_seen
+function stop = ts_watch_writes(it)
+    stop = "stop";
+endfunction
+function stop = ts_watch_twice(it)
+    stop = [%t, %t];
+endfunction
+function ts_watch_none(it)
+endfunction
+global ts_seen ts_statuses ts_u
 T = size(u0, 2);
-for ts_stop_at = [%inf, 2]
-    ts_seen = [];
-    ts_calls = zeros(1, 4);
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
-        struct("method", "al", "quiet", %t, "output", ts_watch, "functions", counted));
-    assert_checkequal(ts_seen, [hist(:, 1:2), hist(:, 4), hist(:, 6), cumsum(hist(:, 8)), T * ones(hist(:, 1)), ..
-        (T + 1) * ones(hist(:, 1))]);
-    assert_checkequal(ts_calls(4), 1);
-    if ts_stop_at == %inf then
-        assert_checkequal(status, "converged");
-    else
-        assert_checkequal(list(status, info.outer), list("stopped", 2));
-        assert_checkequal(info.message, msprintf("mvt_solve_sc: Stopped by opts.output after 2 outer iterations: " + ..
-            "largest violation %.3g, estimated relative cost gap %.3g.", info.violation, info.gap));
-        assert_checkequal(J, hist(2, 2));
+// name, output, iteration that stops ts_watch ([]: another output),
+// options, status, message ([] none checked), iterations ([] any),
+// methods (a message per method in a struct of them).  With opts.hessian = [] the interior point runs BFGS on Scilab
+// functions, and at max_iter ends at its own last point.
+stop_message = struct("ipm", "mvt_solve_sc: Stopped by opts.output after 2 interior-point iterations: " + ..
+    "largest violation %.3g, dual infeasibility %.3g.", "al", "mvt_solve_sc: Stopped by opts.output after 2 " + ..
+    "outer iterations: largest violation %.3g, estimated relative cost gap %.3g.");
+both = ["ipm", "al"];
+watched = list( ..
+    list("to the end", ts_watch, %inf, struct(), "converged", [], [], both), ..
+    list("to the end, differences", ts_watch, %inf, struct("hessian", "differences"), "converged", [], [], "ipm"), ..
+    list("to the limit", ts_watch, %inf, struct("max_iter", 3), "iteration-limit", [], 3, "ipm"), ..
+    list("to the limit", ts_watch, %inf, struct("max_outer", 2), "outer-limit", [], 2, "al"), ..
+    list("to the limit, differences", ts_watch, %inf, struct("hessian", "differences", "max_iter", 3), ..
+        "iteration-limit", [], 3, "ipm"), ..
+    list("stopping at 2", ts_watch, 2, struct(), "stopped", stop_message, 2, both), ..
+    list("raising an error", ts_watch_fails, [], struct(), "failed", ..
+        "mvt_solve_sc: opts.output failed: ts_watch_fails: cannot watch", 1, both), ..
+    list("returning 1", ts_watch_says, [], struct(), "failed", ..
+        "mvt_solve_sc: opts.output returned a constant: %t or %f expected.", 1, both), ..
+    list("returning a string", ts_watch_writes, [], struct(), "failed", ..
+        "mvt_solve_sc: opts.output returned a string: %t or %f expected.", 1, both), ..
+    list("returning [%t, %t]", ts_watch_twice, [], struct(), "failed", ..
+        "mvt_solve_sc: opts.output returned a 1-by-2 boolean matrix: %t or %f expected.", 1, both), ..
+    list("returning nothing", ts_watch_none, [], struct(), "failed", ..
+        "mvt_solve_sc: opts.output failed: Wrong number of output arguments.", 1, both));
+runs = list();
+for i = 1:length(watched)
+    for method = watched(i)(8)
+        runs($ + 1) = list(method, watched(i));
     end
 end
-for watcher = list(list(ts_watch_fails, "mvt_solve_sc: opts.output failed: ts_watch_fails: cannot watch"), ..
-        list(ts_watch_says, "mvt_solve_sc: opts.output returned a constant: %t or %f expected."))
+for r = 1:length(runs)
+    method = runs(r)(1);
+    c = runs(r)(2);
+    what = method + ", opts.output " + c(1) + ": ";
+    o = c(4);
+    o.method = method;
+    o.quiet = %t;
+    o.output = c(2);
+    if method == "al" then
+        // the calls of the four functions are counted
+        o.functions = counted;
+    end
+    ts_stop_at = c(3);
+    ts_seen = list();
+    ts_statuses = [];
+    ts_u = [];
     ts_calls = zeros(1, 4);
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
-        struct("method", "al", "quiet", %t, "output", watcher(1), "functions", counted));
-    assert_checkequal(list(status, info.outer, info.message, ts_calls(4)), list("failed", 1, watcher(2), 1));
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, o);
+    assert_checkequal(what + status, what + c(5));
+    assert_checkequal(size(u), [1, T]);
+    if method == "al" then
+        n = info.outer;
+        assert_checkequal(ts_calls([1, 4]), [1, 1]);
+    else
+        n = info.iterations;
+    end
+    assert_checkequal(what + string(size(hist, 1)), what + string(n));
+    if c(7) <> [] then
+        assert_checkequal(what + string(n), what + string(c(7)));
+    end
+    message = c(6);
+    if type(message) == 17 then
+        if method == "ipm" then
+            message = msprintf(message(method), info.violation, info.dual);
+        else
+            message = msprintf(message(method), info.violation, info.gap);
+        end
+    end
+    if message <> [] then
+        assert_checkequal(info.message, message);
+    end
+    if c(3) <> [] then
+        // ts_watch: every iteration seen as the history has it
+        assert_checkequal(length(ts_seen), n);
+        for k = 1:n
+            it = ts_seen(k);
+            [row, in_hist] = ts_it_row(it, hist, k);
+            assert_checkequal(list(it.method, row, size(it.u), size(it.x)), list(method, in_hist, [1, T], [2, T + 1]));
+        end
+        // at the last call the status the solve ends with (not yet
+        // "stopped", which that call's %t decides), the point returned
+        last = status;
+        if status == "stopped" then
+            last = "running";
+        end
+        assert_checkequal(ts_statuses, [emptystr(n - 1, 1) + "running"; last]);
+        assert_checkequal(ts_u, u);
+        if status == "stopped" then
+            assert_checkequal(J, hist(2, 2));
+        end
+    end
 end

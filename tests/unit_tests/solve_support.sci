@@ -59,6 +59,37 @@ function viol = ts_violation(u, l, alpha)
     viol = max([0, (x(1:T) - l) / alpha(1), abs(x(T + 1)) / alpha(1), abs(v(T + 1) + 1) / alpha(2)]);
 endfunction
 
+// One state bounded above only (%inf below), C controls pushing it
+// together: x(k+1) = x(k) + 0.1 sum_i u_i(k), L = 1/2 sum_i i u_i^2,
+// phi = 100 (x - 1)^2, from x(0) = 0 with zero controls over T steps.
+function y = ts_s_f(u, x, k), y = x + 0.1 * sum(u); endfunction
+function J = ts_s_f_u(u, x, k), J = 0.1 * ones(1, size(u, "*")); endfunction
+function J = ts_s_f_x(u, x, k), J = 1; endfunction
+function y = ts_s_L(u, x, k), y = 0.5 * sum((1:size(u, "*"))' .* u.^2); endfunction
+function g = ts_s_L_u(u, x, k), g = (1:size(u, "*"))' .* u; endfunction
+function g = ts_s_L_x(u, x, k), g = 0; endfunction
+function y = ts_s_phi(x, k), y = 100 * (x - 1)^2; endfunction
+function g = ts_s_phi_x(x, k), g = 200 * (x - 1); endfunction
+
+// The problem of the one-state model with T steps and C controls, and its
+// optimum by hand.  A push s = sum_i u_i costs least as u_i = w s / i with
+// w = 1 / sum_i (1 / i), at w s^2 / 2; the cost being convex, every step
+// pushes the same s, x_T = 0.1 T s.  Without the bound x <= 0.8 the best
+// push is s = 20 / (w + 2 T), x_T = 2 T / (w + 2 T), above 0.8 for T > 2 w
+// (w <= 1): from T = 3 on, x_T sits on 0.8, s = 8 / T and
+// J = 32 w / T + 100 * 0.2^2.
+function [names, x0, lo, hi, alpha, u0, u_opt, J_opt] = ts_one_state(T, C)
+    names = ["ts_s_L", "ts_s_L_u", "ts_s_L_x", "ts_s_f", "ts_s_f_u", "ts_s_f_x", "ts_s_phi", "ts_s_phi_x"];
+    x0 = 0;
+    lo = -%inf * ones(1, T + 1);
+    hi = 0.8 * ones(1, T + 1);
+    alpha = 1;
+    u0 = zeros(C, T);
+    w = 1 / sum(1 ./ (1:C));
+    u_opt = (w * (8 / T) ./ (1:C)') * ones(1, T);
+    J_opt = 32 * w / T + 100 * 0.2^2;
+endfunction
+
 // A stirred-tank reactor, CSTR-like: concentration c and temperature th,
 // the reaction rate r = k c exp(th) heats the tank, which is cooled by
 // the control u; explicit Euler steps of length h.  The temperature arc

@@ -22,11 +22,13 @@
 // kind "error" with the function's message, "ierr" with the routine's
 // code, "size" with the values returned, "unlinked" with the name of the
 // routine that the function unlinked, "nan" or "inf"), output_failure
-// ("" or why output failed), indefinite (%t when the reduced Hessian was
-// not positive definite at the point returned) and rejected (a struct
-// role, step, kind "nan" or "inf" of the last trial point rejected for a
-// value that is not a number, or []).  it.status in output is "running",
-// or the status the solve ends with at that iteration.
+// ("" or how opts.output ended the solve, the words after "opts.output ":
+// "failed: " and why, or "returned a constant: %t or %f expected."),
+// indefinite (%t when the reduced Hessian was not positive definite at
+// the point returned) and rejected (a struct role, step, kind "nan" or
+// "inf" of the last trial point rejected for a value that is not a
+// number, or []).  it.status in output is "running", or the status the
+// solve ends with at that iteration.
 #include <cmath>
 #include <cstddef>
 #include <exception>
@@ -83,6 +85,17 @@ std::wstring without_line_end(std::wstring message) {
     message.pop_back();
   }
   return message;
+}
+
+// A value that opts.output returned instead of %t or %f, in the words of
+// typeof: "a constant", "a string", "a 1-by-2 boolean matrix".
+std::wstring described(types::InternalType *value) {
+  if (value->isBool()) {
+    auto *b = value->getAs<types::Bool>();
+    return L"a " + std::to_wstring(b->getRows()) + L"-by-" + std::to_wstring(b->getCols()) +
+           L" boolean matrix";
+  }
+  return L"a " + value->getTypeStr();
 }
 
 // What went wrong in a model call, for the caller's report.
@@ -275,15 +288,17 @@ class OutputCall {
     CallFailure failure;
     const bool ran = call_catching(function_, arguments, 1, results, failure);
     if (!ran) {
-      failure_ = without_line_end(failure.message);
+      failure_ = L"failed: " + without_line_end(failure.message);
     }
     bool stop = true;
     if (ran) {
       types::InternalType *first = results.empty() ? nullptr : results[0];
-      if (first != nullptr && first->isBool() && first->getAs<types::Bool>()->getSize() == 1) {
+      if (first == nullptr) {
+        failure_ = L"failed: Wrong number of output arguments.";
+      } else if (first->isBool() && first->getAs<types::Bool>()->getSize() == 1) {
         stop = first->getAs<types::Bool>()->get(0) != 0;
       } else {
-        failure_ = L"returned no %t or %f";
+        failure_ = L"returned " + described(first) + L": %t or %f expected.";
       }
     }
     for (types::InternalType *result : results) {
@@ -294,7 +309,7 @@ class OutputCall {
     it->killMe();
     if (const ModelTarget *gone = targets_.unlinked_routine()) {
       failure_ =
-          L"it unlinked the routine \"" + gone->name +
+          L"failed: it unlinked the routine \"" + gone->name +
           L"\" of the model, which the solve runs; the solve stopped before calling it again";
       model_.stop_calls();
       stop = true;
