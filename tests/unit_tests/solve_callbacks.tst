@@ -177,7 +177,8 @@ model_cases = list(..
                                           "al", "mvt_washup_sc: Cannot run while mvt_J_sc or mvt_T_sc is evaluating the model.")), ..
   list(acting_routines, "ulink(" + string(ts_link_routines()) + ")", ..
        struct("ipm", "ts_L_acting (running cost L) unlinked the routine ""tpc_L_u"" of the model at step 3; the solve stopped before calling it again.", ..
-              "al", "was unlinked while ""ts_L_acting"" ran.")));
+              "al", "ts_L_acting (running cost L) raised an error at step 3: mvt_J_sc: The routine ""tpc_f"" " + ..
+                    "was unlinked while ""ts_L_acting"" ran.")));
 ts_action = "";
 for method = ["ipm", "al"]
   for row = 1:size(model_cases)

@@ -259,6 +259,12 @@ bool routines_still_linked(const Request &request, const char *name) {
   return false;
 }
 
+// The arguments of a call that are the request's (the first inputs, the
+// step last), without the parameters.
+std::vector<types::InternalType *> own_arguments(const ModelArguments &arguments, int inputs) {
+  return {arguments.in.begin(), arguments.in.begin() + inputs};
+}
+
 // Runs a Scilab function, or else what the name stands for in Scilab's
 // own terms, on the variables from position first on and then the
 // parameters (held by their record, never freed here).
@@ -279,17 +285,20 @@ bool run_function(Request &request, int first, const char *name, const ModelTarg
   forget_model_failure();
   request.scopes.hide();
   bool placed = run(target, arguments, outputs);
-  if (!placed) {
-    const std::vector<types::InternalType *> own(arguments.in.begin(),
-                                                 arguments.in.begin() + inputs);
-    note_failed_call(target.name, own);  // the step is the last of them
-  } else {
+  if (placed) {
     resetError();  // whatever the function caught itself is over
     types::InternalType *output = arguments.out.empty() ? nullptr : arguments.out[0];
     placed = place_output(request, first, output, name);
+    if (placed && !routines_still_linked(request, name)) {
+      // It ran, but the request fails there: named with its step.
+      note_failed_call(target.name, own_arguments(arguments, inputs));
+      placed = false;
+    }
+  } else {
+    note_failed_call(target.name, own_arguments(arguments, inputs));  // the step is the last
   }
   release_call_values(arguments);
-  return placed && routines_still_linked(request, name);
+  return placed;
 }
 
 bool run_model_function(Request &request, int first, const char *name, std::size_t size,
