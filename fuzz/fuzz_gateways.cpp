@@ -678,7 +678,8 @@ void fuzz_ipm(FuzzedDataProvider &data) {
     case 3:
       call.named = true;
       call.expect = Expect::refused;
-      call.refusal = p + "Wrong number of output argument(s)";
+      call.refusal = p + "Wrong input arguments: named arguments are not accepted; 13 positional "
+                         "arguments expected.";
       break;
     case 4:
       wrong_type(2, "A real matrix");
@@ -720,12 +721,17 @@ void fuzz_ipm(FuzzedDataProvider &data) {
       call.refusal = p + "Wrong size for input argument #";
       break;
     case 13:
-      replace(9, filled(1, 1, pick(data, {0.0, -1.0, NAN, -INFINITY})),
-              "Wrong value for input arguments #9 and #10");
+      if (data.ConsumeBool()) {
+        replace(9, filled(1, 1, pick(data, {0.0, -1.0, NAN, -INFINITY, INFINITY})),
+                "Wrong value for input argument #9: A positive finite tolerance expected.");
+      } else {
+        replace(12, filled(1, 1, pick(data, {-1.0, 0.5, 3.0, NAN, 1e300})),
+                "Wrong value for input argument #12: 0, 1 or 2 expected.");
+      }
       break;
     case 14:
-      replace(10, filled(1, 1, pick(data, {-1.0, 0.5, NAN, 2e9, INFINITY})),
-              "Wrong value for input arguments #9 and #10");
+      replace(10, filled(1, 1, pick(data, {-1.0, 0.5, NAN, INFINITY})),
+              "Wrong value for input argument #10: A non-negative integer expected.");
       break;
     case 15:
       replace(9 + data.ConsumeIntegralInRange(0, 1), filled(1, 2, 1.0), "");
