@@ -1298,9 +1298,10 @@ function s = mvt_solve_ipm(pb, s)
     // of a Newton method are cheap.
     tol = min(opts.tol, opts.rtol) / 20;
     hessian = opts.hessian;
+    mvt_solve_ipm_stall_start(pb);
     r = mvt_solve_ipm_run(pb, s.u, tol, hessian, min(opts.max_iter, pb.bfgs_budget), display);
-    if pb.bfgs_budget < %inf & r.failure == [] & r.output_failure == "" & ..
-            or(r.status == ["iteration-limit", "failed"]) then
+    if pb.bfgs_budget < %inf & r.failure == [] & r.output_failure == "" & ~r.stall_stopped & ..
+            r.stall_failure == "" & or(r.status == ["iteration-limit", "failed"]) then
         if display == 2 then
             mprintf("%s: BFGS did not converge in %d iterations (%s): again with differences.\n", pb.fname, ..
                 r.iterations, r.status);
@@ -1334,6 +1335,13 @@ function s = mvt_solve_ipm(pb, s)
         s.x = r.x;
     end
     s = mvt_solve_end(s, mvt_solve_ipm_status(pb, s, r), mvt_solve_ipm_message(pb, s, r));
+    if r.stall_stopped then
+        // The gradient test where the iterations stalled disagreed.
+        global mvt_solve_ipm_stall
+        s = mvt_solve_end(s, "failed", mvt_solve_wrong_gradient(pb.fname, mvt_solve_ipm_stall.slope, ..
+            mvt_solve_ipm_stall.difference));
+        return
+    end
     // Derivatives that do not match their functions lead Newton's steps
     // to a point that only looks optimal, or stop its line searches.
     if or(s.status == ["converged", "infeasible", "iteration-limit", "precision-limit"]) | mvt_solve_ipm_stuck(r) then
@@ -1360,7 +1368,8 @@ endfunction
 // then its restoration phase, found no acceptable step, the way a wrong
 // derivative stops them.
 function stuck = mvt_solve_ipm_stuck(r)
-    stuck = r.status == "failed" & r.failure == [] & r.output_failure == "";
+    stuck = r.status == "failed" & r.failure == [] & r.output_failure == "" & r.stall_failure == "" & ..
+        ~r.stall_stopped;
 endfunction
 
 // What the gradient test said after the interior point failed on its
@@ -1407,18 +1416,60 @@ endfunction
 // bounds by more than opts.tol (the solver's own tolerance is tighter).
 function status = mvt_solve_ipm_status(pb, s, r)
     status = r.status;
-    if r.output_failure <> "" then
+    if r.output_failure <> "" | r.stall_failure <> "" then
         status = "failed";
     elseif status == "infeasible" & s.viol <= pb.opts.tol then
         status = "precision-limit";
     end
 endfunction
 
-// One run of mvt_ipm_sc on the problem from the controls u.
+// One run of mvt_ipm_sc on the problem from the controls u, with the
+// gradient test where its iterations stall unless a run of this solve
+// made it already.
 function r = mvt_solve_ipm_run(pb, u, tol, hessian, iterations, display)
+    global mvt_solve_ipm_stall
     opts = pb.opts;
+    stall = [];
+    if ~mvt_solve_ipm_stall.tested then
+        stall = mvt_solve_ipm_stalled;
+    end
     r = mvt_ipm_sc(pb.entries, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, u, tol, ..
-        iterations, hessian, display, opts.output);
+        iterations, hessian, display, opts.output, stall);
+endfunction
+
+// A wrong derivative (a control gradient of L with its sign flipped, say)
+// can hold the interior point for thousands of iterations of tiny steps
+// before its end and the gradient test there: the test runs once
+// earlier, where the iterations first stall (mvt_ipm_sc says when), at a
+// cost of a few evaluations.  What it needs and what it found are kept in
+// the global mvt_solve_ipm_stall, for mvt_solve_ipm_stalled, which runs
+// out of sight of mvt_solve_sc's variables.
+function mvt_solve_ipm_stall_start(pb)
+    global mvt_solve_ipm_stall
+    mvt_solve_ipm_stall = struct("Jfun", pb.Jfun, "init_etat", pb.init_etat, "a", pb.a, "opts", pb.opts, ..
+        "tested", %f, "slope", 0, "difference", 0);
+endfunction
+
+// The gradient test at the point (u, x) where the interior point's
+// iterations stall: %t (stop) when the gradient does not match the cost.
+// The same test as at the end, by the same step rule, so a right model
+// never stops here; an evaluation that fails here is left to the solve,
+// which meets it again.
+function stop = mvt_solve_ipm_stalled(u, x)
+    global mvt_solve_ipm_stall mvt_solve_stage mvt_solve_evaluations
+    w = mvt_solve_ipm_stall;
+    w.tested = %t;
+    stop = %f;
+    stage = mvt_solve_stage;
+    try
+        [agrees, w.slope, w.difference, evaluations] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(w.Jfun, ..
+            w.init_etat, x, w.a), u, w.opts);
+        mvt_solve_evaluations = mvt_solve_evaluations + evaluations;
+        stop = ~agrees;
+    catch
+    end
+    mvt_solve_stage = stage;
+    mvt_solve_ipm_stall = w;
 endfunction
 
 // The sentence of the interior point's end, in the words of the model's
@@ -1428,6 +1479,11 @@ function message = mvt_solve_ipm_message(pb, s, r)
     figures = msprintf("largest violation %.3g, dual infeasibility %.3g", s.viol, r.dual);
     if r.output_failure <> "" then
         message = msprintf("%s: opts.output failed: %s", fname, r.output_failure);
+        return
+    end
+    if r.stall_failure <> "" then
+        message = msprintf("%s: The interior point failed: the gradient test where its iterations stalled " + ..
+            "failed: %s.", fname, r.stall_failure);
         return
     end
     if r.failure <> [] then

@@ -14,9 +14,9 @@ umax = %inf * ones(1, T);
 // The arguments by position; a case replaces one of them.
 function r = ig_call(args)
     r = mvt_ipm_sc(args(1), args(2), args(3), args(4), args(5), args(6), args(7), args(8), args(9), ..
-        args(10), args(11), args(12), args(13));
+        args(10), args(11), args(12), args(13), args(14));
 endfunction
-good = list(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, 100, "differences", 0, []);
+good = list(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, 100, "differences", 0, [], []);
 nan_state = init_etat;
 nan_state(2) = %nan;
 inf_control = u0;
@@ -42,7 +42,8 @@ cases = list( ..
     list(12, %nan, prefix + "12: 0, 1 or 2 expected."), ..
     list(12, 1e300, prefix + "12: 0, 1 or 2 expected."), ..
     list(12, 0.5, prefix + "12: 0, 1 or 2 expected."), ..
-    list(13, "f", "mvt_ipm_sc: Wrong type for input argument #13: A Scilab function or [] expected."));
+    list(13, "f", "mvt_ipm_sc: Wrong type for input argument #13: A Scilab function or [] expected."), ..
+    list(14, %t, "mvt_ipm_sc: Wrong type for input argument #14: A Scilab function or [] expected."));
 for i = 1:length(cases)
     c = cases(i);
     args = good;
@@ -51,12 +52,12 @@ for i = 1:length(cases)
 end
 
 // Counts and named arguments.
-assert_checkerror("mvt_ipm_sc(bd_names(), init_etat)", "mvt_ipm_sc: Wrong number of input argument(s): 13 expected.");
+assert_checkerror("mvt_ipm_sc(bd_names(), init_etat)", "mvt_ipm_sc: Wrong number of input argument(s): 14 expected.");
 assert_checkerror("[r, s] = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, " + ..
-    "100, ""differences"", 0, [])", "mvt_ipm_sc: Wrong number of output argument(s): 1 expected.");
+    "100, ""differences"", 0, [], [])", "mvt_ipm_sc: Wrong number of output argument(s): 1 expected.");
 assert_checkerror("r = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, 100, " + ..
-    """differences"", 0, output = [])", "mvt_ipm_sc: Wrong input arguments: named arguments are not accepted; " + ..
-    "13 positional arguments expected.");
+    """differences"", 0, [], stall = [])", "mvt_ipm_sc: Wrong input arguments: named arguments are not accepted; " + ..
+    "14 positional arguments expected.");
 
 // Any count of iterations runs, beyond what an int holds too.
 args = good;

@@ -90,20 +90,24 @@ for inner = ["lbfgsb", "optim"]
     end
 end
 
-// Wrong derivatives: the control gradient of L halved or shifted, the
-// state Jacobian of f transposed, the signs of f's Jacobians flipped.
-// Either the line searches fail or the wrong gradient vanishes away from
-// the optimum; the solve, with either method and either inner solver, must
-// say so and name mvt_check_sc, never "converged", "infeasible" or a limit.
-// Under ipm a wrong sign stops the line search and its restoration: the
-// gradient test runs then too, and the message is one sentence.
+// Wrong derivatives: the control gradient of L halved, shifted or of the
+// wrong sign, the state Jacobian of f transposed, the signs of f's
+// Jacobians flipped.  Either the line searches fail or the wrong gradient
+// vanishes away from the optimum; the solve, with either method and
+// either inner solver, must say so and name mvt_check_sc, never
+// "converged", "infeasible" or a limit.  Under ipm a wrong sign stops the
+// line search and its restoration: the gradient test runs then too, and
+// the message is one sentence; L_u of the wrong sign holds the interior
+// point in tiny steps, where the test runs once, early: the solve ends
+// within a few hundred iterations, not at opts.max_iter.
 function y = ts_L_u_half(u, x, k), y = bd_L_cmd(u, x, k) / 2; endfunction
 function y = ts_L_u_shifted(u, x, k), y = bd_L_cmd(u, x, k) + 1e3; endfunction
+function y = ts_L_u_sign(u, x, k), y = -bd_L_cmd(u, x, k); endfunction
 function y = ts_f_x_transposed(u, x, k), y = bd_f_etat(u, x, k)'; endfunction
 function y = ts_f_u_sign(u, x, k), y = -bd_f_cmd(u, x, k); endfunction
 function y = ts_f_x_sign(u, x, k), y = -bd_f_etat(u, x, k); endfunction
-wrong = list(list(2, "ts_L_u_half"), list(2, "ts_L_u_shifted"), list(6, "ts_f_x_transposed"), ..
-    list(5, "ts_f_u_sign"), list(6, "ts_f_x_sign"));
+wrong = list(list(2, "ts_L_u_half"), list(2, "ts_L_u_shifted"), list(2, "ts_L_u_sign"), ..
+    list(6, "ts_f_x_transposed"), list(5, "ts_f_u_sign"), list(6, "ts_f_x_sign"));
 // method, inner solver
 solvers = ["al", "lbfgsb"; "al", "optim"; "ipm", "lbfgsb"];
 for j = 1:size(solvers, "r")
@@ -118,6 +122,9 @@ for j = 1:size(solvers, "r")
         assert_checkequal(what + ": " + status_w, what + ": failed");
         assert_checktrue(strindex(info_w.message, "mvt_check_sc") <> []);
         assert_checkequal(strindex(info_w.message, "The solve failed"), []);
+        if o.method == "ipm" then
+            assert_checktrue(info_w.iterations <= 300);
+        end
     end
 end
 
