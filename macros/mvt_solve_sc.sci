@@ -1147,7 +1147,10 @@ function s = mvt_solve_stop_wrong_gradient(pb, s)
         pb.init_etat, s.x, pb.a), s.u, pb.opts);
     mvt_solve_evaluations = mvt_solve_evaluations + evaluations;
     s.gradient_evaluations = evaluations;
-    if ~agrees then
+    // Differences that are not numbers: the model fails near the point
+    // (the line search's message names it), no verdict on derivatives.
+    s.gradient_tested = abs(difference) < %inf;
+    if ~agrees & s.gradient_tested then
         s = mvt_solve_end(s, "failed", mvt_solve_wrong_gradient(pb.fname, slope, difference));
     end
 endfunction
@@ -1335,7 +1338,7 @@ function s = mvt_solve_ipm(pb, s)
         s.x = r.x;
     end
     s = mvt_solve_end(s, mvt_solve_ipm_status(pb, s, r), mvt_solve_ipm_message(pb, s, r));
-    if r.stall_stopped then
+    if r.stall_stopped & r.stall_failure == "" then
         // The gradient test where the iterations stalled disagreed.
         global mvt_solve_ipm_stall
         s = mvt_solve_end(s, "failed", mvt_solve_wrong_gradient(pb.fname, mvt_solve_ipm_stall.slope, ..
@@ -1350,7 +1353,7 @@ function s = mvt_solve_ipm(pb, s)
         if s.message <> before then
             return
         end
-        if mvt_solve_ipm_stuck(r) then
+        if mvt_solve_ipm_stuck(r) & s.gradient_tested then
             s.message = s.message + mvt_solve_ipm_checked();
             return
         end
@@ -1416,7 +1419,9 @@ endfunction
 // bounds by more than opts.tol (the solver's own tolerance is tighter).
 function status = mvt_solve_ipm_status(pb, s, r)
     status = r.status;
-    if r.output_failure <> "" | r.stall_failure <> "" then
+    if r.output_failure <> "" | r.stall_failure <> "" | (status == "infeasible" & r.rejected <> []) then
+        // Infeasible only within where the model gives numbers: the
+        // model's failure, named by mvt_solve_ipm_message.
         status = "failed";
     elseif status == "infeasible" & s.viol <= pb.opts.tol then
         status = "precision-limit";
@@ -1446,26 +1451,39 @@ endfunction
 // out of sight of mvt_solve_sc's variables.
 function mvt_solve_ipm_stall_start(pb)
     global mvt_solve_ipm_stall
-    mvt_solve_ipm_stall = struct("Jfun", pb.Jfun, "init_etat", pb.init_etat, "a", pb.a, "opts", pb.opts, ..
-        "tested", %f, "slope", 0, "difference", 0);
+    mvt_solve_ipm_stall = struct("Jfun", pb.Jfun, "Tfun", pb.Tfun, "init_etat", pb.init_etat, "etatinf", ..
+        pb.etatinf, "etatsup", pb.etatsup, "alpha", pb.alpha, "a", pb.a, "opts", pb.opts, "tested", %f, ..
+        "slope", 0, "difference", 0);
 endfunction
 
-// The gradient test at the point (u, x) where the interior point's
+// The gradient test at the controls u where the interior point's
 // iterations stall: %t (stop) when the gradient does not match the cost.
-// The same test as at the end, by the same step rule, so a right model
-// never stops here; an evaluation that fails here is left to the solve,
-// which meets it again.
+// The same test as at the end, by the same step rule and about the
+// simulation of u (not the interior point's trajectory x, which may be
+// far from it there), so a right model never stops here; an evaluation
+// that fails here, or gives no number, is left to the solve.  Where
+// the rounding of the trajectory reaches a thousandth of alpha (iterates
+// running away on a cost without bound), the smooth cost's bounds one
+// alpha off x cannot be told from x: no test is made.
 function stop = mvt_solve_ipm_stalled(u, x)
     global mvt_solve_ipm_stall mvt_solve_stage mvt_solve_evaluations
     w = mvt_solve_ipm_stall;
-    w.tested = %t;
     stop = %f;
     stage = mvt_solve_stage;
     try
+        [Th, x] = mvt_solve_T(w.Tfun, u, w.init_etat, w.etatinf, w.etatsup, w.alpha);
+        mvt_solve_evaluations = mvt_solve_evaluations + 1;
+        if ~(100 * %eps * max([1; abs(x(:))]) / min(w.alpha) <= 1e-3) then
+            mvt_solve_stage = stage;
+            return
+        end
+        w.tested = %t;
         [agrees, w.slope, w.difference, evaluations] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(w.Jfun, ..
             w.init_etat, x, w.a), u, w.opts);
         mvt_solve_evaluations = mvt_solve_evaluations + evaluations;
-        stop = ~agrees;
+        // Differences that are not numbers are the model's failure
+        // there, no verdict on its derivatives: the solve goes on.
+        stop = ~agrees & abs(w.difference) < %inf;
     catch
     end
     mvt_solve_stage = stage;
@@ -1513,7 +1531,7 @@ function message = mvt_solve_ipm_message(pb, s, r)
         end
         return
     end
-    if r.status == "failed" & r.rejected <> [] then
+    if or(r.status == ["failed", "infeasible"]) & r.rejected <> [] then
         f = r.rejected;
         value = %inf;
         if f.kind == "nan" then

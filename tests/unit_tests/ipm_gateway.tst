@@ -65,3 +65,42 @@ args(10) = 1e10;
 r = ig_call(args);
 assert_checkequal(r.status, "converged");
 assert_checkalmostequal(r.J, ts_discrete_optimum(T, 1 / 9, -1e6, 1e6), 1e-7);
+
+// stall: called once, with the point reached, where the iterations stall
+// (L_u of the wrong sign holds them in tiny steps), never on the demo's
+// right model; %t ends the solve "failed" there, and so does its failure.
+function y = ig_L_u_sign(u, x, k), y = -bd_L_cmd(u, x, k); endfunction
+function stop = ig_stall_go(u, x)
+    global ig_stall_calls
+    ig_stall_calls($ + 1) = size(u, 2) == T & size(x, 2) == T + 1;
+    stop = %f;
+endfunction
+function stop = ig_stall_stop(u, x), stop = %t; endfunction
+function stop = ig_stall_fails(u, x), error("ig_stall_fails: no test"); endfunction
+wrong_sign = bd_names();
+wrong_sign(2) = "ig_L_u_sign";
+// names, stall, calls, status, stall_stopped, stall_failure
+stalls = list( ..
+    list(bd_names(), ig_stall_go, [], "converged", %f, ""), ..
+    list(wrong_sign, ig_stall_go, %t, "", %f, ""), ..
+    list(wrong_sign, ig_stall_stop, [], "failed", %t, ""), ..
+    list(wrong_sign, ig_stall_fails, [], "failed", %t, "ig_stall_fails: no test"));
+global ig_stall_calls
+for i = 1:length(stalls)
+    c = stalls(i);
+    ig_stall_calls = [];
+    args = good;
+    args(1) = c(1);
+    args(10) = 200;
+    args(14) = c(2);
+    r = ig_call(args);
+    assert_checkequal(ig_stall_calls, c(3));
+    assert_checkequal(r.stall_iteration > 0, c(1)(2) == "ig_L_u_sign");
+    if c(4) <> "" then
+        assert_checkequal(r.status, c(4));
+        assert_checkequal(r.iterations, r.stall_iteration * bool2s(c(4) == "failed") + ..
+            r.iterations * bool2s(c(4) <> "failed"));
+    end
+    assert_checkequal(r.stall_stopped, c(5));
+    assert_checktrue(strindex(r.stall_failure, c(6)) == 1 | c(6) == "");
+end
