@@ -651,9 +651,8 @@ void fuzz_ipm(FuzzedDataProvider &data) {
                     : symbol::Context::getInstance()->get(symbol::Symbol(outputs[output - 1]));
   const int stall = data.ConsumeIntegralInRange(0, 2);
   static const wchar_t *const stalls[] = {L"fz_stall_go", L"fz_stall_stop"};
-  call.in[13] = stall == 0
-                    ? types::Double::Empty()
-                    : symbol::Context::getInstance()->get(symbol::Symbol(stalls[stall - 1]));
+  call.in[13] = stall == 0 ? types::Double::Empty()
+                           : symbol::Context::getInstance()->get(symbol::Symbol(stalls[stall - 1]));
   call.expect = Expect::accepted;
 
   // One documented check broken, or any change at all.
@@ -745,9 +744,11 @@ void fuzz_ipm(FuzzedDataProvider &data) {
       break;
     case 17:
       if (data.ConsumeBool()) {
-        replace(13, filled(1, 1, 1.0), "Wrong type for input argument #13: A Scilab function or []");
+        replace(13, filled(1, 1, 1.0),
+                "Wrong type for input argument #13: A Scilab function or []");
       } else {
-        replace(14, filled(1, 1, 1.0), "Wrong type for input argument #14: A Scilab function or []");
+        replace(14, filled(1, 1, 1.0),
+                "Wrong type for input argument #14: A Scilab function or []");
       }
       break;
     case 18: {
