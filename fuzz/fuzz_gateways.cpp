@@ -642,12 +642,17 @@ void fuzz_ipm(FuzzedDataProvider &data) {
              filled(1, 1, data.ConsumeIntegralInRange(0, 6)),
              text(data.ConsumeBool() ? "bfgs" : "differences"),
              filled(1, 1, data.ConsumeBool() ? 0 : 1),
+             nullptr,
              nullptr};
   const int output = data.ConsumeIntegralInRange(0, 4);
   static const wchar_t *const outputs[] = {L"fz_go", L"fz_stop", L"fz_number", L"fz_fail"};
   call.in[12] = output == 0
                     ? types::Double::Empty()
                     : symbol::Context::getInstance()->get(symbol::Symbol(outputs[output - 1]));
+  const int stall = data.ConsumeIntegralInRange(0, 2);
+  static const wchar_t *const stalls[] = {L"fz_stall_go", L"fz_stall_stop"};
+  call.in[13] = stall == 0 ? types::Double::Empty()
+                           : symbol::Context::getInstance()->get(symbol::Symbol(stalls[stall - 1]));
   call.expect = Expect::accepted;
 
   // One documented check broken, or any change at all.
@@ -668,7 +673,7 @@ void fuzz_ipm(FuzzedDataProvider &data) {
       call.in.back()->killMe();
       call.in.pop_back();
       call.expect = Expect::refused;
-      call.refusal = p + "Wrong number of input argument(s): 13 expected.";
+      call.refusal = p + "Wrong number of input argument(s): 14 expected.";
       break;
     case 2:
       call.nout = 2;
@@ -744,7 +749,13 @@ void fuzz_ipm(FuzzedDataProvider &data) {
       }
       break;
     case 17:
-      replace(13, filled(1, 1, 1.0), "Wrong type for input argument #13: A Scilab function or []");
+      if (data.ConsumeBool()) {
+        replace(13, filled(1, 1, 1.0),
+                "Wrong type for input argument #13: A Scilab function or []");
+      } else {
+        replace(14, filled(1, 1, 1.0),
+                "Wrong type for input argument #14: A Scilab function or []");
+      }
       break;
     case 18: {
       const int at = data.ConsumeIntegralInRange(0, 7);
@@ -790,14 +801,14 @@ void fuzz_ipm(FuzzedDataProvider &data) {
     case 22:
     case 23: {
       // Anything in one place, or a count of arguments off.
-      const int position = data.ConsumeIntegralInRange(1, 13);
+      const int position = data.ConsumeIntegralInRange(1, 14);
       call.in[static_cast<std::size_t>(position - 1)]->killMe();
       call.in[static_cast<std::size_t>(position - 1)] = any_value(data);
       call.expect = Expect::either;
       if (change == 23 && data.ConsumeBool()) {
         call.in.push_back(any_value(data));
         call.expect = Expect::refused;
-        call.refusal = p + "Wrong number of input argument(s): 13 expected.";
+        call.refusal = p + "Wrong number of input argument(s): 14 expected.";
       }
       break;
     }

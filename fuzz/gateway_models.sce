@@ -76,5 +76,12 @@ endfunction
 function stop = fz_fail(it)
     error("fz_fail: refused");
 endfunction
+// Its stall functions: go on, stop.
+function stop = fz_stall_go(u, x)
+    stop = %f;
+endfunction
+function stop = fz_stall_stop(u, x)
+    stop = %t;
+endfunction
 
 clear gateways;

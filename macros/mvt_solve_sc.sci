@@ -1189,7 +1189,10 @@ function s = mvt_solve_stop_wrong_gradient(pb, s)
         pb.init_etat, s.x, pb.a), s.u, pb.opts);
     mvt_solve_evaluations = mvt_solve_evaluations + evaluations;
     s.gradient_evaluations = evaluations;
-    if ~agrees then
+    // Differences that are not numbers: the model fails near the point
+    // (the line search's message names it), no verdict on derivatives.
+    s.gradient_tested = abs(difference) < %inf;
+    if ~agrees & s.gradient_tested then
         s = mvt_solve_end(s, "failed", mvt_solve_wrong_gradient(pb.fname, slope, difference));
     end
 endfunction
@@ -1340,11 +1343,12 @@ function s = mvt_solve_ipm(pb, s)
     // of a Newton method are cheap.
     tol = min(opts.tol, opts.rtol) / 20;
     hessian = opts.hessian;
+    mvt_solve_ipm_stall_start(pb);
     r = mvt_solve_ipm_run(pb, s.u, tol, hessian, min(opts.max_iter, pb.bfgs_budget), display);
     // Again with differences only within what is left of max_iter: a BFGS
     // run that spent it all ends the solve at its own last point.
-    if pb.bfgs_budget < %inf & r.failure == [] & r.output_failure == "" & ..
-            or(r.status == ["iteration-limit", "failed"]) & r.iterations < opts.max_iter then
+    if pb.bfgs_budget < %inf & r.failure == [] & r.output_failure == "" & ~r.stall_stopped & ..
+            r.stall_failure == "" & or(r.status == ["iteration-limit", "failed"]) & r.iterations < opts.max_iter then
         if display == 2 then
             mprintf("%s: BFGS did not converge in %d iterations (%s): again with differences.\n", pb.fname, ..
                 r.iterations, r.status);
@@ -1378,6 +1382,13 @@ function s = mvt_solve_ipm(pb, s)
         s.x = r.x;
     end
     s = mvt_solve_end(s, mvt_solve_ipm_status(pb, s, r), mvt_solve_ipm_message(pb, s, r));
+    if r.stall_stopped & r.stall_failure == "" then
+        // The gradient test where the iterations stalled disagreed.
+        global mvt_solve_ipm_stall
+        s = mvt_solve_end(s, "failed", mvt_solve_wrong_gradient(pb.fname, mvt_solve_ipm_stall.slope, ..
+            mvt_solve_ipm_stall.difference));
+        return
+    end
     // Derivatives that do not match their functions lead Newton's steps
     // to a point that only looks optimal, or stop its line searches.
     if or(s.status == ["converged", "infeasible", "iteration-limit", "precision-limit"]) | mvt_solve_ipm_stuck(r) then
@@ -1386,7 +1397,7 @@ function s = mvt_solve_ipm(pb, s)
         if s.message <> before then
             return
         end
-        if mvt_solve_ipm_stuck(r) then
+        if mvt_solve_ipm_stuck(r) & s.gradient_tested then
             s.message = s.message + mvt_solve_ipm_checked();
             return
         end
@@ -1404,7 +1415,8 @@ endfunction
 // then its restoration phase, found no acceptable step, the way a wrong
 // derivative stops them.
 function stuck = mvt_solve_ipm_stuck(r)
-    stuck = r.status == "failed" & r.failure == [] & r.output_failure == "";
+    stuck = r.status == "failed" & r.failure == [] & r.output_failure == "" & r.stall_failure == "" & ..
+        ~r.stall_stopped;
 endfunction
 
 // What the gradient test said after the interior point failed on its
@@ -1451,18 +1463,75 @@ endfunction
 // bounds by more than opts.tol (the solver's own tolerance is tighter).
 function status = mvt_solve_ipm_status(pb, s, r)
     status = r.status;
-    if r.output_failure <> "" then
+    if r.output_failure <> "" | r.stall_failure <> "" | (status == "infeasible" & r.rejected <> []) then
+        // Infeasible only within where the model gives numbers: the
+        // model's failure, named by mvt_solve_ipm_message.
         status = "failed";
     elseif status == "infeasible" & s.viol <= pb.opts.tol then
         status = "precision-limit";
     end
 endfunction
 
-// One run of mvt_ipm_sc on the problem from the controls u.
+// One run of mvt_ipm_sc on the problem from the controls u, with the
+// gradient test where its iterations stall unless a run of this solve
+// made it already.
 function r = mvt_solve_ipm_run(pb, u, tol, hessian, iterations, display)
+    global mvt_solve_ipm_stall
     opts = pb.opts;
+    stall = [];
+    if ~mvt_solve_ipm_stall.tested then
+        stall = mvt_solve_ipm_stalled;
+    end
     r = mvt_ipm_sc(pb.entries, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, u, tol, ..
-        iterations, hessian, display, opts.output);
+        iterations, hessian, display, opts.output, stall);
+endfunction
+
+// A wrong derivative (a control gradient of L with its sign flipped, say)
+// can hold the interior point for thousands of iterations of tiny steps
+// before its end and the gradient test there: the test runs once
+// earlier, where the iterations first stall (mvt_ipm_sc says when), at a
+// cost of a few evaluations.  What it needs and what it found are kept in
+// the global mvt_solve_ipm_stall, for mvt_solve_ipm_stalled, which runs
+// out of sight of mvt_solve_sc's variables.
+function mvt_solve_ipm_stall_start(pb)
+    global mvt_solve_ipm_stall
+    mvt_solve_ipm_stall = struct("Jfun", pb.Jfun, "Tfun", pb.Tfun, "init_etat", pb.init_etat, "etatinf", ..
+        pb.etatinf, "etatsup", pb.etatsup, "alpha", pb.alpha, "a", pb.a, "opts", pb.opts, "tested", %f, ..
+        "slope", 0, "difference", 0);
+endfunction
+
+// The gradient test at the controls u where the interior point's
+// iterations stall: %t (stop) when the gradient does not match the cost.
+// The same test as at the end, by the same step rule and about the
+// simulation of u (not the interior point's trajectory x, which may be
+// far from it there), so a right model never stops here; an evaluation
+// that fails here, or gives no number, is left to the solve.  Where
+// the rounding of the trajectory reaches a thousandth of alpha (iterates
+// running away on a cost without bound), the smooth cost's bounds one
+// alpha off x cannot be told from x: no test is made.
+function stop = mvt_solve_ipm_stalled(u, x)
+    global mvt_solve_ipm_stall mvt_solve_stage mvt_solve_evaluations
+    w = mvt_solve_ipm_stall;
+    stop = %f;
+    stage = mvt_solve_stage;
+    try
+        [Th, x] = mvt_solve_T(w.Tfun, u, w.init_etat, w.etatinf, w.etatsup, w.alpha);
+        mvt_solve_evaluations = mvt_solve_evaluations + 1;
+        if ~(100 * %eps * max([1; abs(x(:))]) / min(w.alpha) <= 1e-3) then
+            mvt_solve_stage = stage;
+            return
+        end
+        w.tested = %t;
+        [agrees, w.slope, w.difference, evaluations] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(w.Jfun, ..
+            w.init_etat, x, w.a), u, w.opts);
+        mvt_solve_evaluations = mvt_solve_evaluations + evaluations;
+        // Differences that are not numbers are the model's failure
+        // there, no verdict on its derivatives: the solve goes on.
+        stop = ~agrees & abs(w.difference) < %inf;
+    catch
+    end
+    mvt_solve_stage = stage;
+    mvt_solve_ipm_stall = w;
 endfunction
 
 // The sentence of the interior point's end, in the words of the model's
@@ -1472,6 +1541,11 @@ function message = mvt_solve_ipm_message(pb, s, r)
     figures = msprintf("largest violation %.3g, dual infeasibility %.3g", s.viol, r.dual);
     if r.output_failure <> "" then
         message = msprintf("%s: opts.output %s", fname, r.output_failure);
+        return
+    end
+    if r.stall_failure <> "" then
+        message = msprintf("%s: The interior point failed: the gradient test where its iterations stalled " + ..
+            "failed: %s.", fname, r.stall_failure);
         return
     end
     if r.failure <> [] then
@@ -1501,7 +1575,7 @@ function message = mvt_solve_ipm_message(pb, s, r)
         end
         return
     end
-    if r.status == "failed" & r.rejected <> [] then
+    if or(r.status == ["failed", "infeasible"]) & r.rejected <> [] then
         f = r.rejected;
         value = %inf;
         if f.kind == "nan" then

@@ -234,6 +234,7 @@ class Solver {
   void finish(Result &result);
   void current_point(std::vector<double> &u, std::vector<double> &x) const;
   bool monitor_stops() const;
+  bool stall_stops(double step);
 
   TrajectoryModel &model_;
   Problem problem_;
@@ -288,6 +289,13 @@ class Solver {
   bool has_rejected_ = false;
   Failure rejected_;
   bool factorised_ = false;  // a factorisation was made
+  // What Options::stall watches: short steps in a row, iterations since
+  // the least error so far was halved, and where it was called.
+  int short_steps_ = 0;
+  int since_progress_ = 0;
+  double least_error_ = infinity;
+  int stall_iteration_ = 0;
+  bool stopped_at_stall_ = false;
 };
 
 Solver::Solver(TrajectoryModel &model, const Problem &problem, const Options &options)
@@ -1269,6 +1277,7 @@ bool Solver::restore() {
   Options inner = options_;
   inner.mu_init = std::fmax(mu_, largest_magnitude(r));
   inner.log = nullptr;
+  inner.stall = nullptr;
   Solver phase(elastic, relaxed, inner);
   phase.mark_restoration();
   phase.start_from(states);
@@ -1434,10 +1443,18 @@ Result Solver::run() {
         theta_max_ = 1e4 * std::fmax(1.0, theta(it_.v, residual(it_.v, values_)));
         ++iteration_;
         record(0.0, trials_);
+        if (stall_stops(0.0)) {
+          status = Status::failed;
+          break;
+        }
         continue;
       }
       ++iteration_;
       record(alpha_primal_, trials_);
+      if (stall_stops(alpha_primal_)) {
+        status = Status::failed;
+        break;
+      }
       if (!in_restoration_ && monitor_stops() && status_here() == Status::running) {
         status = Status::stopped;
         break;
@@ -1503,6 +1520,8 @@ void Solver::finish(Result &result) {
   result.message = text;
   result.has_rejected = has_rejected_;
   result.rejected = rejected_;
+  result.stall_iteration = stall_iteration_;
+  result.stopped_at_stall = stopped_at_stall_;
   result.iterations = iteration_;
   result.history = history_;
   result.value_sweeps = value_sweeps_;
@@ -1577,6 +1596,37 @@ bool Solver::monitor_stops() const {
   Iteration row = history_.back();
   row.status = status_here();
   return options_.monitor(row, u, x);
+}
+
+// Whether Options::stall, called at the first stall after the iteration
+// that made the primal step `step` (0 after a restoration phase, which is
+// no short step), ends the solve.
+bool Solver::stall_stops(double step) {
+  if (in_restoration_) {
+    return false;
+  }
+  const Iteration &row = history_.back();
+  const double error = std::fmax(row.primal, row.dual);
+  if (error < 0.5 * least_error_) {
+    least_error_ = error;
+    since_progress_ = 0;
+  } else {
+    ++since_progress_;
+  }
+  short_steps_ = step > 0.0 && step < stall_step ? short_steps_ + 1 : 0;
+  if (!options_.stall || stall_iteration_ > 0 || status_here() != Status::running ||
+      (short_steps_ < stall_short_steps && since_progress_ < stall_iterations)) {
+    return false;
+  }
+  stall_iteration_ = iteration_;
+  std::vector<double> u;
+  std::vector<double> x;
+  current_point(u, x);
+  stopped_at_stall_ = options_.stall(u, x);
+  if (stopped_at_stall_) {
+    message_ = "the test of the model where the iterations stalled stopped the solve";
+  }
+  return stopped_at_stall_;
 }
 
 Result solve(TrajectoryModel &model, const Problem &problem, const Options &options) {

@@ -135,7 +135,21 @@ struct Options {
   // N x (T+1); true stops the solve there, Status::stopped.
   std::function<bool(const Iteration &, const std::vector<double> &, const std::vector<double> &)>
       monitor;
+  // Called once, when the iterations first stall (stall_short_steps
+  // iterations in a row whose primal step is below stall_step, or
+  // stall_iterations without the larger of the primal and the dual
+  // infeasibility falling below half its least value so far), with the
+  // point reached, u C x T and x N x (T+1): a test of the model there.
+  // True ends the solve at that point, Status::failed with
+  // Result::stopped_at_stall; it is never called in the restoration phase
+  // nor at an iteration that ends the solve.
+  std::function<bool(const std::vector<double> &, const std::vector<double> &)> stall;
 };
+
+// What counts as a stall for Options::stall.
+constexpr int stall_short_steps = 3;
+constexpr double stall_step = 1e-8;
+constexpr int stall_iterations = 50;
 
 // The first model call that failed, or gave a value that is not a number.
 struct Failure {
@@ -187,6 +201,10 @@ struct Result {
   // not a number: which call gave it (code 0).
   bool has_rejected = false;
   Failure rejected;
+  // The iteration at which Options::stall was called (0: never), and
+  // whether it ended the solve there.
+  int stall_iteration = 0;
+  bool stopped_at_stall = false;
 };
 
 // Sizes that disagree with problem.n, c and t, crossed bounds or

@@ -14,9 +14,9 @@ umax = %inf * ones(1, T);
 // The arguments by position; a case replaces one of them.
 function r = ig_call(args)
     r = mvt_ipm_sc(args(1), args(2), args(3), args(4), args(5), args(6), args(7), args(8), args(9), ..
-        args(10), args(11), args(12), args(13));
+        args(10), args(11), args(12), args(13), args(14));
 endfunction
-good = list(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, 100, "differences", 0, []);
+good = list(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, 100, "differences", 0, [], []);
 nan_state = init_etat;
 nan_state(2) = %nan;
 inf_control = u0;
@@ -42,7 +42,8 @@ cases = list( ..
     list(12, %nan, prefix + "12: 0, 1 or 2 expected."), ..
     list(12, 1e300, prefix + "12: 0, 1 or 2 expected."), ..
     list(12, 0.5, prefix + "12: 0, 1 or 2 expected."), ..
-    list(13, "f", "mvt_ipm_sc: Wrong type for input argument #13: A Scilab function or [] expected."));
+    list(13, "f", "mvt_ipm_sc: Wrong type for input argument #13: A Scilab function or [] expected."), ..
+    list(14, %t, "mvt_ipm_sc: Wrong type for input argument #14: A Scilab function or [] expected."));
 for i = 1:length(cases)
     c = cases(i);
     args = good;
@@ -51,12 +52,12 @@ for i = 1:length(cases)
 end
 
 // Counts and named arguments.
-assert_checkerror("mvt_ipm_sc(bd_names(), init_etat)", "mvt_ipm_sc: Wrong number of input argument(s): 13 expected.");
+assert_checkerror("mvt_ipm_sc(bd_names(), init_etat)", "mvt_ipm_sc: Wrong number of input argument(s): 14 expected.");
 assert_checkerror("[r, s] = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, " + ..
-    "100, ""differences"", 0, [])", "mvt_ipm_sc: Wrong number of output argument(s): 1 expected.");
+    "100, ""differences"", 0, [], [])", "mvt_ipm_sc: Wrong number of output argument(s): 1 expected.");
 assert_checkerror("r = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, 100, " + ..
-    """differences"", 0, output = [])", "mvt_ipm_sc: Wrong input arguments: named arguments are not accepted; " + ..
-    "13 positional arguments expected.");
+    """differences"", 0, [], stall = [])", "mvt_ipm_sc: Wrong input arguments: named arguments are not accepted; " + ..
+    "14 positional arguments expected.");
 
 // Any count of iterations runs, beyond what an int holds too.
 args = good;
@@ -64,3 +65,42 @@ args(10) = 1e10;
 r = ig_call(args);
 assert_checkequal(r.status, "converged");
 assert_checkalmostequal(r.J, ts_discrete_optimum(T, 1 / 9, -1e6, 1e6), 1e-7);
+
+// stall: called once, with the point reached, where the iterations stall
+// (L_u of the wrong sign holds them in tiny steps), never on the demo's
+// right model; %t ends the solve "failed" there, and so does its failure.
+function y = ig_L_u_sign(u, x, k), y = -bd_L_cmd(u, x, k); endfunction
+function stop = ig_stall_go(u, x)
+    global ig_stall_calls
+    ig_stall_calls($ + 1) = size(u, 2) == T & size(x, 2) == T + 1;
+    stop = %f;
+endfunction
+function stop = ig_stall_stop(u, x), stop = %t; endfunction
+function stop = ig_stall_fails(u, x), error("ig_stall_fails: no test"); endfunction
+wrong_sign = bd_names();
+wrong_sign(2) = "ig_L_u_sign";
+// names, stall, calls, status, stall_stopped, stall_failure
+stalls = list( ..
+    list(bd_names(), ig_stall_go, [], "converged", %f, ""), ..
+    list(wrong_sign, ig_stall_go, %t, "", %f, ""), ..
+    list(wrong_sign, ig_stall_stop, [], "failed", %t, ""), ..
+    list(wrong_sign, ig_stall_fails, [], "failed", %t, "ig_stall_fails: no test"));
+global ig_stall_calls
+for i = 1:length(stalls)
+    c = stalls(i);
+    ig_stall_calls = [];
+    args = good;
+    args(1) = c(1);
+    args(10) = 200;
+    args(14) = c(2);
+    r = ig_call(args);
+    assert_checkequal(ig_stall_calls, c(3));
+    assert_checkequal(r.stall_iteration > 0, c(1)(2) == "ig_L_u_sign");
+    if c(4) <> "" then
+        assert_checkequal(r.status, c(4));
+        assert_checkequal(r.iterations, r.stall_iteration * bool2s(c(4) == "failed") + ..
+            r.iterations * bool2s(c(4) <> "failed"));
+    end
+    assert_checkequal(r.stall_stopped, c(5));
+    assert_checktrue(strindex(r.stall_failure, c(6)) == 1 | c(6) == "");
+end

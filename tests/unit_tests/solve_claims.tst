@@ -59,10 +59,10 @@ for i = 1:length(one_state)
 end
 
 // Model functions that break: name, role replaced, function, what the
-// message must name.  ts_L_nan is NaN once the control leaves [-1, 1]
-// (the start, u = 0, is fine; the optimum, and any inner solver's first
-// steps, go past -5); ts_f_nan gives a NaN position at step 10 once its
-// control is below -1.
+// message must name, with either method.  ts_L_nan is NaN once the
+// control leaves [-1, 1] (the start, u = 0, is fine; the optimum, and any
+// inner solver's first steps, go past -5); ts_f_nan gives a NaN position
+// at step 10 once its control is below -1, ts_f_inf an infinite one.
 function y = ts_L_nan(u, x, k)
     y = bd_L(u, x, k);
     if abs(u) > 1 then
@@ -78,42 +78,56 @@ function y = ts_f_nan(u, x, k)
         y(1) = %nan;
     end
 endfunction
+function y = ts_f_inf(u, x, k)
+    y = bd_f(u, x, k);
+    if k == 10 & u < -1 then
+        y(1) = %inf;
+    end
+endfunction
 function y = ts_L_inf(u, x, k), y = %inf; endfunction
 broken = list( ..
     list("L NaN", [1, 2], list("ts_L_nan", "ts_L_nan_u"), "ts_L_nan (running cost L) returned Nan at step"), ..
     list("f NaN mid-solve", 4, list("ts_f_nan"), "ts_f_nan (dynamics f) returned Nan at step 10"), ..
+    list("f infinite mid-solve", 4, list("ts_f_inf"), "ts_f_inf (dynamics f) returned Inf at step 10", "ipm"), ..
     list("L infinite", 1, list("ts_L_inf"), "ts_L_inf (running cost L) returned Inf at step 0"));
-for inner = ["lbfgsb", "optim"]
+// method, inner solver
+solvers = ["al", "lbfgsb"; "al", "optim"; "ipm", "lbfgsb"];
+for j = 1:size(solvers, "r")
     for i = 1:length(broken)
         b = broken(i);
+        if size(b) > 4 & b(5) <> solvers(j, 1) then
+            continue  // al takes an infinite state for bounds out of reach (solve_status.tst)
+        end
         names = bd_names();
-        for j = 1:size(b(2), "*")
-            names(b(2)(j)) = b(3)(j);
+        for m = 1:size(b(2), "*")
+            names(b(2)(m)) = b(3)(m);
         end
         [ub, xb, Jb, status_b, hist_b, info_b] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, ..
-            struct("method", "al", "quiet", %t, "inner", inner));
-        what = b(1) + ", " + inner + ": " + info_b.message;
+            struct("method", solvers(j, 1), "quiet", %t, "inner", solvers(j, 2)));
+        what = b(1) + ", " + strcat(solvers(j, :), " ") + ": " + info_b.message;
         assert_checkequal(what + ": " + status_b, what + ": failed");
         assert_checktrue(strindex(info_b.message, b(4)) <> []);
     end
 end
 
-// Wrong derivatives: the control gradient of L halved or shifted, the
-// state Jacobian of f transposed, the signs of f's Jacobians flipped.
-// Either the line searches fail or the wrong gradient vanishes away from
-// the optimum; the solve, with either method and either inner solver, must
-// say so and name mvt_check_sc, never "converged", "infeasible" or a limit.
-// Under ipm a wrong sign stops the line search and its restoration: the
-// gradient test runs then too, and the message is one sentence.
+// Wrong derivatives: the control gradient of L halved, shifted or of the
+// wrong sign, the state Jacobian of f transposed, the signs of f's
+// Jacobians flipped.  Either the line searches fail or the wrong gradient
+// vanishes away from the optimum; the solve, with either method and
+// either inner solver, must say so and name mvt_check_sc, never
+// "converged", "infeasible" or a limit.  Under ipm a wrong sign stops the
+// line search and its restoration: the gradient test runs then too, and
+// the message is one sentence; L_u of the wrong sign holds the interior
+// point in tiny steps, where the test runs once, early: the solve ends
+// within a few hundred iterations, not at opts.max_iter.
 function y = ts_L_u_half(u, x, k), y = bd_L_cmd(u, x, k) / 2; endfunction
 function y = ts_L_u_shifted(u, x, k), y = bd_L_cmd(u, x, k) + 1e3; endfunction
+function y = ts_L_u_sign(u, x, k), y = -bd_L_cmd(u, x, k); endfunction
 function y = ts_f_x_transposed(u, x, k), y = bd_f_etat(u, x, k)'; endfunction
 function y = ts_f_u_sign(u, x, k), y = -bd_f_cmd(u, x, k); endfunction
 function y = ts_f_x_sign(u, x, k), y = -bd_f_etat(u, x, k); endfunction
-wrong = list(list(2, "ts_L_u_half"), list(2, "ts_L_u_shifted"), list(6, "ts_f_x_transposed"), ..
-    list(5, "ts_f_u_sign"), list(6, "ts_f_x_sign"));
-// method, inner solver
-solvers = ["al", "lbfgsb"; "al", "optim"; "ipm", "lbfgsb"];
+wrong = list(list(2, "ts_L_u_half"), list(2, "ts_L_u_shifted"), list(2, "ts_L_u_sign"), ..
+    list(6, "ts_f_x_transposed"), list(5, "ts_f_u_sign"), list(6, "ts_f_x_sign"));
 for j = 1:size(solvers, "r")
     for i = 1:length(wrong)
         names = bd_names();
@@ -126,6 +140,9 @@ for j = 1:size(solvers, "r")
         assert_checkequal(what + ": " + status_w, what + ": failed");
         assert_checktrue(strindex(info_w.message, "mvt_check_sc") <> []);
         assert_checkequal(strindex(info_w.message, "The solve failed"), []);
+        if o.method == "ipm" then
+            assert_checktrue(info_w.iterations <= 300);
+        end
     end
 end
 

@@ -3,32 +3,39 @@
 // method "ipm".
 //
 //   r = mvt_ipm_sc(names, init_etat, etatinf, etatsup, alpha, umin, umax, u0, ..
-//                  tol, max_iterations, hessian, display, output)
+//                  tol, max_iterations, hessian, display, output, stall)
 //
 // names are the eight model functions (Scilab functions or linked
 // routines, resolved as a request resolves them): 8 strings, or a list of
 // 8 entries, each a string or list("name", p1, ...) whose parameters
-// follow k in every call (a routine's must be one real vector), umin and umax C x T,
-// display 0 (nothing), 1 (nothing here: the caller prints the final
-// sentence) or 2 (a line per iteration), output a Scilab function
-// stop = output(it) or [].  r is a struct: u, x, J, status, message, hist
-// (one row per iteration, the first point first: iteration, objective,
-// primal and dual infeasibility, barrier parameter, step, regularisation,
-// line-search trials, 1 in the restoration phase), iterations, primal,
-// dual, gap (the duality gap relative to max(1, |J|)), mu_sup, mu_inf,
-// control_mu_sup, control_mu_inf, costates, calls
-// (per role, in the order of names), value_sweeps, derivative_sweeps,
-// hessian_sweeps, failure (a struct name, role, step, kind, detail, or []:
-// kind "error" with the function's message, "ierr" with the routine's
-// code, "size" with the values returned, "unlinked" with the name of the
-// routine that the function unlinked, "nan" or "inf"), output_failure
-// ("" or how opts.output ended the solve, the words after "opts.output ":
-// "failed: " and why, or "returned a constant: %t or %f expected."),
+// follow k in every call (a routine's must be one real vector), umin and
+// umax C x T, display 0 (nothing), 1 (nothing here: the caller prints the
+// final sentence) or 2 (a line per iteration), output a Scilab function
+// stop = output(it) or [], stall a Scilab function stop = stall(u, x) or
+// [], called once where the iterations first stall (see
+// mvt::ipm::Options::stall): %t ends the solve there, failed.  r is a
+// struct: u, x, J, status, message, hist (one row per iteration, the
+// first point first: iteration, objective, primal and dual infeasibility,
+// barrier parameter, step, regularisation, line-search trials, 1 in the
+// restoration phase), iterations, primal, dual, gap (the duality gap
+// relative to max(1, |J|)), mu_sup, mu_inf, control_mu_sup,
+// control_mu_inf, costates, calls (per role, in the order of names),
+// value_sweeps, derivative_sweeps, hessian_sweeps, failure (a struct name,
+// role, step, kind, detail, or []: kind "error" with the function's
+// message, "ierr" with the routine's code, "size" with the values
+// returned, "unlinked" with the name of the routine that the function
+// unlinked, "nan" or "inf"), output_failure ("" or how opts.output ended
+// the solve, the words after "opts.output ": "failed: " and why, or
+// "returned a constant: %t or %f expected."),
 // indefinite (%t when the reduced Hessian was not positive definite at
-// the point returned) and rejected (a struct role, step, kind "nan" or
-// "inf" of the last trial point rejected for a value that is not a
-// number, or []).  it.status in output is "running", or the status the
-// solve ends with at that iteration.
+// the point returned), rejected (a struct role, step, kind "nan" or "inf"
+// of the last trial point rejected for a value that is not a number, or
+// []), stall_iteration (the iteration at which stall was called, 0 when
+// it was not), stall_stopped (%t when it ended the solve) and
+// stall_failure ("" or why stall failed: the solve then ended there too).
+// it.status in output is "running", or the status the solve ends with at
+// that iteration.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <exception>
@@ -64,7 +71,7 @@ namespace mvt_scilab6 {
 namespace {
 
 const char fname[] = "mvt_ipm_sc";
-constexpr int input_count = 13;
+constexpr int input_count = 14;
 
 types::InternalType *value(scilabVar var) { return reinterpret_cast<types::InternalType *>(var); }
 
@@ -96,6 +103,11 @@ std::wstring described(types::InternalType *value) {
            L" boolean matrix";
   }
   return L"a " + value->getTypeStr();
+}
+
+// Whether value is one of values (a function may return its argument).
+bool contains(const std::vector<types::InternalType *> &values, const types::InternalType *value) {
+  return std::find(values.begin(), values.end(), value) != values.end();
 }
 
 // What went wrong in a model call, for the caller's report.
@@ -235,11 +247,6 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
     return 0;
   }
 
-  static bool contains(const std::vector<types::InternalType *> &values,
-                       const types::InternalType *value) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-  }
-
   void fault(int role, int k, const char *kind, const std::wstring &detail) {
     if (fault_.present) {
       return;
@@ -326,6 +333,56 @@ class OutputCall {
   std::wstring failure_;
 };
 
+// stall: called with the point where the iterations stall; %t ends the
+// solve, as do its failure and a routine of the model that it unlinked.
+class StallCall {
+ public:
+  StallCall(types::Callable *function, const Targets &targets, ScilabModel &model)
+      : function_(function), targets_(targets), model_(model) {}
+
+  bool operator()(const std::vector<double> &u, const std::vector<double> &x, int states,
+                  int controls, int steps) {
+    std::vector<types::InternalType *> arguments{matrix_of(u, controls, steps),
+                                                 matrix_of(x, states, steps + 1)};
+    std::vector<types::InternalType *> results;
+    CallFailure failure;
+    const bool ran = call_catching(function_, arguments, 1, results, failure);
+    bool stop = true;
+    if (!ran) {
+      failure_ = without_line_end(failure.message);
+    } else {
+      types::InternalType *first = results.empty() ? nullptr : results[0];
+      if (first != nullptr && first->isBool() && first->getAs<types::Bool>()->getSize() == 1) {
+        stop = first->getAs<types::Bool>()->get(0) != 0;
+      } else {
+        failure_ = L"returned no %t or %f";
+      }
+    }
+    for (types::InternalType *result : results) {
+      if (result != nullptr && !contains(arguments, result)) {
+        result->killMe();
+      }
+    }
+    for (types::InternalType *argument : arguments) {
+      argument->killMe();
+    }
+    if (const ModelTarget *gone = targets_.unlinked_routine()) {
+      failure_ = L"it unlinked the routine \"" + gone->name + L"\" of the model";
+      model_.stop_calls();
+      stop = true;
+    }
+    return stop;
+  }
+
+  const std::wstring &failure() const { return failure_; }
+
+ private:
+  types::Callable *function_;
+  const Targets &targets_;
+  ScilabModel &model_;
+  std::wstring failure_;
+};
+
 // Prints the solver's lines, but not its last one (the result's
 // sentence, which the caller words itself).
 class Log {
@@ -350,6 +407,7 @@ struct Inputs {
   mvt::ipm::Options options;
   int display = 0;
   types::Callable *output = nullptr;
+  types::Callable *stall = nullptr;
 };
 
 bool refuse_type(int position, const char *what) {
@@ -476,6 +534,13 @@ bool read_settings(scilabVar *in, Inputs &inputs) {
                output->getAs<types::Double>()->getSize() == 0)) {
     return refuse_type(13, "A Scilab function or []");
   }
+  types::InternalType *stall = value(in[13]);
+  if (stall != nullptr && stall->isCallable()) {
+    inputs.stall = stall->getAs<types::Callable>();
+  } else if (!(stall != nullptr && stall->isDouble() &&
+               stall->getAs<types::Double>()->getSize() == 0)) {
+    return refuse_type(14, "A Scilab function or []");
+  }
   return true;
 }
 
@@ -581,7 +646,8 @@ types::InternalType *rejected_of(const mvt::ipm::Result &r) {
 }
 
 types::Struct *result_of(const mvt::ipm::Result &r, const mvt::ipm::Problem &p,
-                         const ModelFault &fault, const std::wstring &output_failure) {
+                         const ModelFault &fault, const std::wstring &output_failure,
+                         const std::wstring &stall_failure) {
   auto *s = new types::Struct(1, 1);
   const auto field = [s](const wchar_t *name, types::InternalType *field_value) {
     s->addField(name);
@@ -612,6 +678,9 @@ types::Struct *result_of(const mvt::ipm::Result &r, const mvt::ipm::Problem &p,
   field(L"output_failure", new types::String(output_failure.c_str()));
   field(L"indefinite", new types::Bool(r.indefinite ? 1 : 0));
   field(L"rejected", rejected_of(r));
+  field(L"stall_iteration", new types::Double(r.stall_iteration));
+  field(L"stall_stopped", new types::Bool(r.stopped_at_stall ? 1 : 0));
+  field(L"stall_failure", new types::String(stall_failure.c_str()));
   return s;
 }
 
@@ -663,10 +732,22 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
         [&output, &p](const mvt::ipm::Iteration &row, const std::vector<double> &u,
                       const std::vector<double> &x) { return output(row, u, x, p.n, p.c, p.t); };
   }
+  // The user's functions see the user's variables, none of ours; stall
+  // is ours (mvt_solve_sc's test), run with them in sight again.
+  HiddenScopes scopes;
+  StallCall stall(inputs.stall, targets, model);
+  if (inputs.stall != nullptr) {
+    const mvt::ipm::Problem &p = inputs.problem;
+    inputs.options.stall = [&stall, &p, &scopes](const std::vector<double> &u,
+                                                 const std::vector<double> &x) {
+      scopes.restore();
+      const bool stop = stall(u, x, p.n, p.c, p.t);
+      scopes.hide();
+      return stop;
+    };
+  }
   mvt::ipm::Result result;
   {
-    // The user's functions see the user's variables, none of ours.
-    HiddenScopes scopes;
     scopes.hide();
     try {
       result = mvt::ipm::solve(model, inputs.problem, inputs.options);
@@ -681,7 +762,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
     result.has_failure = true;
   }
   out[0] = reinterpret_cast<scilabVar>(
-      result_of(result, inputs.problem, model.fault(), output.failure()));
+      result_of(result, inputs.problem, model.fault(), output.failure(), stall.failure()));
   return STATUS_OK;
 }
 
