@@ -683,7 +683,7 @@ void fuzz_ipm(FuzzedDataProvider &data) {
     case 3:
       call.named = true;
       call.expect = Expect::refused;
-      call.refusal = p + "Wrong input arguments: named arguments are not accepted; 13 positional "
+      call.refusal = p + "Wrong input arguments: named arguments are not accepted; 14 positional "
                          "arguments expected.";
       break;
     case 4:
