@@ -683,8 +683,9 @@ void fuzz_ipm(FuzzedDataProvider &data) {
     case 3:
       call.named = true;
       call.expect = Expect::refused;
-      call.refusal = p + "Wrong input arguments: named arguments are not accepted; 14 positional "
-                         "arguments expected.";
+      call.refusal = p +
+                     "Wrong input arguments: named arguments are not accepted; 14 positional "
+                     "arguments expected.";
       break;
     case 4:
       wrong_type(2, "A real matrix");
