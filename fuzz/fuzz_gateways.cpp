@@ -942,8 +942,11 @@ void fuzz_model(FuzzedDataProvider &data) {
       break;
     case 8: {
       const int position = data.ConsumeIntegralInRange(1, static_cast<int>(call.in.size()));
-      if (routine && position >= kpos) {
-        break;  // the fixture's routines read four parameters
+      // The fixture's routines read and write the sizes they were written
+      // for (N = 2, C = 1, four parameters), as a linked routine may:
+      // only a name, the role or k of any kind reach them.
+      if (routine && position >= first && position != kpos) {
+        break;
       }
       call.in[static_cast<std::size_t>(position - 1)]->killMe();
       call.in[static_cast<std::size_t>(position - 1)] = any_value(data);
