@@ -951,6 +951,9 @@ void fuzz_model(FuzzedDataProvider &data) {
       call.in[static_cast<std::size_t>(position - 1)]->killMe();
       call.in[static_cast<std::size_t>(position - 1)] = any_value(data);
       call.expect = Expect::either;
+      // A Scilab function given values it cannot use raises its own error;
+      // any name may be a Scilab function's.
+      call.model_message = !routine || position == 1;
       break;
     }
     case 9:
