@@ -208,7 +208,7 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
     arguments.insert(arguments.end(), parameters.begin(), parameters.end());
     std::vector<types::InternalType *> results;
     CallFailure failure;
-    const bool ran = call_catching(function, arguments, 1, results, failure);
+    const bool ran = call_for_status(function, arguments, 1, results, failure);
     int code = 0;
     if (!ran) {
       fault(role, k, "error", without_line_end(failure.message));
@@ -293,7 +293,7 @@ class OutputCall {
     std::vector<types::InternalType *> arguments{it};
     std::vector<types::InternalType *> results;
     CallFailure failure;
-    const bool ran = call_catching(function_, arguments, 1, results, failure);
+    const bool ran = call_for_status(function_, arguments, 1, results, failure);
     if (!ran) {
       failure_ = L"failed: " + without_line_end(failure.message);
     }
@@ -346,7 +346,7 @@ class StallCall {
                                                  matrix_of(x, states, steps + 1)};
     std::vector<types::InternalType *> results;
     CallFailure failure;
-    const bool ran = call_catching(function_, arguments, 1, results, failure);
+    const bool ran = call_for_status(function_, arguments, 1, results, failure);
     bool stop = true;
     if (!ran) {
       failure_ = without_line_end(failure.message);

@@ -118,6 +118,16 @@ bool call_catching(types::Callable *function, std::vector<types::InternalType *>
   return false;
 }
 
+bool call_for_status(types::Callable *function, std::vector<types::InternalType *> &arguments,
+                     int outputs, std::vector<types::InternalType *> &results,
+                     CallFailure &failure) {
+  const bool ran = call_catching(function, arguments, outputs, results, failure);
+  if (!ran) {
+    ConfigVariable::resetWhereError();
+  }
+  return ran;
+}
+
 bool call_model_function(const ModelTarget &target, std::vector<types::InternalType *> &in,
                          int outputs, std::vector<types::InternalType *> &out) {
   const std::wstring &name = target.name;

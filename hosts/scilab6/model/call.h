@@ -50,6 +50,14 @@ struct CallFailure {
 bool call_catching(types::Callable *function, std::vector<types::InternalType *> &arguments,
                    int outputs, std::vector<types::InternalType *> &results, CallFailure &failure);
 
+// call_catching for a failure that the caller reports as a status, not as
+// an error: the lines that the function's error recorded are forgotten, as
+// a try/catch forgets them, so that they never head the trace of the next
+// error that reaches the console.
+bool call_for_status(types::Callable *function, std::vector<types::InternalType *> &arguments,
+                     int outputs, std::vector<types::InternalType *> &results,
+                     CallFailure &failure);
+
 // Runs the Scilab function of target, or else what its name stands for
 // now; Scilab's own error when there is none.  Returns false when it
 // failed.
