@@ -853,6 +853,20 @@ void fuzz_ipm(FuzzedDataProvider &data) {
 
 // ---- mvt_model_sc --------------------------------------------------------
 
+// Whether value is text that names one of the fixture's routines.
+bool names_a_routine(InternalType *value) {
+  if (!value->isString()) {
+    return false;
+  }
+  auto *strings = value->getAs<types::String>();
+  for (int i = 0; i < strings->getSize(); ++i) {
+    if (std::wstring(strings->get(i)).rfind(L"tpc_", 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void fuzz_model(FuzzedDataProvider &data) {
   const std::string p = "mvt_model_sc: ";
   const int form = data.ConsumeIntegralInRange(0, 9);
@@ -943,13 +957,19 @@ void fuzz_model(FuzzedDataProvider &data) {
     case 8: {
       const int position = data.ConsumeIntegralInRange(1, static_cast<int>(call.in.size()));
       // The fixture's routines read and write the sizes they were written
-      // for (N = 2, C = 1, four parameters), as a linked routine may:
-      // only a name, the role or k of any kind reach them.
-      if (routine && position >= first && position != kpos) {
+      // for (N = 2, C = 1, four parameters), as a linked routine may: of
+      // a routine's call only k takes any value (another role or name
+      // would give it other sizes), and no other name becomes a routine's.
+      if (routine && position != kpos) {
+        break;
+      }
+      InternalType *any = any_value(data);
+      if (position <= 2 && names_a_routine(any)) {
+        any->killMe();
         break;
       }
       call.in[static_cast<std::size_t>(position - 1)]->killMe();
-      call.in[static_cast<std::size_t>(position - 1)] = any_value(data);
+      call.in[static_cast<std::size_t>(position - 1)] = any;
       call.expect = Expect::either;
       // A Scilab function given values it cannot use raises its own error;
       // any name may be a Scilab function's.
