@@ -1240,11 +1240,25 @@ void fuzz_library(FuzzedDataProvider &data) {
   }
 }
 
+// At the process's end, what the host keeps from the last input (the
+// parameters of the names set, the resolutions) is let go, as a session
+// that ends with mvt_washup_sc lets it go: the host frees nothing at exit,
+// and LeakSanitizer's check at exit would take it for a leak.
+void wash_up_at_exit() {
+  Call washup = make_call("mvt_washup_sc", gw.washup);
+  washup.nout = 0;
+  washup.expect = Expect::accepted;
+  Outcome washed;
+  run(washup, washed);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   start_engine();
   show_trail = std::getenv("MVT_FUZZ_TRAIL") != nullptr;
+  // Registered after the engine's own handlers, so run before them.
+  std::atexit(wash_up_at_exit);
   return 0;
 }
 
