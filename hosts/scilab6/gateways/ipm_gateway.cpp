@@ -110,6 +110,31 @@ bool contains(const std::vector<types::InternalType *> &values, const types::Int
   return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+// Releases what a function returned, but not its own arguments handed back.
+void release_results(const std::vector<types::InternalType *> &results,
+                     const std::vector<types::InternalType *> &arguments) {
+  for (types::InternalType *result : results) {
+    if (result != nullptr && !contains(arguments, result)) {
+      result->killMe();
+    }
+  }
+}
+
+// What a callback's first result says: %t (stop), %f (go on), or neither
+// (no value, or one that is not a boolean scalar).
+enum class Verdict { stop, go_on, none, not_boolean };
+
+Verdict verdict_of(const std::vector<types::InternalType *> &results) {
+  types::InternalType *first = results.empty() ? nullptr : results[0];
+  if (first == nullptr) {
+    return Verdict::none;
+  }
+  if (!first->isBool() || first->getAs<types::Bool>()->getSize() != 1) {
+    return Verdict::not_boolean;
+  }
+  return first->getAs<types::Bool>()->get(0) != 0 ? Verdict::stop : Verdict::go_on;
+}
+
 // What went wrong in a model call, for the caller's report.
 struct ModelFault {
   bool present = false;
@@ -186,8 +211,15 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
 
   const ModelFault &fault() const { return fault_; }
 
-  // Stops every call from now on: a routine it holds was unlinked.
-  void stop_calls() { stopped_ = true; }
+  // A routine held that its name no longer stands for, or null; when there
+  // is one, every call stops from now on, before it could be called again.
+  const ModelTarget *notice_unlinked() {
+    const ModelTarget *gone = targets_.unlinked_routine();
+    if (gone != nullptr) {
+      stopped_ = true;
+    }
+    return gone;
+  }
   // A model function unlinked a routine: whatever the solver made of its
   // failed calls, the solve failed there.
   bool unlinked_by_model() const { return fault_.present && fault_.kind == "unlinked"; }
@@ -216,17 +248,12 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
     } else {
       code = take_result(role, k, results, out);
     }
-    if (const ModelTarget *gone = targets_.unlinked_routine()) {
+    if (const ModelTarget *gone = notice_unlinked()) {
       // Seen before any routine is called again.
       fault(role, k, "unlinked", gone->name);
-      stop_calls();
       code = unlinked_code;
     }
-    for (types::InternalType *result : results) {
-      if (result != nullptr && !contains(arguments, result)) {
-        result->killMe();
-      }
-    }
+    release_results(results, arguments);
     for (std::size_t i = 0; i < own; ++i) {  // the parameters are the caller's
       arguments[i]->killMe();
     }
@@ -269,8 +296,7 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
 // routine of the model that it unlinked (ulink), before it is called again.
 class OutputCall {
  public:
-  OutputCall(types::Callable *function, const Targets &targets, ScilabModel &model)
-      : function_(function), targets_(targets), model_(model) {}
+  OutputCall(types::Callable *function, ScilabModel &model) : function_(function), model_(model) {}
 
   bool operator()(const mvt::ipm::Iteration &row, const std::vector<double> &u,
                   const std::vector<double> &x, int states, int controls, int steps) {
@@ -294,41 +320,29 @@ class OutputCall {
     std::vector<types::InternalType *> results;
     CallFailure failure;
     const bool ran = call_for_status(function_, arguments, 1, results, failure);
+    const Verdict verdict = ran ? verdict_of(results) : Verdict::none;
     if (!ran) {
       failure_ = L"failed: " + without_line_end(failure.message);
+    } else if (verdict == Verdict::none) {
+      failure_ = L"failed: Wrong number of output arguments.";
+    } else if (verdict == Verdict::not_boolean) {
+      failure_ = L"returned " + described(results[0]) + L": %t or %f expected.";
     }
-    bool stop = true;
-    if (ran) {
-      types::InternalType *first = results.empty() ? nullptr : results[0];
-      if (first == nullptr) {
-        failure_ = L"failed: Wrong number of output arguments.";
-      } else if (first->isBool() && first->getAs<types::Bool>()->getSize() == 1) {
-        stop = first->getAs<types::Bool>()->get(0) != 0;
-      } else {
-        failure_ = L"returned " + described(first) + L": %t or %f expected.";
-      }
-    }
-    for (types::InternalType *result : results) {
-      if (result != nullptr && result != it) {
-        result->killMe();
-      }
-    }
+    release_results(results, arguments);
     it->killMe();
-    if (const ModelTarget *gone = targets_.unlinked_routine()) {
+    if (const ModelTarget *gone = model_.notice_unlinked()) {
       failure_ =
           L"failed: it unlinked the routine \"" + gone->name +
           L"\" of the model, which the solve runs; the solve stopped before calling it again";
-      model_.stop_calls();
-      stop = true;
+      return true;
     }
-    return stop;
+    return verdict != Verdict::go_on;
   }
 
   const std::wstring &failure() const { return failure_; }
 
  private:
   types::Callable *function_;
-  const Targets &targets_;
   ScilabModel &model_;
   std::wstring failure_;
 };
@@ -337,8 +351,7 @@ class OutputCall {
 // solve, as do its failure and a routine of the model that it unlinked.
 class StallCall {
  public:
-  StallCall(types::Callable *function, const Targets &targets, ScilabModel &model)
-      : function_(function), targets_(targets), model_(model) {}
+  StallCall(types::Callable *function, ScilabModel &model) : function_(function), model_(model) {}
 
   bool operator()(const std::vector<double> &u, const std::vector<double> &x, int states,
                   int controls, int steps) {
@@ -347,38 +360,27 @@ class StallCall {
     std::vector<types::InternalType *> results;
     CallFailure failure;
     const bool ran = call_for_status(function_, arguments, 1, results, failure);
-    bool stop = true;
+    const Verdict verdict = ran ? verdict_of(results) : Verdict::none;
     if (!ran) {
       failure_ = without_line_end(failure.message);
-    } else {
-      types::InternalType *first = results.empty() ? nullptr : results[0];
-      if (first != nullptr && first->isBool() && first->getAs<types::Bool>()->getSize() == 1) {
-        stop = first->getAs<types::Bool>()->get(0) != 0;
-      } else {
-        failure_ = L"returned no %t or %f";
-      }
+    } else if (verdict == Verdict::none || verdict == Verdict::not_boolean) {
+      failure_ = L"returned no %t or %f";
     }
-    for (types::InternalType *result : results) {
-      if (result != nullptr && !contains(arguments, result)) {
-        result->killMe();
-      }
-    }
+    release_results(results, arguments);
     for (types::InternalType *argument : arguments) {
       argument->killMe();
     }
-    if (const ModelTarget *gone = targets_.unlinked_routine()) {
+    if (const ModelTarget *gone = model_.notice_unlinked()) {
       failure_ = L"it unlinked the routine \"" + gone->name + L"\" of the model";
-      model_.stop_calls();
-      stop = true;
+      return true;
     }
-    return stop;
+    return verdict != Verdict::go_on;
   }
 
   const std::wstring &failure() const { return failure_; }
 
  private:
   types::Callable *function_;
-  const Targets &targets_;
   ScilabModel &model_;
   std::wstring failure_;
 };
@@ -725,7 +727,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   if (inputs.display >= 2) {
     inputs.options.log = [&log](const std::string &text) { log.line(text); };
   }
-  OutputCall output(inputs.output, targets, model);
+  OutputCall output(inputs.output, model);
   if (inputs.output != nullptr) {
     const mvt::ipm::Problem &p = inputs.problem;
     inputs.options.monitor =
@@ -735,7 +737,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   // The user's functions see the user's variables, none of ours; stall
   // is ours (mvt_solve_sc's test), run with them in sight again.
   HiddenScopes scopes;
-  StallCall stall(inputs.stall, targets, model);
+  StallCall stall(inputs.stall, model);
   if (inputs.stall != nullptr) {
     const mvt::ipm::Problem &p = inputs.problem;
     inputs.options.stall = [&stall, &p, &scopes](const std::vector<double> &u,
