@@ -741,6 +741,8 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     pb.inside_max = opts.umax - nudge_max;
     pb.loose_inf = -%inf * ones(N, T + 1);
     pb.loose_sup = %inf * ones(N, T + 1);
+    // The objective, as mvt_J_sc gives it with no bound and no penalty.
+    pb.objective = list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * N, 1));
     // BFGS chosen for the caller gets a bounded budget: on a problem where
     // its updates cannot follow the curvature, differences take over.
     pb.bfgs_budget = %inf;
@@ -828,10 +830,9 @@ function s = mvt_solve_outer(pb, s)
         sup_s = pb.etatsup;
         inf_s = pb.etatinf;
     end
-    loose = list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * N, 1));
     started_with = 0;
     if s.outer == 1 then
-        s.J0 = mvt_solve_J(loose, s.u);
+        s.J0 = mvt_solve_J(pb.objective, s.u);
         started_with = 1;
     end
     s.scale = mvt_solve_scale(s.J, s.J0);
@@ -869,7 +870,7 @@ function s = mvt_solve_outer(pb, s)
         mu = zeros(2 * N, T + 1);
     end
     [s.viol, s.shift] = mvt_solve_measure(g, mu, s.c);
-    [s.J, s.gJ] = mvt_solve_J(loose, s.u);
+    [s.J, s.gJ] = mvt_solve_J(pb.objective, s.u);
 
     // The multipliers of u, max(0, mu + c g) step by step: the first-order
     // update, made after the last inner solve too, so that they are those
@@ -1047,10 +1048,9 @@ function s = mvt_solve_stop_overflow(pb, s)
         return
     end
     tried = mvt_solve_nonfinite_at;
-    loose = list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * pb.N, 1));
     start = s;
     start.u = s.u_start;
-    [start.J, start.gJ, start.x] = mvt_solve_J(loose, start.u);
+    [start.J, start.gJ, start.x] = mvt_solve_J(pb.objective, start.u);
     start = mvt_solve_count(start, 1);
     s.hist = start.hist;
     if ~(abs(start.J) < %inf) | ~and(abs(start.x) < %inf) then
@@ -1076,7 +1076,6 @@ function [s, found] = mvt_solve_ray(pb, s)
     end
     d = d / max(abs(d));
     base = max(1, max(abs(s.u)));
-    loose = list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * pb.N, 1));
     // Points of the ray are no controls of the solve: a value that is not
     // finite there ends the ray, not the solve.
     tried = mvt_solve_nonfinite_at;
@@ -1084,7 +1083,7 @@ function [s, found] = mvt_solve_ray(pb, s)
     evaluated = 0;
     for k = 1:5
         u = min(max(s.u + 10^(5 * k) * base * d, opts.umin), opts.umax);
-        [J, g, x] = mvt_solve_J(loose, u);
+        [J, g, x] = mvt_solve_J(pb.objective, u);
         evaluated = evaluated + 1;
         if ~(J < previous) then
             break
@@ -1372,8 +1371,7 @@ function s = mvt_solve_ipm(pb, s)
     if r.failure == [] & r.output_failure == "" then
         [Th, s.x] = mvt_solve_T(pb.Tfun, s.u, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
         g = matrix(Th, 2 * pb.N, pb.T + 1);
-        s.J = mvt_solve_J(list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, ..
-            zeros(2 * pb.N, 1)), s.u);
+        s.J = mvt_solve_J(pb.objective, s.u);
         s.FI = s.J;
         s.viol = max([0; g(:)]);
         s.gap = r.gap;
