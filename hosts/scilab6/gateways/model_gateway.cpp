@@ -15,6 +15,7 @@
 //     shaped as the role's output, NaN where the routine wrote nothing),
 //     with its second signature when one real vector of parameters
 //     follows k.
+//   t = mvt_model_sc([], table)   one of the host's tables (tables.cpp)
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -282,6 +283,9 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
 int model_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
                   scilabVar *out) {
   return guarded(fname, [&] {
+    if (nopt == 0 && is_table_request(nin, in)) {
+      return table_request(nin, in, nout, out);  // reads only: never refused
+    }
     return refused_inside_user_code() ? STATUS_ERROR : serve(nin, in, nopt, nout, out);
   });
 }
