@@ -284,7 +284,7 @@ int model_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt
                   scilabVar *out) {
   return guarded(fname, [&] {
     if (nopt == 0 && is_table_request(nin, in)) {
-      return table_request(nin, in, nout, out);  // reads only: never refused
+      return table_request(in, nout, out);  // reads only: never refused
     }
     return refused_inside_user_code() ? STATUS_ERROR : serve(nin, in, nopt, nout, out);
   });

@@ -136,8 +136,8 @@ bool is_table_request(int nin, scilabVar *in) {
   return first->isDouble() && first->getAs<types::Double>()->getSize() == 0;
 }
 
-int table_request(int nin, scilabVar *in, int nout, scilabVar *out) {
-  if (nin != 2 || nout > 1) {  // nin: see is_table_request
+int table_request(scilabVar *in, int nout, scilabVar *out) {
+  if (nout > 1) {
     Scierror(999, "%s: Wrong number of output argument(s): %d expected.\n", fname, 1);
     return STATUS_ERROR;
   }
