@@ -28,8 +28,8 @@
 //   doc      one line of documentation, for the help page.
 function t = mvt_solve_option_table()
     t = [
-        "method", "al ipm", "choice", "al ipm", """ipm""", "", "the method: the interior point on the whole trajectory, or the augmented Lagrangian"
-        "tol", "al ipm", "number", "positive", "1e-6", "yes", "the largest scaled violation of the returned trajectory accepted at convergence, in units of alpha (al: and the largest shift)"
+        "method", "al ipm", "choice", "al ipm", """ipm""", "", "the interior point on the whole trajectory, or the augmented Lagrangian"
+        "tol", "al ipm", "number", "positive", "1e-6", "yes", "the largest scaled violation of the returned trajectory accepted at convergence, in units of alpha"
         "rtol", "al ipm", "number", "positive", "2e-7", "", "the largest estimated relative cost gap accepted at convergence"
         "max_outer", "al", "number", "positive_count", "30", "", "the limit of outer iterations"
         "c0", "al", "number", "positive", "300", "", "the first penalty coefficient c"

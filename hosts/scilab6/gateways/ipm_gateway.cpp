@@ -665,9 +665,10 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   OutputCall output(inputs.settings.output, model);
   if (inputs.settings.output != nullptr) {
     const mvt::ipm::Problem &p = inputs.problem;
-    options.monitor =
-        [&output, &p](const mvt::ipm::Iteration &row, const std::vector<double> &u,
-                      const std::vector<double> &x) { return output(row, u, x, p.n, p.c, p.t); };
+    options.monitor = [&output, &p](const mvt::ipm::Iteration &row, const std::vector<double> &u,
+                                    const std::vector<double> &x) {
+      return output(row, u, x, p.n, p.c, p.t);
+    };
   }
   // The user's functions see the user's variables, none of ours; stall
   // is ours (mvt_solve_sc's test), run with them in sight again.
@@ -676,7 +677,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   if (inputs.settings.stall != nullptr) {
     const mvt::ipm::Problem &p = inputs.problem;
     options.stall = [&stall, &p, &scopes](const std::vector<double> &u,
-                                                 const std::vector<double> &x) {
+                                          const std::vector<double> &x) {
       scopes.restore();
       const bool stop = stall(u, x, p.n, p.c, p.t);
       scopes.hide();
