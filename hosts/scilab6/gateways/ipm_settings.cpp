@@ -5,8 +5,10 @@
 // values it cannot take.
 #include "gateways/ipm_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -47,12 +49,13 @@ class Reader {
                position_, unknown);
       return false;
     }
-    for (const wchar_t *name : fields) {
-      if (!settings_->exists(name)) {
-        Scierror(999, "%s: Wrong value for input argument #%d: A field settings.%ls expected.\n",
-                 fname_, position_, name);
-        return false;
-      }
+    const auto *const missing =
+        std::find_if(std::begin(fields), std::end(fields),
+                     [this](const wchar_t *name) { return !settings_->exists(name); });
+    if (missing != std::end(fields)) {
+      Scierror(999, "%s: Wrong value for input argument #%d: A field settings.%ls expected.\n",
+               fname_, position_, *missing);
+      return false;
     }
     return true;
   }
