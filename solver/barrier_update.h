@@ -10,8 +10,9 @@
 
 namespace mvt::ipm {
 
-// tol / 10 as IPOPT's, or less when the bounds counted in the duality gap,
-// each about mu there, would hold it above half the tolerance of the gap.
+// tol / 10 as in equation (7), or less when the bounds counted in the
+// duality gap, each about mu there, would hold it above half the
+// tolerance of the gap.
 double least_mu(const StopTest &test, const Iterate &it, const Options &options);
 
 // Lowers mu while the iterate solves its barrier problem to kappa_epsilon

@@ -44,10 +44,6 @@ std::string restoration_failure(const std::string &reason) {
 
 class Solver {
  public:
-  // restoration: the solve is the restoration phase of another, started
-  // from the trajectory states, numbering its iterations after
-  // `iteration` and ending early when early_stop (on its primal vector)
-  // says so.
   Solver(TrajectoryModel &model, const Problem &problem, const Options &options)
       : model_(model),
         space_(unknowns_of(problem, options.fixed_regularisation)),
@@ -55,6 +51,9 @@ class Solver {
         evaluator_(model, space_.layout, problem.initial_state),
         test_(space_, options_, false),
         search_(space_, evaluator_, sweeps_) {}
+  // The restoration phase of another solve, started from the trajectory
+  // states, numbering its iterations after `iteration` and ending early
+  // when early_stop (on its primal vector) says so.
   Solver(TrajectoryModel &model, const Problem &problem, const Options &options,
          std::vector<double> states, int iteration,
          std::function<bool(const std::vector<double> &)> early_stop)
