@@ -9,14 +9,6 @@ namespace mvt::ipm {
 
 namespace {
 
-std::size_t count(int a, int b) {
-  return static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
-}
-
-std::ptrdiff_t offset(int k, int per_step) {
-  return static_cast<std::ptrdiff_t>(k) * static_cast<std::ptrdiff_t>(per_step);
-}
-
 // The forward-difference increment of a variable of value v.
 double increment(double v) {
   return std::sqrt(std::numeric_limits<double>::epsilon()) * std::fmax(1.0, std::fabs(v));

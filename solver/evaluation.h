@@ -5,29 +5,16 @@
 #define MVT_IPM_EVALUATION_H
 
 #include <array>
-#include <cstddef>
 #include <vector>
 
-#include "interior_point.h"
+#include "layout.h"
 #include "trajectory_model.h"
+#include "types.h"
 
 namespace mvt::ipm {
 
 struct EvaluationFailure {
   Failure failure;
-};
-
-// Where the unknowns lie in the flat primal vector: the controls u_k at
-// C k, then the states x_k of steps 1..T at C T + N (k - 1).
-struct Layout {
-  int n = 0;
-  int c = 0;
-  int t = 0;
-  std::ptrdiff_t u(int k) const { return static_cast<std::ptrdiff_t>(k) * c; }
-  std::ptrdiff_t x(int k) const {
-    return static_cast<std::ptrdiff_t>(t) * c + static_cast<std::ptrdiff_t>(k - 1) * n;
-  }
-  int size() const { return t * (n + c); }
 };
 
 // The values at a point: f_k (N x T, column k for step k), the running
@@ -48,6 +35,17 @@ struct Derivatives {
   std::vector<double> f_u;
   std::vector<double> f_x;
   std::vector<double> phi_x;
+};
+
+// What a solve counts of its passes along the trajectory, and the last
+// trial point rejected for a value that is not a number (which call gave
+// it, code 0).
+struct Sweeps {
+  long long values = 0;
+  long long derivatives = 0;
+  long long hessians = 0;
+  bool has_rejected = false;
+  Failure rejected;
 };
 
 class Evaluator {

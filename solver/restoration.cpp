@@ -10,12 +10,6 @@ namespace {
 
 constexpr double rho = 1000.0;  // weight of the elastic variables
 
-std::size_t count(int a, int b) {
-  return static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
-}
-
-std::size_t index(std::ptrdiff_t i) { return static_cast<std::size_t>(i); }
-
 }  // namespace
 
 RestorationModel::RestorationModel(TrajectoryModel &model, const Problem &problem,

@@ -11,9 +11,9 @@
 #include <array>
 #include <vector>
 
-#include "evaluation.h"
-#include "interior_point.h"
+#include "layout.h"
 #include "trajectory_model.h"
+#include "types.h"
 
 namespace mvt::ipm {
 

@@ -1,0 +1,66 @@
+#include "types.h"
+
+#include <cstddef>
+
+namespace mvt::ipm {
+
+const char *status_name(Status status) {
+  switch (status) {
+    case Status::converged:
+      return "converged";
+    case Status::iteration_limit:
+      return "iteration-limit";
+    case Status::precision_limit:
+      return "precision-limit";
+    case Status::infeasible:
+      return "infeasible";
+    case Status::unbounded:
+      return "unbounded";
+    case Status::failed:
+      return "failed";
+    case Status::stopped:
+      return "stopped";
+    case Status::running:
+      return "running";
+  }
+  return "";
+}
+
+const char *hessian_mode_name(HessianMode mode) {
+  return mode == HessianMode::differences ? "differences" : "bfgs";
+}
+
+bool hessian_mode_from_name(const std::string &name, HessianMode *mode) {
+  if (name == "differences") {
+    *mode = HessianMode::differences;
+    return true;
+  }
+  if (name == "bfgs") {
+    *mode = HessianMode::stage_bfgs;
+    return true;
+  }
+  return false;
+}
+
+std::vector<double> expand_control_bound(const std::vector<double> &bound, int controls,
+                                         int steps) {
+  std::vector<double> full(static_cast<std::size_t>(controls) * static_cast<std::size_t>(steps));
+  for (int k = 0; k < steps; ++k) {
+    for (int i = 0; i < controls; ++i) {
+      const std::size_t at = static_cast<std::size_t>(k) * static_cast<std::size_t>(controls) +
+                             static_cast<std::size_t>(i);
+      if (bound.size() == 1) {
+        full[at] = bound[0];
+      } else if (bound.size() == static_cast<std::size_t>(controls)) {
+        full[at] = bound[static_cast<std::size_t>(i)];
+      } else if (bound.size() == full.size()) {
+        full[at] = bound[at];
+      } else {
+        return {};
+      }
+    }
+  }
+  return full;
+}
+
+}  // namespace mvt::ipm
