@@ -24,31 +24,6 @@ double increment(double v) {
 
 }  // namespace
 
-const char *role_name(Role role) {
-  static const char *const names[role_count] = {"L",   "L_u", "L_x", "f",
-                                                "f_u", "f_x", "phi", "phi_x"};
-  return names[static_cast<int>(role)];
-}
-
-int result_size(Role role, int states, int controls) {
-  switch (role) {
-    case Role::L:
-    case Role::phi:
-      return 1;
-    case Role::L_u:
-      return controls;
-    case Role::L_x:
-    case Role::f:
-    case Role::phi_x:
-      return states;
-    case Role::f_u:
-      return states * controls;
-    case Role::f_x:
-      return states * states;
-  }
-  return 0;
-}
-
 Evaluator::Evaluator(TrajectoryModel &model, const Layout &layout, const std::vector<double> &x0)
     : model_(model), layout_(layout), x0_(x0) {}
 

@@ -6,20 +6,23 @@
 #ifndef MVT_IPM_TRAJECTORY_MODEL_H
 #define MVT_IPM_TRAJECTORY_MODEL_H
 
+#include "role_table.h"
+
 namespace mvt::ipm {
 
-// The eight roles of a model, in the order in which the user names them:
-// the running cost and its gradients, the dynamics and its Jacobians, the
-// final cost and its gradient.
-enum class Role { L, L_u, L_x, f, f_u, f_x, phi, phi_x };
-constexpr int role_count = 8;
-
-// "L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x".
-const char *role_name(Role role);
+// The roles of a model (role_table.h), in the order in which the user names
+// them: the running cost and its gradients, the dynamics and its
+// Jacobians, the final cost and its gradient.
+using mvt::Role;
+using mvt::role_count;
+using mvt::role_name;
 
 // Values a role writes: L and phi 1, L_u C, L_x, f and phi_x N, f_u N x C,
-// f_x N x N.
-int result_size(Role role, int states, int controls);
+// f_x N x N (the role table's shape).
+constexpr int result_size(Role role, int states, int controls) {
+  const OutputShape shape = output_shape(role, controls, states);
+  return shape.rows * shape.cols;
+}
 
 // Jacobians are column-major with one row per component of f: entry
 // i + N j of f_u is the derivative of f_i with respect to u_j (of f_x,

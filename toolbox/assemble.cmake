@@ -26,6 +26,15 @@ file(COPY ${SOURCE}/LICENSE ${SOURCE}/changelog.txt
           ${SOURCE}/toolbox/cleaner.sce
      DESTINATION ${TREE})
 file(COPY ${SOURCE}/etc DESTINATION ${TREE})
+# The functions that etc/mirvast.start registers: the host's list of them.
+file(READ ${SOURCE}/vocabulary/gateways.h gateways_header)
+string(REGEX MATCH "gateway_functions\\[\\] = {[^}]*}" gateway_list "${gateways_header}")
+string(REGEX MATCHALL "\"mvt_[a-z_A-Z]+\"" gateway_names "${gateway_list}")
+if(NOT gateway_names)
+  message(FATAL_ERROR "assemble.cmake: no function names in vocabulary/gateways.h")
+endif()
+list(JOIN gateway_names ", " MVT_GATEWAY_FUNCTIONS)
+configure_file(${SOURCE}/etc/mirvast.start ${TREE}/etc/mirvast.start @ONLY)
 file(COPY ${SOURCE}/help DESTINATION ${TREE} FILES_MATCHING PATTERN "*.xml")
 file(COPY ${SOURCE}/demos DESTINATION ${TREE}
      FILES_MATCHING PATTERN "*.sce" PATTERN "*.sci" PATTERN "*.gp" PATTERN "*.c")

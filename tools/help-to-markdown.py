@@ -14,11 +14,22 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 PAGES = ROOT / "help" / "en_US"
 OUTPUT = ROOT / "docs" / "reference.md"
 DB = "{http://docbook.org/ns/docbook}"
-# Gateways first, then the macros, each group in alphabetical order.
-# The overview first, then the gateways, then the macros, each group in
-# alphabetical order.
-ORDER = ["mirvast", "mvt_setf_sc", "mvt_J_sc", "mvt_T_sc", "mvt_washup_sc", "mvt_model_sc",
-         "mvt_lbfgsb_sc", "mvt_failure_sc"]
+GATEWAYS = ROOT / "vocabulary" / "gateways.h"
+
+
+def gateway_functions():
+    """The host's functions in the order of its list (vocabulary/gateways.h):
+    the library's four, then the host's own."""
+    header = GATEWAYS.read_text()
+    listed = re.search(r"gateway_functions\[\] = \{([^}]*)\}", header)
+    if listed is None:
+        sys.exit(f"{GATEWAYS.relative_to(ROOT)}: no list gateway_functions")
+    return re.findall(r'"(mvt_\w+)"', listed.group(1))
+
+
+# The overview first, then the gateways in the host's order, then the
+# macros in alphabetical order.
+ORDER = ["mirvast"] + gateway_functions()
 BLOCKS = {"para", "variablelist", "itemizedlist", "orderedlist", "programlisting", "screen",
           "informaltable", "table", "simplelist", "refsection"}
 CODE = {"literal", "code", "varname", "function", "constant", "command", "filename"}

@@ -72,19 +72,28 @@ function message = mvt_last_error()
     message = stripblanks(strsubst(strsubst(message, ascii(13), ""), ascii(10), " "));
 endfunction
 
-// The eight roles of the model functions, in the order of mvt_setf_sc, as
-// the hosts' role table (hosts/common/role_table.h) holds them: name (the
-// role of mvt_model_sc), whether the role takes a control (phi and phi_x
-// take x and k only), the shape of its output ("1", "N" a row or column
-// per state, "C" per control) and what it is, in words.
+// The roles of the model functions, in the order of mvt_setf_sc, as the
+// host's role table holds them: name (the role of mvt_model_sc), with_u
+// (whether the role takes a control: phi and phi_x take x and k only),
+// rows and cols (the shape of its output: "1", "N" a row or column per
+// state, "C" per control) and what (the role in words), each a row with a
+// column per role.  Asked from the host at each call (a few microseconds,
+// less than building the struct in Scilab).
 function roles = mvt_role_table()
-    roles = struct();
-    roles.name = ["L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"];
-    roles.with_u = [%t, %t, %t, %t, %t, %t, %f, %f];
-    roles.rows = ["1", "C", "N", "N", "N", "N", "1", "N"];
-    roles.cols = ["1", "1", "1", "1", "C", "N", "1", "1"];
-    roles.what = ["running cost L", "control gradient of L", "state gradient of L", "dynamics f", ..
-        "control Jacobian of f", "state Jacobian of f", "final cost phi", "state gradient of phi"];
+    roles = mvt_model_sc([], "roles");
+endfunction
+
+// The interior point's status names, as the host names them: "converged",
+// "iteration-limit", "precision-limit", "infeasible", "unbounded",
+// "failed", "stopped" and "running" (an iteration's, not a solve's).
+function names = mvt_status_names()
+    names = mvt_model_sc([], "statuses");
+endfunction
+
+// The kinds of a model function's failure that mvt_ipm_sc reports, as the
+// host names them: "error", "ierr", "size", "unlinked", "nan", "inf".
+function kinds = mvt_failure_kinds()
+    kinds = mvt_model_sc([], "failures");
 endfunction
 
 // The rows and columns of the output of role m with N states and C

@@ -20,7 +20,7 @@ constexpr int index_setf = 3;
 constexpr int index_washup = 4;
 
 // "mvt_J_sc", "mvt_T_sc", "mvt_setf_sc", "mvt_washup_sc" for indices 1 to
-// 4; "" for any other.
+// 4 (the host's list of its functions, gateways.h); "" for any other.
 const char *function_name(int index);
 
 // The most outputs a request of function index may ask for: 3 (FI, grd,
@@ -28,16 +28,15 @@ const char *function_name(int index);
 // and a statement asks for one); 0 for any other index.
 int most_outputs(int index);
 
-// The eight model functions, in the order of mvt_setf_sc's inputs: the
-// hosts' one table (hosts/common/roles.h).
-using mvt::hosts::Role;
-using mvt::hosts::role_count;
-using mvt::hosts::takes_control;
+// The model functions, in the order of mvt_setf_sc's inputs: the one role
+// table (role_table.h), whose role_name gives "L", "L_u", ... as in the
+// enumeration.
+using mvt::Role;
+using mvt::role_count;
+using mvt::role_name;
+using mvt::takes_control;
 
 using Names = std::array<std::string, role_count>;
-
-// "L", "L_u", ... as in the enumeration.
-const char *role_name(Role role);
 
 // The names prefix + role name: "fz_L", "fz_L_u", ...
 Names names_with_prefix(const std::string &prefix);
@@ -45,7 +44,7 @@ Names names_with_prefix(const std::string &prefix);
 // The library's registry buffer that holds a role's function name: the
 // library names them after its French vocabulary (L_cmd_name for L_u,
 // f_etat_name for f_x, ...).
-const char *registry_buffer(Role role);
+constexpr const char *registry_buffer(Role role) { return mvt::facts_of(role).registry_buffer; }
 
 // Bytes in a registry entry: 24 characters and a terminating zero.
 constexpr int registry_entry_size = 25;

@@ -126,14 +126,19 @@ tm_check_errors([
 ]);
 
 // The macros' role table (macros/private/mvt_internal.sci, appended to
-// mvt_check_sc.sci) holds the facts of the host's (hosts/common/role_table.h):
-// each routine, in the registry's order, runs under the table's name of its
-// role, on the inputs the table says, with an output of the table's shape
-// (N = 3 states, C = 2 controls: no two extents alike), and refuses the
-// other count of inputs.
+// mvt_check_sc.sci) is the host's, asked for; each routine, in the
+// registry's order, runs under the table's name of its role, on the
+// inputs the table says, with every value of an output of the table's
+// shape written (N = 3 states, C = 2 controls: no two extents alike), and
+// refuses the other count of inputs.
 exec(fullpath(string(mirvastlib)(1) + "/mvt_check_sc.sci"), -1);
 roles = mvt_role_table();
+assert_checkequal(roles, mvt_model_sc([], "roles"));
 assert_checkequal(size(roles.name, "*"), 8);
+assert_checkequal("tm_" + roles.name, tm_names);
+for field = ["with_u", "rows", "cols", "what"]
+  assert_checkequal(size(roles(field)), [1, 8]);
+end
 [N_roles, C_roles] = (size(x0, "*"), size(u, 1));
 for m = 1:8
   [rows, cols] = mvt_role_shape(m, N_roles, C_roles);
@@ -150,6 +155,33 @@ for m = 1:8
   assert_checkfalse(or(isnan(y)));
   assert_checkerror(refused, msprintf("mvt_model_sc: Wrong number of input argument(s): at least %d expected.", expected));
 end
+
+// The host's other tables: the statuses and failure kinds that the help
+// pages of mvt_ipm_sc and mvt_solve_sc document, and the functions that
+// the toolbox's etc/mirvast.start registers, each one of the host's;
+// asked for, they are never refused, and a table of another name is.
+assert_checkequal(mvt_model_sc([], "statuses"), ["converged", "iteration-limit", ..
+  "precision-limit", "infeasible", "unbounded", "failed", "stopped", "running"]);
+assert_checkequal(mvt_model_sc([], "failures"), ["error", "ierr", "size", "unlinked", "nan", "inf"]);
+gateways = mvt_model_sc([], "gateways");
+start = mgetl(fullpath(string(mirvastlib)(1) + "/../etc/mirvast.start"));
+registered = start(grep(start, "/^ *gateways = \[/", "r"));
+assert_checkequal(size(registered, "*"), 1);
+execstr("registered_" + stripblanks(registered));
+assert_checkequal(registered_gateways, gateways);
+assert_checkequal(gateways(1:4), ["mvt_J_sc", "mvt_T_sc", "mvt_setf_sc", "mvt_washup_sc"]);
+for name = gateways
+  assert_checkequal(typeof(evstr(name)), "fptr");
+end
+function y = tm_f_asks_roles(u, x, k)
+  y = size(mvt_model_sc([], "roles").name, "*") * x;
+endfunction
+assert_checkequal(mvt_model_sc("tm_f_asks_roles", "f", u(:, 1), x0, 0), 8 * x0);
+tm_check_errors([
+  "mvt_model_sc([], ""role"")", "mvt_model_sc: Wrong value for input argument #2: ""roles"", ""statuses"", ""failures"" or ""gateways"" expected.", ""
+  "mvt_model_sc([], [""roles"", ""statuses""])", "mvt_model_sc: Wrong value for input argument #2: ""roles"", ""statuses"", ""failures"" or ""gateways"" expected.", ""
+  "[a, b] = mvt_model_sc([], ""roles"")", "mvt_model_sc: Wrong number of output argument(s): 1 expected.", ""
+]);
 
 // Unlinked between two requests: never called, Scilab's own error.
 tm_register(tmc_names);

@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "gateways.h"
 #include "gateways/guard.h"
 #include "gateways/host_functions.h"
 #include "interface/request.h"
@@ -99,7 +101,8 @@ int hand_back(const Request &request, int nout, scilabVar *out) {
   return STATUS_OK;
 }
 
-int serve(char *fname, int index, int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
+int serve(const char *fname, int index, int nin, scilabVar *in, int nopt, int nout,
+          scilabVar *out) {
   if (nopt > 0) {
     Scierror(999, "%s: Wrong number of input argument(s): named arguments are not accepted.\n",
              fname);
@@ -175,12 +178,8 @@ class SetfInputs {
 };
 
 // ---------------------------------------------------------------------------
-// The four functions, in the order of the library's gateway table.
-
-char name_J[] = "mvt_J_sc";
-char name_T[] = "mvt_T_sc";
-char name_setf[] = "mvt_setf_sc";
-char name_washup[] = "mvt_washup_sc";
+// The four functions, in the order of the library's gateway table, then the
+// host's own: gateway_functions' order (gateways.h).
 
 template <int Index>
 int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
@@ -190,44 +189,28 @@ constexpr int setf_index = 3;
 constexpr int washup_index = 4;
 
 struct Function {
-  const wchar_t *scilab_name;
-  char *fname;
   GW_C_FUNC entry;
-  int outputs;  // the most it hands back
+  int outputs;  // the most it hands back (the library's four)
 };
 
 const Function functions[] = {
-    {L"mvt_J_sc", name_J, gateway<1>, 3},
-    {L"mvt_T_sc", name_T, gateway<2>, 2},
-    {L"mvt_setf_sc", name_setf, gateway<3>, 0},
-    {L"mvt_washup_sc", name_washup, gateway<washup_index>, 0},
+    {gateway<1>, 3},    {gateway<2>, 2},     {gateway<setf_index>, 0}, {gateway<washup_index>, 0},
+    {model_gateway, 0}, {lbfgsb_gateway, 0}, {failure_gateway, 0},     {ipm_gateway, 0},
 };
-
-// The host's own functions, beside the four.
-struct HostFunction {
-  const wchar_t *scilab_name;
-  GW_C_FUNC entry;
-};
-
-const HostFunction host_functions[] = {
-    {L"mvt_model_sc", model_gateway},
-    {L"mvt_lbfgsb_sc", lbfgsb_gateway},
-    {L"mvt_failure_sc", failure_gateway},
-    {L"mvt_ipm_sc", ipm_gateway},
-};
+static_assert(std::size(functions) == mvt::gateway_count, "an entry for every gateway function");
 
 // The library counts a statement as one output, as the old interpreter
 // did, so it would accept a = mvt_setf_sc(...), store the names and give
 // nothing back.  A count above what a function gives is refused here,
 // before the library runs, so that the refused call changes nothing.
-bool outputs_accepted(const Function &function, int nout) {
+bool outputs_accepted(const char *fname, const Function &function, int nout) {
   if (nout <= function.outputs) {
     return true;
   }
   if (function.outputs == 0) {
-    Scierror(999, "%s: Wrong number of output argument(s): 0 expected.\n", function.fname);
+    Scierror(999, "%s: Wrong number of output argument(s): 0 expected.\n", fname);
   } else {
-    Scierror(999, "%s: Wrong number of output argument(s): 0 to %d expected.\n", function.fname,
+    Scierror(999, "%s: Wrong number of output argument(s): 0 to %d expected.\n", fname,
              function.outputs);
   }
   return false;
@@ -236,8 +219,8 @@ bool outputs_accepted(const Function &function, int nout) {
 template <int Index>
 int gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
             scilabVar *out) {
-  char *fname = functions[Index - 1].fname;
-  if (!outputs_accepted(functions[Index - 1], nout)) {
+  const char *fname = mvt::gateway_functions[Index - 1];
+  if (!outputs_accepted(fname, functions[Index - 1], nout)) {
     return STATUS_ERROR;
   }
   return guarded(fname, [&]() -> int {
@@ -313,21 +296,19 @@ extern "C" int mirvast_scilab6(wchar_t *name) {
   if (!find_registry_entries()) {
     throw ast::InternalError(L"mirvast_scilab6: libmirvast.so exports no model registry.");
   }
-  for (const Function &function : functions) {
-    if (std::wcscmp(name, function.scilab_name) == 0) {
-      addCFunction(function.scilab_name, function.entry, L"mirvast");
+  for (int i = 0; i < mvt::gateway_count; ++i) {
+    const char *function = mvt::gateway_functions[i];
+    const std::wstring scilab_name = from_utf8(function, std::strlen(function));
+    if (scilab_name == name) {
+      addCFunction(scilab_name.c_str(), functions[i].entry, L"mirvast");
       return 1;
     }
   }
-  for (const HostFunction &function : host_functions) {
-    if (std::wcscmp(name, function.scilab_name) == 0) {
-      addCFunction(function.scilab_name, function.entry, L"mirvast");
-      return 1;
-    }
+  std::string expected;
+  for (int i = 0; i < mvt::gateway_count; ++i) {
+    expected += i == 0 ? "" : i + 1 < mvt::gateway_count ? ", " : " or ";
+    expected += mvt::gateway_functions[i];
   }
-  sciprint(
-      "mirvast_scilab6: Unknown function \"%ls\": mvt_J_sc, mvt_T_sc, mvt_setf_sc, "
-      "mvt_washup_sc, mvt_model_sc, mvt_lbfgsb_sc, mvt_failure_sc or mvt_ipm_sc expected.\n",
-      name);
+  sciprint("mirvast_scilab6: Unknown function \"%ls\": %s expected.\n", name, expected.c_str());
   return 0;
 }

@@ -17,6 +17,11 @@ namespace mvt_scilab6 {
 int model_gateway(scilabEnv env, int nin, scilabVar *in, int nopt, scilabOpt opt, int nout,
                   scilabVar *out);
 
+// mvt_model_sc([], table): whether the inputs ask for one of the host's
+// tables, and that table, in[1] naming it (tables.cpp).
+bool is_table_request(int nin, scilabVar *in);
+int table_request(scilabVar *in, int nout, scilabVar *out);
+
 // mvt_lbfgsb_sc: one step of L-BFGS-B in reverse communication (lbfgsb.cpp).
 int lbfgsb_gateway(scilabEnv env, int nin, scilabVar *in, int nopt, scilabOpt opt, int nout,
                    scilabVar *out);

@@ -47,6 +47,7 @@
 
 #include "bool.hxx"
 #include "callable.hxx"
+#include "failure_kinds.h"
 #include "gateways/guard.h"
 #include "gateways/host_functions.h"
 #include "interior_point.h"
@@ -71,6 +72,14 @@ namespace mvt_scilab6 {
 namespace {
 
 const char fname[] = "mvt_ipm_sc";
+
+using mvt::failure_kind_name;
+using mvt::FailureKind;
+
+// The kind of a value that is not finite: "nan" or "inf".
+std::string not_a_number_kind(bool not_a_number) {
+  return failure_kind_name(not_a_number ? FailureKind::nan : FailureKind::inf);
+}
 constexpr int input_count = 14;
 
 types::InternalType *value(scilabVar var) { return reinterpret_cast<types::InternalType *>(var); }
@@ -202,7 +211,7 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
       const int ierr = call_routine(target.routine, static_cast<Role>(index), controls_, states_, u,
                                     x, k, out, with_vector_[index] ? &vectors_[index] : nullptr);
       if (ierr != 0) {
-        fault(index, k, "ierr", std::to_wstring(ierr));
+        fault(index, k, FailureKind::ierr, std::to_wstring(ierr));
       }
       return ierr;
     }
@@ -222,7 +231,9 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
   }
   // A model function unlinked a routine: whatever the solver made of its
   // failed calls, the solve failed there.
-  bool unlinked_by_model() const { return fault_.present && fault_.kind == "unlinked"; }
+  bool unlinked_by_model() const {
+    return fault_.present && fault_.kind == failure_kind_name(FailureKind::unlinked);
+  }
 
  private:
   static constexpr int unlinked_code = 3;
@@ -243,14 +254,14 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
     const bool ran = call_for_status(function, arguments, 1, results, failure);
     int code = 0;
     if (!ran) {
-      fault(role, k, "error", without_line_end(failure.message));
+      fault(role, k, FailureKind::error, without_line_end(failure.message));
       code = 1;
     } else {
       code = take_result(role, k, results, out);
     }
     if (const ModelTarget *gone = notice_unlinked()) {
       // Seen before any routine is called again.
-      fault(role, k, "unlinked", gone->name);
+      fault(role, k, FailureKind::unlinked, gone->name);
       code = unlinked_code;
     }
     release_results(results, arguments);
@@ -267,18 +278,19 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
     if (first == nullptr || first->getSize() != wanted) {
       const std::wstring got = first == nullptr ? std::wstring(L"no real matrix")
                                                 : std::to_wstring(first->getSize()) + L" values";
-      fault(role, k, "size", got + L": " + std::to_wstring(wanted) + L" expected");
+      fault(role, k, FailureKind::size, got + L": " + std::to_wstring(wanted) + L" expected");
       return 2;
     }
     std::copy(first->get(), first->get() + wanted, out);
     return 0;
   }
 
-  void fault(int role, int k, const char *kind, const std::wstring &detail) {
+  void fault(int role, int k, FailureKind kind, const std::wstring &detail) {
     if (fault_.present) {
       return;
     }
-    fault_ = ModelFault{true, names_[static_cast<std::size_t>(role)], role, k, kind, detail};
+    fault_ = ModelFault{
+        true, names_[static_cast<std::size_t>(role)], role, k, failure_kind_name(kind), detail};
   }
 
   const Targets &targets_;
@@ -470,8 +482,11 @@ bool read_names(scilabVar *in, Inputs &inputs) {
     }
     return true;
   }
-  if (given == nullptr || !given->isString() || given->getAs<types::String>()->getSize() != 8) {
-    return refuse_type(1, "8 names or a list of 8 entries");
+  if (given == nullptr || !given->isString() ||
+      given->getAs<types::String>()->getSize() != role_count) {
+    const std::string what = std::to_string(role_count) + " names or a list of " +
+                             std::to_string(role_count) + " entries";
+    return refuse_type(1, what.c_str());
   }
   types::String *strings = given->getAs<types::String>();
   for (int i = 0; i < role_count; ++i) {
@@ -622,7 +637,7 @@ types::InternalType *fault_of(const ModelFault &fault, const mvt::ipm::Result &r
   const bool reported = fault.present;
   const int role = reported ? fault.role : static_cast<int>(r.failure.role);
   const int step = reported ? fault.step : r.failure.step;
-  std::string kind = reported ? fault.kind : (r.failure.not_a_number ? "nan" : "inf");
+  const std::string kind = reported ? fault.kind : not_a_number_kind(r.failure.not_a_number);
   field(L"role", new types::Double(role + 1));
   field(L"step", new types::Double(step));
   field(L"kind", new types::String(std::wstring(kind.begin(), kind.end()).c_str()));
@@ -643,7 +658,8 @@ types::InternalType *rejected_of(const mvt::ipm::Result &r) {
   };
   field(L"role", new types::Double(static_cast<int>(r.rejected.role) + 1));
   field(L"step", new types::Double(r.rejected.step));
-  field(L"kind", new types::String(r.rejected.not_a_number ? L"nan" : L"inf"));
+  const std::string kind = not_a_number_kind(r.rejected.not_a_number);
+  field(L"kind", new types::String(std::wstring(kind.begin(), kind.end()).c_str()));
   return s;
 }
 

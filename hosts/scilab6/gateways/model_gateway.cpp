@@ -15,6 +15,7 @@
 //     shaped as the role's output, NaN where the routine wrote nothing),
 //     with its second signature when one real vector of parameters
 //     follows k.
+//   t = mvt_model_sc([], table)   one of the host's tables (tables.cpp)
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -47,7 +48,7 @@ const char fname[] = "mvt_model_sc";
 // The role named so in the role table, or -1.
 int role_index(const wchar_t *name) {
   for (int i = 0; i < role_count; ++i) {
-    const char *role = mvt::hosts::role_table[i].name;
+    const char *role = mvt::role_table[i].name;
     std::size_t at = 0;
     while (role[at] != '\0' && name[at] == static_cast<wchar_t>(role[at])) {
       ++at;
@@ -64,7 +65,7 @@ std::string role_list() {
   std::string list;
   for (int i = 0; i < role_count; ++i) {
     list += i == 0 ? "" : i + 1 < role_count ? ", " : " or ";
-    list += std::string("\"") + mvt::hosts::role_table[i].name + "\"";
+    list += std::string("\"") + mvt::role_table[i].name + "\"";
   }
   return list;
 }
@@ -154,8 +155,8 @@ Parameters call_parameters(const Parameters &from_entry, int first, int nin, sci
 
 int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role, int nin,
         scilabVar *in, scilabVar *out) {
-  const bool with_control = mvt::hosts::takes_control(role);
-  const int expected = 2 + mvt::hosts::input_count(role);
+  const bool with_control = mvt::takes_control(role);
+  const int expected = 2 + mvt::input_count(role);
   if (nin < expected) {
     Scierror(999, "%s: Wrong number of input argument(s): at least %d expected.\n", fname,
              expected);
@@ -227,7 +228,7 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
   }
   const int n_cmd = u == nullptr ? 0 : u->getSize();
   const int n_etat = x->getSize();
-  const mvt::hosts::OutputShape shape = mvt::hosts::output_shape(role, n_cmd, n_etat);
+  const mvt::OutputShape shape = mvt::output_shape(role, n_cmd, n_etat);
   std::vector<double> values(static_cast<std::size_t>(shape.rows) * shape.cols);
   const int step = static_cast<int>(k_value);
   const int ierr =
@@ -282,6 +283,9 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
 int model_gateway(scilabEnv /*env*/, int nin, scilabVar *in, int nopt, scilabOpt /*opt*/, int nout,
                   scilabVar *out) {
   return guarded(fname, [&] {
+    if (nopt == 0 && is_table_request(nin, in)) {
+      return table_request(in, nout, out);  // reads only: never refused
+    }
     return refused_inside_user_code() ? STATUS_ERROR : serve(nin, in, nopt, nout, out);
   });
 }

@@ -196,8 +196,8 @@ bool place_output(Request &request, int first, types::InternalType *value, const
 // on them, which must be one real vector.
 bool run_routine(Request &request, int first, const char *name, const ModelTarget &target,
                  Role role, int inputs) {
-  const bool with_control = mvt::hosts::takes_control(role);
-  if (inputs != mvt::hosts::input_count(role)) {
+  const bool with_control = mvt::takes_control(role);
+  if (inputs != mvt::input_count(role)) {
     return false;
   }
   const Slot &control = request.positions.at(first);
@@ -221,7 +221,7 @@ bool run_routine(Request &request, int first, const char *name, const ModelTarge
   }
   const double *u = with_control ? values(control) : nullptr;
   const double *x = values(state);
-  const mvt::hosts::OutputShape shape = mvt::hosts::output_shape(role, n_cmd, n_etat);
+  const mvt::OutputShape shape = mvt::output_shape(role, n_cmd, n_etat);
   const long count = static_cast<long>(shape.rows) * shape.cols;
   long long free = 0;
   Slot *slot = request.positions.reserve(first, count, &free);

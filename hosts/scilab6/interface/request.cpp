@@ -58,7 +58,7 @@ bool find_registry_entries() {
   const char *found[role_count] = {};
   bool all = true;
   for (int i = 0; i < role_count && all; ++i) {
-    found[i] = static_cast<const char *>(dlsym(library, mvt::hosts::role_table[i].registry_buffer));
+    found[i] = static_cast<const char *>(dlsym(library, mvt::role_table[i].registry_buffer));
     all = found[i] != nullptr;
   }
   dlclose(library);

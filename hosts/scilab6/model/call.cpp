@@ -155,12 +155,12 @@ int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const 
   int etat_count = n_etat;
   int step = k;
   int ierr = 0;
-  const bool with_control = mvt::hosts::takes_control(role);
+  const bool with_control = mvt::takes_control(role);
   double *control = copy_inputs(u, with_control ? n_cmd : 0, x, n_etat, parameters);
   double *state = control + (with_control ? n_cmd : 0);
   double *par = state + n_etat;
   int par_count = parameters == nullptr ? 0 : parameters->count;
-  const mvt::hosts::OutputShape shape = mvt::hosts::output_shape(role, n_cmd, n_etat);
+  const mvt::OutputShape shape = mvt::output_shape(role, n_cmd, n_etat);
   std::fill(out, out + static_cast<long>(shape.rows) * shape.cols,
             std::numeric_limits<double>::quiet_NaN());
   if (parameters != nullptr && with_control) {

@@ -21,8 +21,8 @@ class InternalType;
 
 namespace mvt_scilab6 {
 
-using mvt::hosts::Role;
-using mvt::hosts::role_count;
+using mvt::Role;
+using mvt::role_count;
 
 using Parameters = std::vector<types::InternalType *>;
 

@@ -21,8 +21,8 @@ struct Variable;
 
 namespace mvt_scilab6 {
 
-using mvt::hosts::Role;
-using mvt::hosts::role_count;
+using mvt::Role;
+using mvt::role_count;
 
 using LinkedRoutine = void (*)();
 
