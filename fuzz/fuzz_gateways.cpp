@@ -147,14 +147,22 @@ struct Outcome {
 
 // The bits of every real matrix among the inputs, to check that the call
 // changed none of them.
+// A struct's are those of its real fields, one after the other in the
+// order of its fields (mvt_ipm_sc's settings).
 std::vector<std::vector<double>> snapshot(const std::vector<InternalType *> &in) {
   std::vector<std::vector<double>> bits;
   for (InternalType *value : in) {
+    bits.emplace_back();
     if (value->isDouble()) {
       auto *d = value->getAs<types::Double>();
-      bits.emplace_back(d->get(), d->get() + d->getSize());
-    } else {
-      bits.emplace_back();
+      bits.back().assign(d->get(), d->get() + d->getSize());
+    } else if (value->isStruct() && value->getAs<types::Struct>()->getSize() == 1) {
+      for (InternalType *field : value->getAs<types::Struct>()->get(0)->getData()) {
+        if (field != nullptr && field->isDouble()) {
+          auto *d = field->getAs<types::Double>();
+          bits.back().insert(bits.back().end(), d->get(), d->get() + d->getSize());
+        }
+      }
     }
   }
   return bits;
@@ -612,6 +620,16 @@ void bounds(FuzzedDataProvider &data, int count, std::vector<double> &lower,
   }
 }
 
+// The settings of mvt_ipm_sc: a struct of these fields.
+types::Struct *settings_of(const std::vector<std::pair<const wchar_t *, InternalType *>> &fields) {
+  auto *settings = new types::Struct(1, 1);
+  for (const auto &field : fields) {
+    settings->addField(field.first);
+    settings->get(0)->set(field.first, field.second);
+  }
+  return settings;
+}
+
 void fuzz_ipm(FuzzedDataProvider &data) {
   // The documented check broken first (25 to 31: none), so that short
   // inputs reach every one.
@@ -630,29 +648,32 @@ void fuzz_ipm(FuzzedDataProvider &data) {
     a = std::fabs(ordinary(data)) + 0.5;
   }
   Call call = make_call("mvt_ipm_sc", gw.ipm);
-  call.in = {names_value(names),
-             matrix(s.n, 1, ordinary_values(data, s.n)),
-             matrix(s.n, s.t + 1, xlo),
-             matrix(s.n, s.t + 1, xhi),
-             matrix(s.n, 1, alpha),
-             matrix(s.c, s.t, ulo),
-             matrix(s.c, s.t, uhi),
-             matrix(s.c, s.t, ordinary_values(data, s.c * s.t)),
-             filled(1, 1, pick(data, {1e-6, 1e-3, 1e-8})),
-             filled(1, 1, data.ConsumeIntegralInRange(0, 6)),
-             text(data.ConsumeBool() ? "bfgs" : "differences"),
-             filled(1, 1, data.ConsumeBool() ? 0 : 1),
-             nullptr,
-             nullptr};
+  call.in = {names_value(names),        matrix(s.n, 1, ordinary_values(data, s.n)),
+             matrix(s.n, s.t + 1, xlo), matrix(s.n, s.t + 1, xhi),
+             matrix(s.n, 1, alpha),     matrix(s.c, s.t, ordinary_values(data, s.c * s.t))};
+  InternalType *const tol = filled(1, 1, pick(data, {1e-6, 1e-3, 1e-8}));
+  InternalType *const max_iter = filled(1, 1, data.ConsumeIntegralInRange(0, 6));
+  InternalType *const hessian = text(data.ConsumeBool() ? "bfgs" : "differences");
+  InternalType *const display = text(data.ConsumeBool() ? "off" : "final");
   const int output = data.ConsumeIntegralInRange(0, 4);
   static const wchar_t *const outputs[] = {L"fz_go", L"fz_stop", L"fz_number", L"fz_fail"};
-  call.in[12] = output == 0
-                    ? types::Double::Empty()
-                    : symbol::Context::getInstance()->get(symbol::Symbol(outputs[output - 1]));
+  InternalType *const output_function =
+      output == 0 ? types::Double::Empty()
+                  : symbol::Context::getInstance()->get(symbol::Symbol(outputs[output - 1]));
   const int stall = data.ConsumeIntegralInRange(0, 2);
   static const wchar_t *const stalls[] = {L"fz_stall_go", L"fz_stall_stop"};
-  call.in[13] = stall == 0 ? types::Double::Empty()
-                           : symbol::Context::getInstance()->get(symbol::Symbol(stalls[stall - 1]));
+  InternalType *const stall_function =
+      stall == 0 ? types::Double::Empty()
+                 : symbol::Context::getInstance()->get(symbol::Symbol(stalls[stall - 1]));
+  types::Struct *const settings = settings_of({{L"umin", matrix(s.c, s.t, ulo)},
+                                               {L"umax", matrix(s.c, s.t, uhi)},
+                                               {L"tol", tol},
+                                               {L"max_iter", max_iter},
+                                               {L"hessian", hessian},
+                                               {L"display", display},
+                                               {L"output", output_function},
+                                               {L"stall", stall_function}});
+  call.in.push_back(settings);
   call.expect = Expect::accepted;
 
   // One documented check broken, or any change at all.
@@ -668,12 +689,21 @@ void fuzz_ipm(FuzzedDataProvider &data) {
             data.ConsumeBool() ? static_cast<InternalType *>(text("x")) : new types::Bool(1),
             "Wrong type for input argument #" + std::to_string(position) + ": " + what);
   };
+  // One field of the settings given value (the struct frees the old one).
+  const auto set = [&](const wchar_t *name, InternalType *value, const std::string &refusal) {
+    settings->get(0)->set(name, value);
+    call.expect = Expect::refused;
+    call.refusal = p + refusal;
+  };
+  const auto wrong_field = [&](const char *wrong, const char *name, const std::string &what) {
+    return "Wrong " + std::string(wrong) + " for field settings." + name + ": " + what;
+  };
   switch (change) {
     case 1:
       call.in.back()->killMe();
       call.in.pop_back();
       call.expect = Expect::refused;
-      call.refusal = p + "Wrong number of input argument(s): 14 expected.";
+      call.refusal = p + "Wrong number of input argument(s): 7 expected.";
       break;
     case 2:
       call.nout = 2;
@@ -684,14 +714,18 @@ void fuzz_ipm(FuzzedDataProvider &data) {
       call.named = true;
       call.expect = Expect::refused;
       call.refusal = p +
-                     "Wrong input arguments: named arguments are not accepted; 14 positional "
+                     "Wrong input arguments: named arguments are not accepted; 7 positional "
                      "arguments expected.";
       break;
     case 4:
       wrong_type(2, "A real matrix");
       break;
     case 5:
-      wrong_type(8, "A real matrix");
+      if (data.ConsumeBool()) {
+        wrong_type(6, "A real matrix");
+      } else {
+        replace(7, filled(1, 1, 1.0), "Wrong type for input argument #7: A structure expected.");
+      }
       break;
     case 6:
       replace(2, types::Double::Empty(), "Wrong size for input argument #2: A non-empty matrix");
@@ -722,42 +756,53 @@ void fuzz_ipm(FuzzedDataProvider &data) {
     case 11:
       replace(5, filled(s.n + 1, 1, 1.0), "Wrong size for input argument #5");
       break;
-    case 12:
-      replace(6 + data.ConsumeIntegralInRange(0, 2), filled(s.c, s.t + 1, 0.0), "");
-      call.refusal = p + "Wrong size for input argument #";
+    case 12: {
+      const int which = data.ConsumeIntegralInRange(0, 2);
+      const std::string shape =
+          "A " + std::to_string(s.c) + "-by-" + std::to_string(s.t) + " matrix";
+      if (which == 0) {  // u0 sets T: the state bounds no longer fit
+        replace(6, filled(s.c, s.t + 1, 0.0), "Wrong size for input argument #");
+      } else {
+        set(which == 1 ? L"umin" : L"umax", filled(s.c, s.t + 1, 0.0),
+            wrong_field("size", which == 1 ? "umin" : "umax", shape));
+      }
       break;
+    }
     case 13:
       if (data.ConsumeBool()) {
-        replace(9, filled(1, 1, pick(data, {0.0, -1.0, NAN, -INFINITY, INFINITY})),
-                "Wrong value for input argument #9: A positive finite tolerance expected.");
+        set(L"tol", filled(1, 1, pick(data, {0.0, -1.0, NAN, -INFINITY, INFINITY})),
+            wrong_field("value", "tol", "A positive finite tolerance expected."));
+      } else if (data.ConsumeBool()) {
+        set(L"display", text(data.ConsumeBool() ? "Off" : "2"),
+            wrong_field("value", "display", "\"off\", \"final\" or \"iter\" expected."));
       } else {
-        replace(12, filled(1, 1, pick(data, {-1.0, 0.5, 3.0, NAN, 1e300})),
-                "Wrong value for input argument #12: 0, 1 or 2 expected.");
+        set(L"display", filled(1, 1, pick(data, {0.0, 2.0, NAN})),
+            wrong_field("type", "display", "A string expected."));
       }
       break;
     case 14:
-      replace(10, filled(1, 1, pick(data, {-1.0, 0.5, NAN, INFINITY})),
-              "Wrong value for input argument #10: A non-negative integer expected.");
+      set(L"max_iter", filled(1, 1, pick(data, {-1.0, 0.5, NAN, INFINITY})),
+          wrong_field("value", "max_iter", "A non-negative integer expected."));
       break;
-    case 15:
-      replace(9 + data.ConsumeIntegralInRange(0, 1), filled(1, 2, 1.0), "");
-      call.refusal = p + "Wrong type for input argument #";
+    case 15: {
+      const bool first = data.ConsumeBool();
+      set(first ? L"tol" : L"max_iter", filled(1, 2, 1.0),
+          wrong_field("type", first ? "tol" : "max_iter", "A real number expected."));
       break;
+    }
     case 16:
-      wrong_type(11, "A string");
-      if (call.in[10]->isString()) {  // a string, but no mode
-        call.refusal = p + "Wrong value for input argument #11";
-      }
-      break;
-    case 17:
       if (data.ConsumeBool()) {
-        replace(13, filled(1, 1, 1.0),
-                "Wrong type for input argument #13: A Scilab function or []");
-      } else {
-        replace(14, filled(1, 1, 1.0),
-                "Wrong type for input argument #14: A Scilab function or []");
+        set(L"hessian", new types::Bool(1), wrong_field("type", "hessian", "A string expected."));
+      } else {  // a string, but no mode
+        set(L"hessian", text("x"), wrong_field("value", "hessian", "\"differences\" or \"bfgs\""));
       }
       break;
+    case 17: {
+      const bool first = data.ConsumeBool();
+      set(first ? L"output" : L"stall", filled(1, 1, 1.0),
+          wrong_field("type", first ? "output" : "stall", "A Scilab function or []"));
+      break;
+    }
     case 18: {
       const int at = data.ConsumeIntegralInRange(0, 7);
       auto *l = new types::List();
@@ -777,9 +822,8 @@ void fuzz_ipm(FuzzedDataProvider &data) {
       std::vector<double> lo(static_cast<std::size_t>(s.c * s.t), 0.0);
       std::vector<double> hi = lo;
       lo[0] = 1.0;
-      call.in[6]->killMe();
-      call.in[6] = matrix(s.c, s.t, hi);
-      replace(6, matrix(s.c, s.t, lo), "Wrong value for input argument: ");
+      settings->get(0)->set(L"umax", matrix(s.c, s.t, hi));
+      set(L"umin", matrix(s.c, s.t, lo), "Wrong value for input argument: ");
       break;
     }
     case 21: {
@@ -801,15 +845,34 @@ void fuzz_ipm(FuzzedDataProvider &data) {
     }
     case 22:
     case 23: {
-      // Anything in one place, or a count of arguments off.
-      const int position = data.ConsumeIntegralInRange(1, 14);
-      call.in[static_cast<std::size_t>(position - 1)]->killMe();
-      call.in[static_cast<std::size_t>(position - 1)] = any_value(data);
-      call.expect = Expect::either;
+      // Anything in one place (an argument, or a field of the settings:
+      // one of them, an unknown one, or one of them missing), or a count
+      // of arguments off.
+      const int position = data.ConsumeIntegralInRange(1, 17);
+      static const wchar_t *const fields[] = {L"umin",    L"umax",    L"tol",    L"max_iter",
+                                              L"hessian", L"display", L"output", L"stall"};
+      if (position <= 7) {
+        call.in[static_cast<std::size_t>(position - 1)]->killMe();
+        call.in[static_cast<std::size_t>(position - 1)] = any_value(data);
+        call.expect = Expect::either;
+      } else if (position <= 15) {
+        settings->get(0)->set(fields[position - 8], any_value(data));
+        call.expect = Expect::either;
+      } else if (position == 16) {
+        settings->addField(L"extra");
+        set(L"extra", any_value(data),
+            "Wrong value for input argument #7: Unknown field settings.extra.");
+      } else {
+        const wchar_t *gone = fields[data.ConsumeIntegralInRange(0, 7)];
+        settings->get(0)->removeField(gone);
+        call.expect = Expect::refused;
+        call.refusal = p + "Wrong value for input argument #7: A field settings." + narrow(gone) +
+                       " expected.";
+      }
       if (change == 23 && data.ConsumeBool()) {
         call.in.push_back(any_value(data));
         call.expect = Expect::refused;
-        call.refusal = p + "Wrong number of input argument(s): 14 expected.";
+        call.refusal = p + "Wrong number of input argument(s): 7 expected.";
       }
       break;
     }

@@ -1,94 +1,6 @@
 // mvt_solve_sc and its local functions; its description follows its
 // function line, where head_comments finds it.
 
-// Control bound of the option field: scalar, C x 1 or C x T, expanded to
-// C x T.  A lower bound of %inf or an upper one of -%inf is no bound that
-// a control can meet.
-function b = mvt_solve_control_bound(opts, field, C, T)
-    fname = "mvt_solve_sc";
-    v = mvt_real_field(fname, opts, field, "A real matrix");
-    if or(isnan(v)) then
-        mvt_field_error(fname, field, "A real matrix without NaN");
-    end
-    unmet = %inf;
-    if field == "umax" then
-        unmet = -%inf;
-    end
-    if or(v == unmet) then
-        mvt_field_error(fname, field, msprintf("Values other than %s", string(unmet)));
-    end
-    if size(v, "*") == 1 then
-        b = v * ones(C, T);
-    elseif and(size(v) == [C, 1]) then
-        b = v * ones(1, T);
-    elseif and(size(v) == [C, T]) then
-        b = v;
-    else
-        mvt_field_error(fname, field, msprintf("A scalar, a %d-by-1 or a %d-by-%d matrix", C, C, T));
-    end
-endfunction
-
-function ok = mvt_solve_is_fraction(v)
-    ok = v >= 0 & v < 1;
-endfunction
-
-function ok = mvt_solve_is_c_max(v)
-    ok = v > 0;
-endfunction
-
-function ok = mvt_solve_is_growth(v)
-    ok = v > 1 & v < %inf;
-endfunction
-
-function ok = mvt_solve_is_memory(v)
-    ok = v >= 1 & v <= 100 & v == round(v);
-endfunction
-
-// The four evaluation functions: Scilab functions, or the library's own
-// in their places (a built-in such as sin is refused).
-function mvt_solve_check_functions(functions)
-    fname = "mvt_solve_sc";
-    if type(functions) <> 10 then
-        mvt_type_error(fname, "functions", "A string vector");
-    end
-    if size(functions, "*") <> 4 then
-        mvt_field_error(fname, "functions", "4 function names");
-    end
-    defaults = mvt_solve_defaults();
-    own = defaults.functions;
-    for i = 1:4
-        name = functions(i);
-        if regexp(name, "/^[A-Za-z_%#!$?][A-Za-z0-9_#!$?]*$/") <> 1 then
-            mvt_field_error(fname, "functions", "Names of defined functions");
-        end
-        if ~isdef(name) & name == own(i) then
-            // Not the caller's option: the toolbox's own function is gone.
-            error(msprintf("%s: %s is not defined (cleared by clearfun?): load the toolbox again.", fname, name));
-        end
-        if ~isdef(name) then
-            mvt_field_error(fname, "functions", "Names of defined functions");
-        end
-        t = 0;
-        execstr("t = type(" + name + ");");
-        if t <> 13 & ~(t == 130 & name == own(i)) then
-            error(msprintf("%s: Wrong value for field opts.functions: ""%s"" is not a Scilab function; " + ..
-                "a Scilab function or %s expected at position %d.", fname, name, own(i), i));
-        end
-    end
-endfunction
-
-// A field that must be one of the strings accepted.
-function mvt_solve_string_field(opts, field, accepted)
-    fname = "mvt_solve_sc";
-    if type(opts(field)) <> 10 | size(opts(field), "*") <> 1 then
-        mvt_type_error(fname, field, "A string");
-    end
-    if ~or(opts(field) == accepted) then
-        quoted = """" + accepted + """";
-        mvt_field_error(fname, field, strcat(quoted(1:$-1), ", ") + " or " + quoted($));
-    end
-endfunction
-
 // Whether the eight model functions are all linked routines, the case in
 // which a call costs less than the solver's own algebra around it: L-BFGS-B
 // then keeps 20 curvature pairs by default (its m-by-m algebra outweighs
@@ -115,69 +27,6 @@ function kinds = mvt_solve_kinds(names)
     end
     for i = 1:8
         kinds(i) = mvt_model_sc(names(i));
-    end
-endfunction
-
-// Options given by the caller over the defaults, every field checked.
-function opts = mvt_solve_options(given, C, T)
-    fname = "mvt_solve_sc";
-    opts = mvt_merge_options(fname, 7, mvt_solve_defaults(), given);
-    positive = "A positive number";
-    count = "A positive integer";
-    mvt_number_field(fname, opts, "tol", mvt_is_positive, positive);
-    mvt_number_field(fname, opts, "rtol", mvt_is_positive, positive);
-    mvt_number_field(fname, opts, "max_outer", mvt_is_positive_count, count);
-    mvt_number_field(fname, opts, "c0", mvt_is_positive, positive);
-    mvt_number_field(fname, opts, "growth", mvt_is_positive, positive);
-    mvt_number_field(fname, opts, "growth", mvt_solve_is_growth, "A number greater than 1");
-    mvt_number_field(fname, opts, "decrease", mvt_solve_is_fraction, "A number in [0, 1)");
-    mvt_number_field(fname, opts, "max_inner", mvt_is_positive_count, count);
-    mvt_number_field(fname, opts, "inner_tol", mvt_is_positive, positive);
-    mvt_number_field(fname, opts, "stall", mvt_is_positive_count, count);
-    mvt_number_field(fname, opts, "c_max", mvt_solve_is_c_max, "A positive number or %inf");
-    if ~isequal(opts.memory, []) then
-        mvt_number_field(fname, opts, "memory", mvt_solve_is_memory, "An integer from 1 to 100 or []");
-    end
-    mvt_boolean_field(fname, opts, "quiet");
-    mvt_solve_string_field(opts, "method", ["al", "ipm"]);
-    mvt_number_field(fname, opts, "max_iter", mvt_is_count, "A non-negative integer");
-    if ~isequal(opts.hessian, []) then
-        mvt_solve_string_field(opts, "hessian", ["differences", "bfgs"]);
-    end
-    if opts.method == "ipm" & ~isdef("mvt_ipm_sc") then
-        error(msprintf("%s: mvt_ipm_sc is not defined (cleared by clearfun?): load the toolbox again, or " + ..
-            "set opts.method = ""al"".", fname));
-    end
-    if type(opts.display) <> 10 | size(opts.display, "*") <> 1 then
-        mvt_type_error(fname, "display", "A string");
-    end
-    if ~or(opts.display == ["off", "final", "iter"]) then
-        mvt_field_error(fname, "display", """off"", ""final"" or ""iter""");
-    end
-    if ~isequal(opts.output, []) & type(opts.output) <> 13 then
-        mvt_type_error(fname, "output", "A Scilab function or []");
-    end
-    mvt_boolean_field(fname, opts, "warm");
-    if type(opts.update) <> 10 | size(opts.update, "*") <> 1 then
-        mvt_type_error(fname, "update", "A string");
-    end
-    if ~or(opts.update == ["step", "shared", "none"]) then
-        mvt_field_error(fname, "update", """step"", ""shared"" or ""none""");
-    end
-    if type(opts.inner) <> 10 | size(opts.inner, "*") <> 1 then
-        mvt_type_error(fname, "inner", "A string");
-    end
-    if ~or(opts.inner == ["lbfgsb", "optim"]) then
-        mvt_field_error(fname, "inner", """lbfgsb"" or ""optim""");
-    end
-    if opts.inner == "lbfgsb" & ~isdef("mvt_lbfgsb_sc") then
-        mvt_field_error(fname, "inner", """optim"" (mvt_lbfgsb_sc is not loaded)");
-    end
-    mvt_solve_check_functions(opts.functions);
-    opts.umin = mvt_solve_control_bound(opts, "umin", C, T);
-    opts.umax = mvt_solve_control_bound(opts, "umax", C, T);
-    if or(opts.umin > opts.umax) then
-        mvt_field_error(fname, "umax", "Values greater than or equal to opts.umin");
     end
 endfunction
 
@@ -1343,7 +1192,7 @@ function s = mvt_solve_ipm(pb, s)
     tol = min(opts.tol, opts.rtol) / 20;
     hessian = opts.hessian;
     mvt_solve_ipm_stall_start(pb);
-    r = mvt_solve_ipm_run(pb, s.u, tol, hessian, min(opts.max_iter, pb.bfgs_budget), display);
+    r = mvt_solve_ipm_run(pb, s.u, tol, hessian, min(opts.max_iter, pb.bfgs_budget));
     // Again with differences only within what is left of max_iter: a BFGS
     // run that spent it all ends the solve at its own last point.
     if pb.bfgs_budget < %inf & r.failure == [] & r.output_failure == "" & ~r.stall_stopped & ..
@@ -1355,7 +1204,7 @@ function s = mvt_solve_ipm(pb, s)
         spent = r.iterations;
         calls = r.calls;
         hessian = "differences";
-        r = mvt_solve_ipm_run(pb, s.u, tol, hessian, max(0, opts.max_iter - spent), display);
+        r = mvt_solve_ipm_run(pb, s.u, tol, hessian, max(0, opts.max_iter - spent));
         r.iterations = r.iterations + spent;
         r.calls = r.calls + calls;
     end
@@ -1471,17 +1320,22 @@ function status = mvt_solve_ipm_status(pb, s, r)
 endfunction
 
 // One run of mvt_ipm_sc on the problem from the controls u, with the
-// gradient test where its iterations stall unless a run of this solve
-// made it already.
-function r = mvt_solve_ipm_run(pb, u, tol, hessian, iterations, display)
+// solver's tolerance tol, the Hessian and the iterations of this run, and
+// the gradient test where its iterations stall unless a run of this solve
+// made it already; the other settings are the options of those names
+// (display with opts.quiet in it).
+function r = mvt_solve_ipm_run(pb, u, tol, hessian, iterations)
     global mvt_solve_ipm_stall
-    opts = pb.opts;
-    stall = [];
+    settings = mvt_solve_ipm_settings(pb.opts);
+    settings.tol = tol;
+    settings.max_iter = iterations;
+    settings.hessian = hessian;
+    settings.display = pb.display;
+    settings.stall = [];
     if ~mvt_solve_ipm_stall.tested then
-        stall = mvt_solve_ipm_stalled;
+        settings.stall = mvt_solve_ipm_stalled;
     end
-    r = mvt_ipm_sc(pb.entries, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, opts.umin, opts.umax, u, tol, ..
-        iterations, hessian, display, opts.output, stall);
+    r = mvt_ipm_sc(pb.entries, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, u, settings);
 endfunction
 
 // A wrong derivative (a control gradient of L with its sign flipped, say)

@@ -1,22 +1,25 @@
 // <-- CLI SHELL MODE -->
 // <-- NO CHECK REF -->
 //
-// mvt_ipm_sc refuses, with Scilab's wording and the argument's position,
-// what it cannot solve: argument counts, named arguments, types, sizes,
-// values that are not finite, tolerance, iteration count, hessian mode and
-// display; it runs any non-negative iteration count.
+// mvt_ipm_sc refuses, with Scilab's wording and the argument's position
+// or the field of its settings, what it cannot solve: argument counts,
+// named arguments, types, sizes, values that are not finite, unknown and
+// missing settings, tolerance, iteration count, hessian mode and display;
+// it runs any non-negative iteration count.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 
 T = 50;
 [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, 1 / 9);
 umin = -%inf * ones(1, T);
 umax = %inf * ones(1, T);
-// The arguments by position; a case replaces one of them.
+// The arguments by position, the settings last; a case replaces one of
+// them, or one field of the settings.
 function r = ig_call(args)
-    r = mvt_ipm_sc(args(1), args(2), args(3), args(4), args(5), args(6), args(7), args(8), args(9), ..
-        args(10), args(11), args(12), args(13), args(14));
+    r = mvt_ipm_sc(args(1), args(2), args(3), args(4), args(5), args(6), args(7));
 endfunction
-good = list(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, 100, "differences", 0, [], []);
+settings = struct("umin", umin, "umax", umax, "tol", 1e-8, "max_iter", 100, "hessian", "differences", ..
+    "display", "off", "output", [], "stall", []);
+good = list(bd_names(), init_etat, etatinf, etatsup, alpha, u0, settings);
 nan_state = init_etat;
 nan_state(2) = %nan;
 inf_control = u0;
@@ -27,23 +30,12 @@ cases = list( ..
     list(1, 3, "mvt_ipm_sc: Wrong type for input argument #1: 8 names or a list of 8 entries expected."), ..
     list(2, "x", "mvt_ipm_sc: Wrong type for input argument #2: A real matrix expected."), ..
     list(2, nan_state, prefix + "2: init_etat(2) is Nan; finite values expected."), ..
-    list(8, inf_control, prefix + "8: u0(3) is Inf; finite values expected."), ..
+    list(6, inf_control, prefix + "6: u0(3) is Inf; finite values expected."), ..
+    list(6, "u", "mvt_ipm_sc: Wrong type for input argument #6: A real matrix expected."), ..
     list(3, etatinf(:, 1:T), "mvt_ipm_sc: Wrong size for input argument #3: A 2-by-51 matrix expected."), ..
     list(5, 1, "mvt_ipm_sc: Wrong size for input argument #5: 2 values expected."), ..
-    list(9, 0, prefix + "9: A positive finite tolerance expected."), ..
-    list(9, %nan, prefix + "9: A positive finite tolerance expected."), ..
-    list(9, [1e-8, 1e-8], "mvt_ipm_sc: Wrong type for input argument #9: A real number expected."), ..
-    list(10, -1, prefix + "10: A non-negative integer expected."), ..
-    list(10, 1.5, prefix + "10: A non-negative integer expected."), ..
-    list(10, %inf, prefix + "10: A non-negative integer expected."), ..
-    list(11, "bfgs ", prefix + "11: ""differences"" or ""bfgs"" expected."), ..
-    list(11, "Ţfgs", prefix + "11: ""differences"" or ""bfgs"" expected."), ..
-    list(11, 1, "mvt_ipm_sc: Wrong type for input argument #11: A string expected."), ..
-    list(12, %nan, prefix + "12: 0, 1 or 2 expected."), ..
-    list(12, 1e300, prefix + "12: 0, 1 or 2 expected."), ..
-    list(12, 0.5, prefix + "12: 0, 1 or 2 expected."), ..
-    list(13, "f", "mvt_ipm_sc: Wrong type for input argument #13: A Scilab function or [] expected."), ..
-    list(14, %t, "mvt_ipm_sc: Wrong type for input argument #14: A Scilab function or [] expected."));
+    list(7, 1e-8, "mvt_ipm_sc: Wrong type for input argument #7: A structure expected."), ..
+    list(7, [settings, settings], "mvt_ipm_sc: Wrong type for input argument #7: A structure expected."));
 for i = 1:length(cases)
     c = cases(i);
     args = good;
@@ -51,17 +43,56 @@ for i = 1:length(cases)
     assert_checkerror("ig_call(args)", c(3));
 end
 
+// field, value, message; the field "" removes tol, the field "extra" is
+// none of the settings.
+bad_value = "mvt_ipm_sc: Wrong value for field settings.";
+bad_type = "mvt_ipm_sc: Wrong type for field settings.";
+fields = list( ..
+    list("umin", "x", bad_type + "umin: A real matrix expected."), ..
+    list("umax", umax(1:T - 1), "mvt_ipm_sc: Wrong size for field settings.umax: A 1-by-50 matrix expected."), ..
+    list("tol", 0, bad_value + "tol: A positive finite tolerance expected."), ..
+    list("tol", %nan, bad_value + "tol: A positive finite tolerance expected."), ..
+    list("tol", %inf, bad_value + "tol: A positive finite tolerance expected."), ..
+    list("tol", [1e-8, 1e-8], bad_type + "tol: A real number expected."), ..
+    list("max_iter", -1, bad_value + "max_iter: A non-negative integer expected."), ..
+    list("max_iter", 1.5, bad_value + "max_iter: A non-negative integer expected."), ..
+    list("max_iter", %inf, bad_value + "max_iter: A non-negative integer expected."), ..
+    list("max_iter", "100", bad_type + "max_iter: A real number expected."), ..
+    list("hessian", "bfgs ", bad_value + "hessian: ""differences"" or ""bfgs"" expected."), ..
+    list("hessian", "Ţfgs", bad_value + "hessian: ""differences"" or ""bfgs"" expected."), ..
+    list("hessian", 1, bad_type + "hessian: A string expected."), ..
+    list("display", 2, bad_type + "display: A string expected."), ..
+    list("display", "loud", bad_value + "display: ""off"", ""final"" or ""iter"" expected."), ..
+    list("display", ["off", "iter"], bad_type + "display: A string expected."), ..
+    list("output", "f", bad_type + "output: A Scilab function or [] expected."), ..
+    list("stall", %t, bad_type + "stall: A Scilab function or [] expected."), ..
+    list("", [], "mvt_ipm_sc: Wrong value for input argument #7: A field settings.tol expected."), ..
+    list("extra", 1, "mvt_ipm_sc: Wrong value for input argument #7: Unknown field settings.extra."));
+for i = 1:length(fields)
+    c = fields(i);
+    args = good;
+    s = settings;
+    if c(1) == "" then
+        s = struct("umin", umin, "umax", umax, "max_iter", 100, "hessian", "differences", "display", "off", ..
+            "output", [], "stall", []);
+    else
+        s(c(1)) = c(2);
+    end
+    args(7) = s;
+    assert_checkerror("ig_call(args)", c(3));
+end
+
 // Counts and named arguments.
-assert_checkerror("mvt_ipm_sc(bd_names(), init_etat)", "mvt_ipm_sc: Wrong number of input argument(s): 14 expected.");
-assert_checkerror("[r, s] = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, " + ..
-    "100, ""differences"", 0, [], [])", "mvt_ipm_sc: Wrong number of output argument(s): 1 expected.");
-assert_checkerror("r = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, umin, umax, u0, 1e-8, 100, " + ..
-    """differences"", 0, [], stall = [])", "mvt_ipm_sc: Wrong input arguments: named arguments are not accepted; " + ..
-    "14 positional arguments expected.");
+assert_checkerror("mvt_ipm_sc(bd_names(), init_etat)", "mvt_ipm_sc: Wrong number of input argument(s): 7 expected.");
+assert_checkerror("[r, s] = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, settings)", ..
+    "mvt_ipm_sc: Wrong number of output argument(s): 1 expected.");
+assert_checkerror("r = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, settings = settings)", ..
+    "mvt_ipm_sc: Wrong input arguments: named arguments are not accepted; 7 positional arguments expected.");
 
 // Any count of iterations runs, beyond what an int holds too.
 args = good;
-args(10) = 1e10;
+args(7) = settings;
+args(7).max_iter = 1e10;
 r = ig_call(args);
 assert_checkequal(r.status, "converged");
 assert_checkalmostequal(r.J, ts_discrete_optimum(T, 1 / 9, -1e6, 1e6), 1e-7);
@@ -91,8 +122,8 @@ for i = 1:length(stalls)
     ig_stall_calls = [];
     args = good;
     args(1) = c(1);
-    args(10) = 200;
-    args(14) = c(2);
+    args(7).max_iter = 200;
+    args(7).stall = c(2);
     r = ig_call(args);
     assert_checkequal(ig_stall_calls, c(3));
     assert_checkequal(r.stall_iteration > 0, c(1)(2) == "ig_L_u_sign");

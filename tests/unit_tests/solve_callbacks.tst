@@ -100,7 +100,8 @@ actions = [
   "mvt_T_sc(u0, x0, lo, hi, alpha)", "mvt_T_sc"
   "mvt_solve_sc(other, x0, lo, hi, alpha, u0, struct(""quiet"", %t))", "mvt_solve_sc"
   "mvt_model_sc(""tp_f"", ""f"", 0, [0; 1], 0, h)", "mvt_model_sc"
-  "mvt_ipm_sc(other, x0, lo, hi, alpha, -%inf * ones(u0), %inf * ones(u0), u0, 1e-8, 10, ""bfgs"", 0, [], [])", "mvt_ipm_sc"
+  "mvt_ipm_sc(other, x0, lo, hi, alpha, u0, struct(""umin"", -%inf * ones(u0), ""umax"", %inf * ones(u0), " + ..
+    """tol"", 1e-8, ""max_iter"", 10, ""hessian"", ""bfgs"", ""display"", ""off"", ""output"", [], ""stall"", []))", "mvt_ipm_sc"
 ];
 J_plain_of = struct();
 runner = struct("ipm", "mvt_ipm_sc runs opts.output or a model function", "al", "mvt_solve_sc runs opts.output");

@@ -2,15 +2,15 @@
 // (solver/interior_point.h) on the user's model, for mvt_solve_sc's
 // method "ipm".
 //
-//   r = mvt_ipm_sc(names, init_etat, etatinf, etatsup, alpha, umin, umax, u0, ..
-//                  tol, max_iterations, hessian, display, output, stall)
+//   r = mvt_ipm_sc(names, init_etat, etatinf, etatsup, alpha, u0, settings)
 //
 // names are the eight model functions (Scilab functions or linked
 // routines, resolved as a request resolves them): 8 strings, or a list of
 // 8 entries, each a string or list("name", p1, ...) whose parameters
-// follow k in every call (a routine's must be one real vector), umin and
-// umax C x T, display 0 (nothing), 1 (nothing here: the caller prints the
-// final sentence) or 2 (a line per iteration), output a Scilab function
+// follow k in every call (a routine's must be one real vector); settings
+// a struct (ipm_settings.h): umin and umax C x T, tol, max_iter, hessian,
+// display "off", "final" (nothing here: the caller prints the final
+// sentence) or "iter" (a line per iteration), output a Scilab function
 // stop = output(it) or [], stall a Scilab function stop = stall(u, x) or
 // [], called once where the iterations first stall (see
 // mvt::ipm::Options::stall): %t ends the solve there, failed.  r is a
@@ -43,6 +43,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bool.hxx"
@@ -50,6 +51,7 @@
 #include "failure_kinds.h"
 #include "gateways/guard.h"
 #include "gateways/host_functions.h"
+#include "gateways/ipm_settings.h"
 #include "interior_point.h"
 #include "list.hxx"
 #include "model/call.h"
@@ -80,7 +82,8 @@ using mvt::FailureKind;
 std::string not_a_number_kind(bool not_a_number) {
   return failure_kind_name(not_a_number ? FailureKind::nan : FailureKind::inf);
 }
-constexpr int input_count = 14;
+constexpr int input_count = 7;
+constexpr int settings_position = 7;
 
 types::InternalType *value(scilabVar var) { return reinterpret_cast<types::InternalType *>(var); }
 
@@ -418,10 +421,7 @@ struct Inputs {
   std::vector<std::wstring> names;
   std::vector<Parameters> parameters;  // borrowed from names' entries
   mvt::ipm::Problem problem;
-  mvt::ipm::Options options;
-  int display = 0;
-  types::Callable *output = nullptr;
-  types::Callable *stall = nullptr;
+  IpmSettings settings;
 };
 
 bool refuse_type(int position, const char *what) {
@@ -456,15 +456,6 @@ bool read_matrix(scilabVar *in, int position, int rows, int cols, std::vector<do
   return true;
 }
 
-bool read_number(scilabVar *in, int position, double &to) {
-  types::Double *matrix = real_matrix(value(in[position - 1]));
-  if (matrix == nullptr || matrix->getSize() != 1) {
-    return refuse_type(position, "A real number");
-  }
-  to = matrix->get(0);
-  return true;
-}
-
 bool read_names(scilabVar *in, Inputs &inputs) {
   types::InternalType *given = value(in[0]);
   inputs.parameters.assign(role_count, Parameters());
@@ -495,69 +486,14 @@ bool read_names(scilabVar *in, Inputs &inputs) {
   return true;
 }
 
-bool refuse_value(int position, const char *what) {
-  Scierror(999, "%s: Wrong value for input argument #%d: %s expected.\n", fname, position, what);
-  return false;
-}
-
-// The hessian mode named by the whole string, none for any other.
-bool hessian_mode_of(const std::wstring &wide, mvt::ipm::HessianMode *mode) {
-  std::string name;
-  for (const wchar_t c : wide) {
-    if (c <= 0 || c > 127) {
-      return false;  // no name of a mode has such a character
-    }
-    name.push_back(static_cast<char>(c));
-  }
-  return mvt::ipm::hessian_mode_from_name(name, mode);
-}
-
 bool read_settings(scilabVar *in, Inputs &inputs) {
-  double tol = 0.0;
-  double iterations = 0.0;
-  double display = 0.0;
-  if (!read_number(in, 9, tol) || !read_number(in, 10, iterations) ||
-      !read_number(in, 12, display)) {
+  mvt::ipm::Problem &p = inputs.problem;
+  if (!read_ipm_settings(fname, settings_position, value(in[settings_position - 1]), p.c, p.t,
+                         &inputs.settings)) {
     return false;
   }
-  if (!(tol > 0.0 && tol < std::numeric_limits<double>::infinity())) {
-    return refuse_value(9, "A positive finite tolerance");
-  }
-  if (!(iterations >= 0.0 && iterations < std::numeric_limits<double>::infinity()) ||
-      iterations != std::floor(iterations)) {
-    return refuse_value(10, "A non-negative integer");
-  }
-  if (!(display == 0.0 || display == 1.0 || display == 2.0)) {
-    return refuse_value(12, "0, 1 or 2");
-  }
-  inputs.options.tol = tol;
-  // More iterations than an int holds are as many as no solve reaches.
-  inputs.options.max_iterations =
-      static_cast<int>(std::fmin(iterations, static_cast<double>(std::numeric_limits<int>::max())));
-  inputs.display = static_cast<int>(display);
-  types::String *hessian = single_string(value(in[10]));
-  if (hessian == nullptr) {
-    return refuse_type(11, "A string");
-  }
-  if (!hessian_mode_of(hessian->get(0), &inputs.options.hessian)) {
-    Scierror(999, "%s: Wrong value for input argument #%d: \"differences\" or \"bfgs\" expected.\n",
-             fname, 11);
-    return false;
-  }
-  types::InternalType *output = value(in[12]);
-  if (output != nullptr && output->isCallable()) {
-    inputs.output = output->getAs<types::Callable>();
-  } else if (!(output != nullptr && output->isDouble() &&
-               output->getAs<types::Double>()->getSize() == 0)) {
-    return refuse_type(13, "A Scilab function or []");
-  }
-  types::InternalType *stall = value(in[13]);
-  if (stall != nullptr && stall->isCallable()) {
-    inputs.stall = stall->getAs<types::Callable>();
-  } else if (!(stall != nullptr && stall->isDouble() &&
-               stall->getAs<types::Double>()->getSize() == 0)) {
-    return refuse_type(14, "A Scilab function or []");
-  }
+  p.control_lower = std::move(inputs.settings.control_lower);
+  p.control_upper = std::move(inputs.settings.control_upper);
   return true;
 }
 
@@ -582,24 +518,22 @@ bool read_inputs(int nin, scilabVar *in, Inputs &inputs) {
   }
   mvt::ipm::Problem &p = inputs.problem;
   types::Double *x0 = real_matrix(value(in[1]));
-  types::Double *u0 = real_matrix(value(in[7]));
+  types::Double *u0 = real_matrix(value(in[5]));
   if (x0 == nullptr || u0 == nullptr) {
-    return refuse_type(x0 == nullptr ? 2 : 8, "A real matrix");
+    return refuse_type(x0 == nullptr ? 2 : 6, "A real matrix");
   }
   p.n = x0->getSize();
   p.c = u0->getRows();
   p.t = u0->getCols();
   if (p.n < 1 || p.c < 1 || p.t < 1) {
-    return refuse_size(p.n < 1 ? 2 : 8, "A non-empty matrix");
+    return refuse_size(p.n < 1 ? 2 : 6, "A non-empty matrix");
   }
   return read_names(in, inputs) && read_matrix(in, 2, p.n, 0, p.initial_state) &&
          read_matrix(in, 3, p.n, p.t + 1, p.state_lower) &&
          read_matrix(in, 4, p.n, p.t + 1, p.state_upper) && read_matrix(in, 5, p.n, 0, p.alpha) &&
-         read_matrix(in, 6, p.c, p.t, p.control_lower) &&
-         read_matrix(in, 7, p.c, p.t, p.control_upper) &&
-         read_matrix(in, 8, p.c, p.t, p.initial_controls) &&
+         read_matrix(in, 6, p.c, p.t, p.initial_controls) &&
          refuse_nonfinite(2, "init_etat", p.initial_state) &&
-         refuse_nonfinite(8, "u0", p.initial_controls) && read_settings(in, inputs);
+         refuse_nonfinite(6, "u0", p.initial_controls) && read_settings(in, inputs);
 }
 
 types::Double *history_of(const mvt::ipm::Result &r) {
@@ -740,24 +674,26 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   }
   ScilabModel model(targets, inputs.names, inputs.parameters, inputs.problem.n, inputs.problem.c);
   Log log;
-  if (inputs.display >= 2) {
-    inputs.options.log = [&log](const std::string &text) { log.line(text); };
+  mvt::ipm::Options &options = inputs.settings.options;
+  if (inputs.settings.print_iterations) {
+    options.log = [&log](const std::string &text) { log.line(text); };
   }
-  OutputCall output(inputs.output, model);
-  if (inputs.output != nullptr) {
+  OutputCall output(inputs.settings.output, model);
+  if (inputs.settings.output != nullptr) {
     const mvt::ipm::Problem &p = inputs.problem;
-    inputs.options.monitor =
-        [&output, &p](const mvt::ipm::Iteration &row, const std::vector<double> &u,
-                      const std::vector<double> &x) { return output(row, u, x, p.n, p.c, p.t); };
+    options.monitor = [&output, &p](const mvt::ipm::Iteration &row, const std::vector<double> &u,
+                                    const std::vector<double> &x) {
+      return output(row, u, x, p.n, p.c, p.t);
+    };
   }
   // The user's functions see the user's variables, none of ours; stall
   // is ours (mvt_solve_sc's test), run with them in sight again.
   HiddenScopes scopes;
-  StallCall stall(inputs.stall, model);
-  if (inputs.stall != nullptr) {
+  StallCall stall(inputs.settings.stall, model);
+  if (inputs.settings.stall != nullptr) {
     const mvt::ipm::Problem &p = inputs.problem;
-    inputs.options.stall = [&stall, &p, &scopes](const std::vector<double> &u,
-                                                 const std::vector<double> &x) {
+    options.stall = [&stall, &p, &scopes](const std::vector<double> &u,
+                                          const std::vector<double> &x) {
       scopes.restore();
       const bool stop = stall(u, x, p.n, p.c, p.t);
       scopes.hide();
@@ -768,7 +704,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   {
     scopes.hide();
     try {
-      result = mvt::ipm::solve(model, inputs.problem, inputs.options);
+      result = mvt::ipm::solve(model, inputs.problem, options);
     } catch (const std::invalid_argument &refused) {
       scopes.restore();
       Scierror(999, "%s: Wrong value for input argument: %s.\n", fname, refused.what());
