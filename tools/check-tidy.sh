@@ -12,8 +12,9 @@ sources=(
   "$root"/solver/*.cpp
   "$root"/hosts/*/*/*.cpp
   "$root"/tests/support/*.cpp
-  "$root"/tests/unit/*.cpp
-  "$root"/tests/unit/support/*.cpp
+  "$root"/tests/library/*.cpp
+  "$root"/tests/solver/*.cpp
+  "$root"/tests/hosts/*.cpp
   "$root"/tests/soak/*.cpp
   "$root"/bench/native/*.cpp
   "$root"/bench/solve/*.cpp

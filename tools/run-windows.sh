@@ -26,6 +26,6 @@ MVT_RESULTS_WRITE=$(/usr/lib/wine/wine64 winepath -w "$results" 2>/dev/null) \
 [ -s "$results" ] || { echo "the Windows run wrote no results"; exit 1; }
 
 # The same problems in the Linux build must give the same bits.
-MVT_RESULTS_COMPARE=$results "$linux_build/tests/unit/mvt_unit_tests" \
+MVT_RESULTS_COMPARE=$results "$linux_build/tests/library/mvt_library_tests" \
   --gtest_filter='CrossBuildTest.*'
 echo "Windows build: tests passed, results bit-identical to the Linux build"

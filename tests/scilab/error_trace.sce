@@ -4,7 +4,7 @@
 // ts_top_fails; CMakeLists.txt passes it only when the trace shows that
 // function's line and none of the solves' functions.
 exec(getenv("MVT_SCILAB_LOADER"), -1);
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 function y = ts_f_raises(u, x, k)
     if k == 7 then
         error("ts_f_raises: no way through");

@@ -7,7 +7,7 @@ try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
   mvt_washup_sc();
   mvt_washup_sc();
-  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
   T = 20;
   [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
 

@@ -9,7 +9,7 @@
 // 20,000 requests, and one per model function call 35 times that.
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
-  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 
   // Failing requests are among them: a model function raising an error,
   // one returning a string, an input of the wrong type.

@@ -1,4 +1,4 @@
-exec(getenv("MVT_SCILAB_LOADER"), -1); exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(getenv("MVT_SCILAB_LOADER"), -1); exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 // Typed at the prompt line by line: abort in a model function ends the line
 // that runs, try/catch or not, as it does outside the library; the next
 // lines run, and the four functions work as before; after an abort in

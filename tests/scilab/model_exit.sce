@@ -2,7 +2,7 @@
 // the library, even inside try/catch: the test expects that status.
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
-  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
   [u, x0, lo, hi, alpha, c, p] = tm_problem(20);
   function y = tm_f_exits(u, x, k)
     if k == 3 then

@@ -7,7 +7,7 @@
 // CMakeLists.txt): Scilab's own output goes on.
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
-  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
   [x, task, state] = mvt_lbfgsb_sc(0.5, 0, 0, 0, 1, "START", [5; 0; 0]);
   [x, task] = mvt_lbfgsb_sc(10, -10, -1, 0, 1, "FG_START", state);
   assert_checkequal(list(x, task), list(10, "ABNORMAL_TERMINATION_IN_LNSRCH"));

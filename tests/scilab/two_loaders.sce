@@ -5,7 +5,7 @@
 // with no request under way, raise an error instead of answering 0.
 try
   exec(getenv("MVT_SCILAB_LOADER"), -1);
-  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+  exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
   tm_register(tm_names);
   T = 20;
   [u, x0, lo, hi, alpha, c, p] = tm_problem(T);

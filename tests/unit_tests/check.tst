@@ -7,7 +7,7 @@
 // derivative, a transposed Jacobian is recognised as transposed, and the
 // gradient check of mvt_J_sc catches what the sampled steps miss.  The
 // printed table says the same.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/check_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/check_helpers.sci"), -1);
 roles = ["L_cmd", "L_etat", "f_cmd", "f_etat", "phi_etat"];
 position = [2, 3, 5, 6, 8];
 base = [1, 1, 4, 4, 7];
@@ -238,10 +238,10 @@ assert_checkequal(table(9), "mvt_check_sc: Wrong derivatives: tc_tm_f_x_transpos
 // The step rule: a derivative is wrong only when no difference step
 // agrees with it.  A right stiff Jacobian passes at the defaults, one
 // wrong by 1e-3 is still named; on the unstable reactor of
-// solve_support.sci, at its solution and with its bounds (a trajectory on
+// solve_helpers.sci, at its solution and with its bounds (a trajectory on
 // its bound, a penalty whose kink the differences cross), the gradient
 // line passes at every delta.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 [rx0, rlo, rhi, ralpha, ru0] = ts_cstr_problem(50, 10);
 [ru, rx] = mvt_solve_sc(ts_cstr_names(), rx0, rlo, rhi, ralpha, ru0, struct("quiet", %t));
 rk_names_off = tc_rk_names;

@@ -5,7 +5,7 @@
 // raises an error or returns something unusable is reported by name, role
 // and step, the functions checked before it keep their results, nothing is
 // raised to the caller, and the library is left ready for the next call.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/check_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/check_helpers.sci"), -1);
 T = 20;
 [u, x0] = tm_problem(T);
 global tc_final_state

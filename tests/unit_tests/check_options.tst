@@ -4,7 +4,7 @@
 // mvt_check_sc refuses bad arguments and options with exact messages, and
 // runs no model function when it does; the short forms of the bounds,
 // scales and multipliers mean what their full forms mean.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/check_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/check_helpers.sci"), -1);
 
 // The dynamics, counting its calls.
 function y = tc_counting_f(u, x, k)

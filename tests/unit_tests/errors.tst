@@ -5,7 +5,7 @@
 // types, undersized or misshapen inputs, values that mean nothing, problems
 // too large, model functions that cannot be run or return the wrong thing,
 // and names that are empty or over 24 bytes.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 tm_register(tm_names);
 T = 20;
 [u, x0, lo, hi, alpha, c, p] = tm_problem(T);

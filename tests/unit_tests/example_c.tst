@@ -3,7 +3,7 @@
 //
 // The example with the model in C (demos/bryson_denham_c.sce, building
 // demos/bryson_denham_model.c) runs as written and solves the problem.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 demos = fullpath(string(mirvastlib)(1) + "/../demos") + filesep();
 exec(demos + "bryson_denham_c.sce", -1);
 assert_checkequal(status, "converged");

@@ -6,7 +6,7 @@
 // mvt_path(), as it must where the toolbox is installed), and what its
 // comments claim checked in the example's own variables.  A page whose example has no claims listed
 // here fails the test, so that a new example is checked too.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 
 // The examples of one help page, one after the other as the page shows
 // them (a later one may use the variables of an earlier one), as one

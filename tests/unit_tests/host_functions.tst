@@ -8,7 +8,7 @@
 // not finite and refuses bad arguments with exact messages;
 // mvt_failure_sc gives the failing model function's own message, name
 // and step, and forgets it at the next request.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 
 // The cost 1/2 x'Ax - b'x at x (any shape) and its gradient, shaped as x.
 function [f, g] = tl_fg(A, b, x)

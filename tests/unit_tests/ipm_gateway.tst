@@ -6,7 +6,7 @@
 // named arguments, types, sizes, values that are not finite, unknown and
 // missing settings, tolerance, iteration count, hessian mode and display;
 // it runs any non-negative iteration count.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 
 T = 50;
 [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, 1 / 9);

@@ -8,7 +8,7 @@
 // test_run protects every variable defined before the test, the library
 // included; a session that ran loader.sce has no such protection.
 predef("clear");
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 root = fullpath(string(mirvastlib)(1) + "/..") + filesep();
 assert_checktrue(isfile(root + "loader.sce"));
 

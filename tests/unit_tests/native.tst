@@ -7,7 +7,7 @@
 // its inputs, is unlinked, or is hidden by a Scilab function of its name;
 // mvt_check_sc on routines; mvt_model_sc's own errors; the role table of
 // the macros against the host's.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 tm_link_model(tmc_routines, "tm_model.c", "c", "tmc");
 T = 20;
 [u, x0, lo, hi, alpha, c, p] = tm_problem(T);

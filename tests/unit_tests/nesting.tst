@@ -5,7 +5,7 @@
 // mvt_T_sc is under way: the inner call is refused with a clear error and
 // the outer request goes on undisturbed, or fails as a whole when the
 // model function lets the error through.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 T = 20;
 [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
 tm_register(tm_names);

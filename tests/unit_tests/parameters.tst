@@ -9,7 +9,7 @@
 // and mvt_model_sc; parameters are forgotten at mvt_washup_sc and at the
 // next registration; malformed entries are refused before anything runs;
 // a function with parameters sees none of the variables of our functions.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 tpc_routines = ["tpc_L", "tpc_L_u", "tpc_L_x", "tpc_f", "tpc_f_u", "tpc_f_x", "tpc_phi", ..
                 "tpc_phi_x", "tpc_count"];
 tm_link_model(tpc_routines, "tp_model.c", "c", "tpc");

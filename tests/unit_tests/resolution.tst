@@ -7,7 +7,7 @@
 // turn for Scilab functions, linked routines and functions of libraries,
 // each adding its own offset to tm_f; every result is compared with that
 // of a reference function of that offset, run under a name of its own.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 T = 20;
 [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
 offsets = [0, 0.01, 0.02, 0.03, 0.04];

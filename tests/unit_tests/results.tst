@@ -4,7 +4,7 @@
 // mvt_J_sc and mvt_T_sc on a nonlinear model with bounds active at some
 // steps: values against the definitions, the gradient against numerical
 // differentiation of the cost, shapes, one output asked, T = 0 and T = 1.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 tm_register(tm_names);
 
 // T = 20, N = 3, C = 2.

@@ -6,7 +6,7 @@
 // around the optimum of the discrete problem (solved here by qld), its
 // multipliers are those of the discrete problem, control bounds hold, and
 // the history and the outer-iteration limit say what happened.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 l = 1 / 9;
 T = 50;
 [J_opt, m] = ts_discrete_optimum(T, l, -1e6, 1e6);

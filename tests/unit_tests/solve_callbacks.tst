@@ -11,7 +11,7 @@
 // "failed" before the routine is called again.  Also: a user's function
 // named mvt_* is the user's, and a failing model function that is none of
 // the model's is reported as such.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 
 // The model of tp_model.c (N = 2, C = 1, parameters [h, a, b, w]) as
 // Scilab functions with parameters and as C routines; with a = h / 2 and

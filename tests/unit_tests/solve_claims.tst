@@ -8,7 +8,7 @@
 // under both methods, NaN from the model or a wrong derivative ends in
 // "failed" with a message that says where, and options at the edge of the
 // arithmetic never blame the library.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 
 l = 1 / 9;
 T = 50;
@@ -30,7 +30,7 @@ assert_checktrue(info_i.outer <= info.outer + 1);
 assert_checktrue(abs(J_i - J_opt) <= 1e-6 * J_opt);
 assert_checktrue(info_i.gap < %inf);
 
-// The one-state model of solve_support.sci, its state on its upper bound
+// The one-state model of solve_helpers.sci, its state on its upper bound
 // at the end (%inf below), with one control and with two sharing the
 // push (the cheaper taking twice as much): every method converges to the
 // optimum by hand.
@@ -146,7 +146,7 @@ for j = 1:size(solvers, "r")
     end
 end
 
-// The reactor of solve_support.sci, its temperature arc unstable (a
+// The reactor of solve_helpers.sci, its temperature arc unstable (a
 // state transition matrix of norm above 1e8 over the horizon) and on its
 // bound: the interior point converges, and re-simulating its controls
 // moves the trajectory.  Its derivatives are right, so the solve is

@@ -8,7 +8,7 @@
 // that fails or gives NaN.  The statuses of problems without a minimum,
 // under both methods.  (The one-state model: solve_claims.tst; the log
 // and opts.output: solve_status.tst.)
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 
 l = 1 / 9;
 T = 50;

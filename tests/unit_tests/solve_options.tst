@@ -3,7 +3,7 @@
 //
 // mvt_solve_sc refuses bad arguments and options with exact messages, and
 // runs nothing (not even mvt_setf_sc) when it does.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 
 function ts_count_setf(a1, a2, a3, a4, a5, a6, a7, a8)
     global ts_ran

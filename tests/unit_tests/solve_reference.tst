@@ -6,7 +6,7 @@
 // benchmarks compare with: its gradient is the derivative of its cost, and
 // it gives the library's cost, gradient, trajectory and scaled bound
 // values on a nonlinear model with active bounds.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/mvt_reference.sci"), -1);
 
 // N = 3 states, C = 2 controls; the step index enters f, L and phi, and

@@ -7,7 +7,7 @@
 // work storage is released on every path, and the log has one line per
 // outer iteration unless opts.quiet.  Under both methods: the log as
 // opts.display asks and what opts.output sees and does.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 
 // Wrappers of the library's four functions that count their calls.
 function ts_setf(a1, a2, a3, a4, a5, a6, a7, a8)

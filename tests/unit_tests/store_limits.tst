@@ -6,7 +6,7 @@
 // output.  The store holds 2^24 doubles; the variables of a request lie one
 // after the other in position order (inputs, results, then the model
 // function's arguments), each taking as many doubles as it has values.
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 store = 2^24;
 full = 17;  // the error number of a full store
 function y = tm_add(u, x, k), y = x + u, endfunction

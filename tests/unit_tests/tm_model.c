@@ -1,4 +1,4 @@
-/* The model of support.sci (N = 3 states, C = 2 controls) as routines
+/* The model of tm_helpers.sci (N = 3 states, C = 2 controls) as routines
  * linked into Scilab, and broken variants of some of them.  Jacobians are
  * column-major, one row per component of f: out[j + 3 * i] = d f_j / d x_i. */
 #include <math.h>

@@ -1,4 +1,4 @@
-! The model of support.sci (N = 3 states, C = 2 controls) as Fortran
+! The model of tm_helpers.sci (N = 3 states, C = 2 controls) as Fortran
 ! subroutines linked into Scilab, the same as the C routines of tm_model.c,
 ! and one that sets ierr.  Jacobians are column-major, one row per component
 ! of f: out(j, i) = d f_j / d x_i.

@@ -1,13 +1,13 @@
 // Shared by the tests of mvt_check_sc: loading, the two models (the
 // Bryson-Denham demo model, N = 2, C = 1, and the nonlinear tm_ model of
-// support.sci, N = 3, C = 2, with a non-symmetric state Jacobian), broken
+// tm_helpers.sci, N = 3, C = 2, with a non-symmetric state Jacobian), broken
 // variants of their derivative functions, the errors those variants
 // should show, computed here from the right derivatives.  Loaded after
 // the toolbox.
 
 // Executing this file loads the support and the demo's model (at the
 // level of the test, so that their functions stay defined).
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 exec(tm_demos() + "bryson_denham_model.sci", -1);
 
 // ---------------------------------------------------------------------------

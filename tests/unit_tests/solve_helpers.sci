@@ -3,7 +3,7 @@
 // simulation of its trajectory.  Executing this file loads the support and
 // the demo's model (at the level of the test, so that their functions stay
 // defined).
-exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/support.sci"), -1);
+exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 exec(tm_demos() + "bryson_denham_model.sci", -1);
 
 // Trajectory of the Euler scheme for the controls u, written from the
