@@ -157,7 +157,7 @@ double theta(const Unknowns &space, const std::vector<double> &v,
   return sum;
 }
 
-// The objective, the logarithms of the slacks (the barrier problem (2) of
+// The objective, the logarithms of the slacks (the barrier problem of
 // Waechter and Biegler 2006, with lower and upper bounds) and the small
 // linear damping kappa_d of the variables bounded on one side only.
 double barrier(const Unknowns &space, const std::vector<double> &v, const Values &values,
