@@ -94,7 +94,7 @@ try
                 opts_al.update = update;
                 tic();
                 [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts_al);
-                mprintf("%5d %-7s %6d %6d %12.3e %10.0e %8.2f  %s\n", T, update, info.outer, info.evaluations, ..
+                mprintf("%5d %-7s %6d %6d %12.3e %10.0e %8.2f  %s\n", T, update, info.iterations, info.evaluations, ..
                     (J - bd_exact_cost(l)), hist($, 6), toc(), status);
             end
         end

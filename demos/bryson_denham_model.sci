@@ -142,12 +142,7 @@ function [T_list, rows, solutions] = bd_solve_table(l, opts, names)
             error(msprintf("bryson_denham: T = %d: %s", T, info.message));
         end
         // Outer iterations of "al", iterations of "ipm".
-        if isfield(info, "iterations") then
-            iterations = info.iterations;
-        else
-            iterations = info.outer;
-        end
-        rows = [rows; T, J, J - bd_exact_cost(l), info.violation, iterations, info.evaluations, elapsed];
+        rows = [rows; T, J, J - bd_exact_cost(l), info.violation, info.iterations, info.evaluations, elapsed];
         solutions($ + 1) = list(T, u, x);
     end
 endfunction

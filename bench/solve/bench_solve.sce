@@ -203,8 +203,8 @@ try
             if gap > 1e-4 then
                 bs_fail(msprintf("%s with %s: cost %.12g, reference %.12g (%s)", key, sv(1), J, J_ref, info.message));
             end
-            if isfield(info, "iterations") then
-                iterations = info.iterations;      // ipm
+            if info.method == "ipm" then
+                iterations = info.iterations;
             else
                 iterations = bs_inner(hist);
             end

@@ -48,25 +48,25 @@ for i = 1:size(cases, 1)
     assert_checktrue(abs(J - 4) < abs(J_opt - 4) + bound);
 
     // History: one row per outer iteration; the last row is the result.
-    assert_checktrue(size(hist, 1) == info.outer & size(hist, 2) == 9);
-    assert_checktrue(and(hist(:, 1)' == 1:info.outer));
-    assert_checktrue(abs(hist($, 2) - J) < 1e-12 & hist($, 4) == info.violation);
+    assert_checktrue(size(hist, 1) == info.iterations & size(hist, 2) == 9);
+    assert_checktrue(and(hist(:, 1)' == 1:info.iterations));
+    assert_checktrue(abs(hist($, 2) - J) < 1e-12 & hist($, 3) == info.violation);
     defaults = mvt_solve_defaults();
     rtol = defaults.rtol;
-    assert_checktrue(hist($, 4) <= tol & hist($, 5) <= tol & hist($, 9) <= rtol);
+    assert_checktrue(hist($, 3) <= tol & hist($, 5) <= tol & hist($, 9) <= rtol);
     assert_checktrue(abs(hist($, 9) - info.gap) < 1e-15);
     // An earlier row within the tolerances came from a loose inner
     // solve: the next one solves again, tight, with the same c.
-    early = find(hist(1:$-1, 4) <= tol & hist(1:$-1, 5) <= tol & hist(1:$-1, 9) <= rtol);
+    early = find(hist(1:$-1, 3) <= tol & hist(1:$-1, 5) <= tol & hist(1:$-1, 9) <= rtol);
     assert_checktrue(size(early, "*") <= 1);
     assert_checktrue(and(hist(early + 1, 6) == hist(early, 6)));
     // c starts at c0 = 300 and is raised by growth = 100 after an outer
     // iteration unless the larger of violation and shift fell below a
     // quarter of its previous value (decrease); "none" raises it always.
-    measure = max(hist(:, 4), hist(:, 5));
+    measure = max(hist(:, 3), hist(:, 5));
     raised = [%f; measure(2:$-1) > 0.25 * measure(1:$-2)] | update == "none";
     raised(early) = %f;
-    expected_c = 300 * cumprod([1; 1 + 99 * bool2s(raised(1:info.outer - 1))]);
+    expected_c = 300 * cumprod([1; 1 + 99 * bool2s(raised(1:info.iterations - 1))]);
     assert_checktrue(max(abs(hist(:, 6) ./ expected_c - 1)) < 1e-12);
     assert_checktrue(and(hist(:, 8) >= 1) & sum(hist(:, 8)) == info.evaluations);
 end
@@ -163,8 +163,8 @@ end
 for limit = [1, 2]
     opts = struct("method", "al", "tol", 1e-8, "quiet", %t, "max_outer", limit);
     [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
-    assert_checkequal(status, "outer-limit");
-    assert_checktrue(size(hist, 1) == limit & info.outer == limit);
+    assert_checkequal(status, "iteration-limit");
+    assert_checktrue(size(hist, 1) == limit & info.iterations == limit);
     assert_checktrue(info.violation > 1e-8);
     assert_checktrue(info.message == msprintf("mvt_solve_sc: Stopped at the limit of %d outer iterations: " + ..
         "largest violation %.3g, estimated relative cost gap %.3g, c %.3g.", limit, info.violation, info.gap, ..

@@ -26,7 +26,7 @@ inf_sup(abs(inf_sup) == 1e3) = %inf;
 [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, quiet);
 [u_i, x_i, J_i, status_i, hist_i, info_i] = mvt_solve_sc(bd_names(), init_etat, inf_lo, inf_sup, alpha, u0, quiet);
 assert_checkequal([status, status_i], ["converged", "converged"]);
-assert_checktrue(info_i.outer <= info.outer + 1);
+assert_checktrue(info_i.iterations <= info.iterations + 1);
 assert_checktrue(abs(J_i - J_opt) <= 1e-6 * J_opt);
 assert_checktrue(info_i.gap < %inf);
 

@@ -135,8 +135,8 @@ ts_ran = 0;
 assert_checktrue(ts_ran > 0);
 // well-formed options: max_outer, two outer iterations, far from the
 // optimum at tol 1e-3
-assert_checkequal(status, "outer-limit");
-assert_checkequal(info.outer, 2);
+assert_checkequal(status, "iteration-limit");
+assert_checkequal(info.iterations, 2);
 assert_checkequal(size(hist, 1), 2);
 // well-formed options: c0 and growth
 assert_checktrue(hist(1, 6) == 10 & (size(hist, 1) < 2 | hist(2, 6) == 20));

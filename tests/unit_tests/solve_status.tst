@@ -73,14 +73,14 @@ for i = 1:length(cases)
     assert_checkequal(status, "infeasible");
     // Three outer iterations that raise c without progress stop the
     // solve, long before the limit of 30.
-    assert_checktrue(info.outer <= 10);
-    assert_checkequal(size(hist, 1), info.outer);
+    assert_checktrue(info.iterations <= 10);
+    assert_checkequal(size(hist, 1), info.iterations);
     assert_checktrue(info.violation >= cs(6) * (1 - 1e-6));
     expected = msprintf("mvt_solve_sc: The bounds cannot be met: the largest violation stays at %.3g " + ..
         "while c grows to %.3g.", info.violation, hist($, 6));
     assert_checkequal(info.message, expected);
     assert_checktrue(and(ts_calls([1, 4]) == [1, 1]));
-    assert_checkequal(ts_calls(3), info.outer);
+    assert_checkequal(ts_calls(3), info.iterations);
     assert_checktrue(min(u) >= cs(4) & max(u) <= cs(5));
 end
 
@@ -88,9 +88,9 @@ end
 // message names the limit that was reached.
 // option, value, status, words of the message
 extreme = list( ..
-    list("c0", 1e-300, "outer-limit", "limit of 30 outer iterations"), ..
+    list("c0", 1e-300, "iteration-limit", "limit of 30 outer iterations"), ..
     list("tol", 1e-300, "precision-limit", "precision limit"), ..
-    list("max_inner", 1, "outer-limit", "stopped at the limit of 1 iterations (opts.max_inner)"));
+    list("max_inner", 1, "iteration-limit", "stopped at the limit of 1 iterations (opts.max_inner)"));
 for i = 1:length(extreme)
     e = extreme(i);
     opts = struct("method", "al", "quiet", %t);
@@ -105,7 +105,7 @@ end
 // far from the optimum) and one that converges well before it also
 // release the work storage once, after a single mvt_setf_sc.
 // max_outer, status, message
-limits = list(list(2, "outer-limit", "Stopped at the limit of 2 outer iterations"), ..
+limits = list(list(2, "iteration-limit", "Stopped at the limit of 2 outer iterations"), ..
     list(30, "converged", "Converged in "));
 for i = 1:length(limits)
     limit = limits(i)(1);
@@ -114,15 +114,15 @@ for i = 1:length(limits)
         struct("method", "al", "quiet", %t, "functions", counted, "max_outer", limit));
     assert_checkequal(status, limits(i)(2));
     assert_checktrue(strindex(info.message, limits(i)(3)) <> []);
-    if status == "outer-limit" then
-        assert_checkequal(info.outer, limit);
+    if status == "iteration-limit" then
+        assert_checkequal(info.iterations, limit);
     else
-        assert_checktrue(info.outer < limit);
+        assert_checktrue(info.iterations < limit);
     end
-    assert_checkequal(size(hist, 1), info.outer);
+    assert_checkequal(size(hist, 1), info.iterations);
     assert_checktrue(and(ts_calls([1, 4]) == [1, 1]));
     // optim's evaluations, the objective of every outer iteration
-    assert_checkequal(ts_calls(2), info.evaluations + info.outer);
+    assert_checkequal(ts_calls(2), info.evaluations + info.iterations);
 end
 
 // A model function that fails: status "failed" with its message, no
@@ -188,7 +188,7 @@ function [printed, rel, abs_tol, header] = ts_log_columns(method, hist)
         abs_tol = [0, 0, 0, 0, 0.06, 0];
         header = "objective";
     else
-        printed = hist(:, [1, 2, 4, 5, 9, 6]);
+        printed = hist(:, [1, 2, 3, 5, 9, 6]);
         rel = [0, 1e-9, 1e-3, 1e-3, 1e-2, 1e-2];
         abs_tol = zeros(1, 6);
         header = "violation";
@@ -256,7 +256,7 @@ function [row, expected] = ts_it_row(it, hist, k)
         row = [it.iteration, it.objective, it.violation, it.dual, it.mu, it.step];
         expected = hist(k, 1:6);
     else
-        row = [it.iteration, it.objective, it.cost, it.violation, it.shift, it.c, it.inner_iterations, ..
+        row = [it.iteration, it.objective, it.violation, it.cost, it.shift, it.c, it.inner_iterations, ..
             it.evaluations, it.gap];
         expected = [hist(k, 1:7), sum(hist(1:k, 8)), hist(k, 9)];
     end
@@ -296,7 +296,7 @@ watched = list( ..
     list("to the end", ts_watch, %inf, struct(), "converged", [], [], both), ..
     list("to the end, differences", ts_watch, %inf, struct("hessian", "differences"), "converged", [], [], "ipm"), ..
     list("to the limit", ts_watch, %inf, struct("max_iter", 3), "iteration-limit", [], 3, "ipm"), ..
-    list("to the limit", ts_watch, %inf, struct("max_outer", 2), "outer-limit", [], 2, "al"), ..
+    list("to the limit", ts_watch, %inf, struct("max_outer", 2), "iteration-limit", [], 2, "al"), ..
     list("to the limit, differences", ts_watch, %inf, struct("hessian", "differences", "max_iter", 3), ..
         "iteration-limit", [], 3, "ipm"), ..
     list("stopping at 2", ts_watch, 2, struct(), "stopped", stop_message, 2, both), ..
@@ -336,11 +336,9 @@ for r = 1:length(runs)
     [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, o);
     assert_checkequal(what + status, what + c(5));
     assert_checkequal(size(u), [1, T]);
+    n = info.iterations;
     if method == "al" then
-        n = info.outer;
         assert_checkequal(ts_calls([1, 4]), [1, 1]);
-    else
-        n = info.iterations;
     end
     assert_checkequal(what + string(size(hist, 1)), what + string(n));
     if c(7) <> [] then
