@@ -9,8 +9,8 @@
 # Every file of macros/ holds one public function, named as the file, with
 # its own local functions; the files of macros/private/ hold helpers shared
 # by the public functions.  Each public file is written into the tree with
-# the private files appended, so that genlib makes only the public
-# functions visible and every helper a local function of each.
+# the private files it uses appended (see below), so that genlib makes only
+# the public functions visible and every helper a local function of each.
 foreach(var SOURCE TREE HOST LIBRARY SCILAB_VERSION)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "assemble.cmake: ${var} is not set")
@@ -88,15 +88,21 @@ if(PATCHELF)
   endforeach()
 endif()
 
+# The private files mvt_solve_*.sci (the methods and options of
+# mvt_solve_sc) are appended to the public mvt_solve_*.sci only; the
+# others (mvt_internal.sci) to every public file.
 file(GLOB public ${SOURCE}/macros/*.sci)
 file(GLOB private ${SOURCE}/macros/private/*.sci)
-set(helpers "")
-foreach(file IN LISTS private)
-  file(READ ${file} text)
-  string(APPEND helpers "\n${text}")
-endforeach()
 foreach(file IN LISTS public)
   file(READ ${file} text)
   get_filename_component(name ${file} NAME)
-  file(WRITE ${TREE}/macros/${name} "${text}${helpers}")
+  foreach(helper IN LISTS private)
+    get_filename_component(helper_name ${helper} NAME)
+    if(helper_name MATCHES "^mvt_solve_" AND NOT name MATCHES "^mvt_solve_")
+      continue()
+    endif()
+    file(READ ${helper} helper_text)
+    string(APPEND text "\n${helper_text}")
+  endforeach()
+  file(WRITE ${TREE}/macros/${name} "${text}")
 endforeach()
