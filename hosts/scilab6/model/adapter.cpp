@@ -63,8 +63,7 @@ int ScilabModel::evaluate(mvt::ipm::Role role, const double *u, const double *x,
     const int ierr = call_routine(target.routine, host_role, controls_, states_, u, x, k, out,
                                   entries_.vector(host_role));
     if (ierr != 0) {
-      const std::string line =
-          routine_failure(solver_name, to_utf8(target.name).c_str(), ierr, k);
+      const std::string line = routine_failure(solver_name, to_utf8(target.name).c_str(), ierr, k);
       fault(index, k, "ierr", std::to_wstring(ierr), from_utf8(line.data(), line.size()));
     }
     return ierr;
@@ -80,8 +79,8 @@ const ModelTarget *ScilabModel::notice_unlinked() {
   return gone;
 }
 
-int ScilabModel::run_function(types::Callable *function, int role, const double *u,
-                              const double *x, int k, double *out) {
+int ScilabModel::run_function(types::Callable *function, int role, const double *u, const double *x,
+                              int k, double *out) {
   std::vector<types::InternalType *> arguments;
   if (u != nullptr) {
     arguments.push_back(column(u, controls_));

@@ -43,8 +43,7 @@ void forget_model_failure() {
 void publish_failure(const Failure &record) { failure = record; }
 
 void Failure::note_first(const std::wstring &function, int role_index, int at_step,
-                         const char *what, const std::wstring &details,
-                         const std::wstring &line) {
+                         const char *what, const std::wstring &details, const std::wstring &line) {
   if (present()) {
     return;
   }
