@@ -445,7 +445,7 @@ types::InternalType *fault_of(const Failure &fault, const mvt::ipm::Result &r) {
   };
   const bool reported = fault.present();
   const int role = reported ? fault.role : static_cast<int>(r.failure.role);
-  const int step = reported ? fault.step : r.failure.step;
+  const double step = reported ? fault.step : static_cast<double>(r.failure.step);
   std::string kind = reported ? fault.kind : (r.failure.not_a_number ? "nan" : "inf");
   field(L"role", new types::Double(role + 1));
   field(L"step", new types::Double(step));

@@ -72,7 +72,7 @@ void write_utf8(const wchar_t *text, char *to) {
 
 std::string to_utf8(const std::wstring &text) {
   std::string bytes(utf8_size(text.c_str()) + 1, '\0');
-  write_utf8(text.c_str(), &bytes[0]);
+  write_utf8(text.c_str(), bytes.data());
   bytes.pop_back();
   return bytes;
 }
