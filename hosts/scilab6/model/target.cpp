@@ -197,10 +197,13 @@ KeptName &kept_name(Role role, const char *name, std::size_t size) {
 }
 
 // The name of role kept, as kept_name does for a name that Scilab gave:
-// converted to the registry's bytes only when it changed.
+// converted to the registry's bytes only when it changed.  Compared by
+// memcmp, as the bytes are: glibc's wmemcmp, which std::wstring's == calls,
+// reads a short string's block 32 bytes at a time, which valgrind reports.
 KeptName &kept_name(Role role, const std::wstring &name) {
   KeptName &kept = resolution_cache.names[static_cast<int>(role)];
-  if (kept.name != name) {
+  if (kept.name.size() != name.size() ||
+      std::memcmp(kept.name.data(), name.data(), name.size() * sizeof(wchar_t)) != 0) {
     const std::string utf8 = to_utf8(name);
     return kept_name(role, utf8.data(), utf8.size());
   }
