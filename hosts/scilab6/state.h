@@ -42,9 +42,11 @@ extern Request *current;
 extern const char *registry_entries[];
 
 // The failure of the latest model function the host ran (model/failure.cpp).
-// Written by the model layer when a function or routine fails, forgotten
-// by the gateways at the start of each request and by the model service at
-// each call; read by mvt_failure_sc.
+// Written by the model layer when a function or routine fails and, when a
+// solve of mvt_ipm_sc ends, set to the solve's first failure (which the
+// model adapter keeps for the solve); forgotten by the gateways at the
+// start of each request and by the model service at each call; read by
+// mvt_failure_sc.
 extern Failure failure;
 
 // The parameters of each role's model function, given as

@@ -135,3 +135,41 @@ for i = 1:length(stalls)
     assert_checkequal(r.stall_stopped, c(5));
     assert_checktrue(strindex(r.stall_failure, c(6)) == 1 | c(6) == "");
 end
+
+// A model function that fails: r.failure names it, its role, step, kind
+// and detail, and mvt_failure_sc gives the same failure after the solve
+// (its message on one line), as it does after mvt_J_sc; a solve whose
+// model does not fail leaves no record.
+function y = ig_f_error(u, x, k)
+    if k == 3 then
+        error("ig: no dynamics at step 3");
+    end
+    y = bd_f(u, x, k);
+endfunction
+function y = ig_f_short(u, x, k)
+    y = bd_f(u, x, k);
+    if k == 3 then
+        y = y(1);
+    end
+endfunction
+// f, kind, detail, mvt_failure_sc's message
+failing = list( ..
+    list("ig_f_error", "error", "ig: no dynamics at step 3", "ig: no dynamics at step 3"), ..
+    list("ig_f_short", "size", "1 values: 2 expected", "It returned 1 values: 2 expected."));
+for i = 1:length(failing)
+    c = failing(i);
+    args = good;
+    args(1)(4) = c(1);
+    r = ig_call(args);
+    assert_checkequal(r.status, "failed");
+    assert_checkequal([r.failure.role, r.failure.step], [4, 3]);
+    assert_checkequal([r.failure.kind, r.failure.detail], [c(2), c(3)]);
+    [message, name, step] = mvt_failure_sc();
+    assert_checkequal([message, name], [c(4), c(1)]);
+    assert_checkequal(step, 3);
+end
+r = ig_call(good);
+assert_checkequal(r.failure, []);
+[message, name, step] = mvt_failure_sc();
+assert_checkequal([message, name], ["", ""]);
+assert_checktrue(isnan(step));

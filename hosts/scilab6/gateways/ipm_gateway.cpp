@@ -54,6 +54,7 @@
 #include "gateways/ipm_settings.h"
 #include "interior_point.h"
 #include "list.hxx"
+#include "model/adapter.h"
 #include "model/call.h"
 #include "model/failure.h"
 #include "model/parameters.h"
@@ -97,15 +98,6 @@ types::Double *matrix_of(const std::vector<double> &values, int rows, int cols) 
   return column(values.data(), rows, cols);
 }
 
-// An error's message as a sentence of the caller's: without the line
-// ends that Scierror's messages carry.
-std::wstring without_line_end(std::wstring message) {
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
-    message.pop_back();
-  }
-  return message;
-}
-
 // A value that opts.output returned instead of %t or %f, in the words of
 // typeof: "a constant", "a string", "a 1-by-2 boolean matrix".
 std::wstring described(types::InternalType *value) {
@@ -115,21 +107,6 @@ std::wstring described(types::InternalType *value) {
            L" boolean matrix";
   }
   return L"a " + value->getTypeStr();
-}
-
-// Whether value is one of values (a function may return its argument).
-bool contains(const std::vector<types::InternalType *> &values, const types::InternalType *value) {
-  return std::find(values.begin(), values.end(), value) != values.end();
-}
-
-// Releases what a function returned, but not its own arguments handed back.
-void release_results(const std::vector<types::InternalType *> &results,
-                     const std::vector<types::InternalType *> &arguments) {
-  for (types::InternalType *result : results) {
-    if (result != nullptr && !contains(arguments, result)) {
-      result->killMe();
-    }
-  }
 }
 
 // What a callback's first result says: %t (stop), %f (go on), or neither
@@ -146,166 +123,6 @@ Verdict verdict_of(const std::vector<types::InternalType *> &results) {
   }
   return first->getAs<types::Bool>()->get(0) != 0 ? Verdict::stop : Verdict::go_on;
 }
-
-// What went wrong in a model call, for the caller's report.
-struct ModelFault {
-  bool present = false;
-  std::wstring name;
-  int role = 0;
-  int step = 0;
-  std::string kind;
-  std::wstring detail;
-};
-
-// The eight resolved names, held for the solve.
-class Targets {
- public:
-  // Resolved as a request resolves its names, kept for the solve.
-  explicit Targets(const std::vector<std::wstring> &names) {
-    for (int i = 0; i < role_count; ++i) {
-      const std::wstring &name = names[static_cast<std::size_t>(i)];
-      std::vector<char> narrow(utf8_size(name.c_str()) + 1);
-      write_utf8(name.c_str(), narrow.data());
-      found_[i] = &resolved_.of(static_cast<Role>(i), narrow.data(), narrow.size() - 1);
-    }
-  }
-  const ModelTarget &operator[](int role) const { return *found_[role]; }
-  // A routine held that its name no longer stands for (see
-  // ModelTargets::unlinked_routine), or null.
-  const ModelTarget *unlinked_routine() const { return resolved_.unlinked_routine(); }
-  int missing() const {
-    for (int i = 0; i < role_count; ++i) {
-      if (found_[i]->function == nullptr && found_[i]->routine == nullptr) {
-        return i;
-      }
-    }
-    return -1;
-  }
-
- private:
-  ModelTargets resolved_;
-  const ModelTarget *found_[role_count] = {};
-};
-
-// The user's model as the solver calls it: a Scilab function on fresh
-// arguments (u, x, k), or a linked routine on copies, in one role.
-class ScilabModel final : public mvt::ipm::TrajectoryModel {
- public:
-  ScilabModel(const Targets &targets, const std::vector<std::wstring> &names,
-              const std::vector<Parameters> &parameters, int states, int controls)
-      : targets_(targets),
-        names_(names),
-        parameters_(parameters),
-        states_(states),
-        controls_(controls) {
-    for (int i = 0; i < role_count; ++i) {
-      const Parameters &given = parameters_[static_cast<std::size_t>(i)];
-      with_vector_[i] = !given.empty() && parameter_vector(given, &vectors_[i]);
-    }
-  }
-
-  int evaluate(mvt::ipm::Role role, const double *u, const double *x, int k, double *out) override {
-    const int index = static_cast<int>(role);
-    if (stopped_) {
-      return unlinked_code;  // a routine may be gone: nothing is called any more
-    }
-    const ModelTarget &target = targets_[index];
-    if (target.routine != nullptr) {
-      const int ierr = call_routine(target.routine, static_cast<Role>(index), controls_, states_, u,
-                                    x, k, out, with_vector_[index] ? &vectors_[index] : nullptr);
-      if (ierr != 0) {
-        fault(index, k, FailureKind::ierr, std::to_wstring(ierr));
-      }
-      return ierr;
-    }
-    return run_function(target.function, index, u, x, k, out);
-  }
-
-  const ModelFault &fault() const { return fault_; }
-
-  // A routine held that its name no longer stands for, or null; when there
-  // is one, every call stops from now on, before it could be called again.
-  const ModelTarget *notice_unlinked() {
-    const ModelTarget *gone = targets_.unlinked_routine();
-    if (gone != nullptr) {
-      stopped_ = true;
-    }
-    return gone;
-  }
-  // A model function unlinked a routine: whatever the solver made of its
-  // failed calls, the solve failed there.
-  bool unlinked_by_model() const {
-    return fault_.present && fault_.kind == failure_kind_name(FailureKind::unlinked);
-  }
-
- private:
-  static constexpr int unlinked_code = 3;
-
-  int run_function(types::Callable *function, int role, const double *u, const double *x, int k,
-                   double *out) {
-    std::vector<types::InternalType *> arguments;
-    if (u != nullptr) {
-      arguments.push_back(column(u, controls_));
-    }
-    arguments.push_back(column(x, states_));
-    arguments.push_back(new types::Double(static_cast<double>(k)));
-    const std::size_t own = arguments.size();
-    const Parameters &parameters = parameters_[static_cast<std::size_t>(role)];
-    arguments.insert(arguments.end(), parameters.begin(), parameters.end());
-    std::vector<types::InternalType *> results;
-    CallFailure failure;
-    const bool ran = call_for_status(function, arguments, 1, results, failure);
-    int code = 0;
-    if (!ran) {
-      fault(role, k, FailureKind::error, without_line_end(failure.message));
-      code = 1;
-    } else {
-      code = take_result(role, k, results, out);
-    }
-    if (const ModelTarget *gone = notice_unlinked()) {
-      // Seen before any routine is called again.
-      fault(role, k, FailureKind::unlinked, gone->name);
-      code = unlinked_code;
-    }
-    release_results(results, arguments);
-    for (std::size_t i = 0; i < own; ++i) {  // the parameters are the caller's
-      arguments[i]->killMe();
-    }
-    return code;
-  }
-
-  // The first output, as many real values as the role writes.
-  int take_result(int role, int k, const std::vector<types::InternalType *> &results, double *out) {
-    const int wanted = mvt::ipm::result_size(static_cast<mvt::ipm::Role>(role), states_, controls_);
-    types::Double *first = results.empty() ? nullptr : real_matrix(results[0]);
-    if (first == nullptr || first->getSize() != wanted) {
-      const std::wstring got = first == nullptr ? std::wstring(L"no real matrix")
-                                                : std::to_wstring(first->getSize()) + L" values";
-      fault(role, k, FailureKind::size, got + L": " + std::to_wstring(wanted) + L" expected");
-      return 2;
-    }
-    std::copy(first->get(), first->get() + wanted, out);
-    return 0;
-  }
-
-  void fault(int role, int k, FailureKind kind, const std::wstring &detail) {
-    if (fault_.present) {
-      return;
-    }
-    fault_ = ModelFault{
-        true, names_[static_cast<std::size_t>(role)], role, k, failure_kind_name(kind), detail};
-  }
-
-  const Targets &targets_;
-  const std::vector<std::wstring> &names_;
-  const std::vector<Parameters> &parameters_;
-  ParameterVector vectors_[role_count];
-  bool with_vector_[role_count] = {};
-  int states_;
-  int controls_;
-  ModelFault fault_;
-  bool stopped_ = false;
-};
 
 // opts.output: the iteration as a struct; %t stops the solve, as does a
 // routine of the model that it unlinked (ulink), before it is called again.
@@ -418,8 +235,7 @@ class Log {
 };
 
 struct Inputs {
-  std::vector<std::wstring> names;
-  std::vector<Parameters> parameters;  // borrowed from names' entries
+  ScilabModel model;  // the names read, resolved once the problem is read
   mvt::ipm::Problem problem;
   IpmSettings settings;
 };
@@ -457,31 +273,35 @@ bool read_matrix(scilabVar *in, int position, int rows, int cols, std::vector<do
 }
 
 bool read_names(scilabVar *in, Inputs &inputs) {
-  types::InternalType *given = value(in[0]);
-  inputs.parameters.assign(role_count, Parameters());
-  if (given != nullptr && given->getType() == types::InternalType::ScilabList &&
-      given->getAs<types::List>()->getSize() == role_count) {
-    auto *entries = given->getAs<types::List>();
-    for (int i = 0; i < role_count; ++i) {
-      std::wstring name;
-      if (!split_entry(entries->get(i), &name, &inputs.parameters[static_cast<std::size_t>(i)])) {
-        Scierror(999, "%s: Wrong type for input argument #%d: names(%d): %s expected.\n", fname, 1,
-                 i + 1, entry_refusal);
-        return false;
-      }
-      inputs.names.push_back(name);
-    }
-    return true;
+  const ModelRefusal refusal = inputs.model.read(value(in[0]));
+  if (refusal.kind == ModelRefusal::entry) {
+    Scierror(999, "%s: Wrong type for input argument #%d: names(%d): %s expected.\n", fname, 1,
+             refusal.role + 1, entry_refusal);
+    return false;
   }
-  if (given == nullptr || !given->isString() ||
-      given->getAs<types::String>()->getSize() != role_count) {
+  if (refusal.kind != ModelRefusal::none) {
     const std::string what = std::to_string(role_count) + " names or a list of " +
                              std::to_string(role_count) + " entries";
     return refuse_type(1, what.c_str());
   }
-  types::String *strings = given->getAs<types::String>();
-  for (int i = 0; i < role_count; ++i) {
-    inputs.names.emplace_back(strings->get(i));
+  return true;
+}
+
+// The names resolved for the problem read; false, with the error raised,
+// when one stands for nothing or a routine's parameters are no vector.
+bool resolve_names(ScilabModel &model, const mvt::ipm::Problem &p) {
+  const ModelRefusal refusal = model.resolve(p.n, p.c);
+  if (refusal.kind == ModelRefusal::missing) {
+    Scierror(999,
+             "%s: Wrong value for input argument #%d: \"%ls\" is neither a Scilab function nor a "
+             "linked routine.\n",
+             fname, 1, model.name(refusal.role).c_str());
+    return false;
+  }
+  if (refusal.kind == ModelRefusal::routine_parameters) {
+    Scierror(999, "%s: Wrong value for input argument #%d: names(%d) (\"%ls\"): %s.\n", fname, 1,
+             refusal.role + 1, model.name(refusal.role).c_str(), routine_parameters_refusal);
+    return false;
   }
   return true;
 }
@@ -559,7 +379,7 @@ types::Double *history_of(const mvt::ipm::Result &r) {
   return hist;
 }
 
-types::InternalType *fault_of(const ModelFault &fault, const mvt::ipm::Result &r) {
+types::InternalType *fault_of(const Failure &fault, const mvt::ipm::Result &r) {
   if (!r.has_failure) {
     return types::Double::Empty();
   }
@@ -568,9 +388,9 @@ types::InternalType *fault_of(const ModelFault &fault, const mvt::ipm::Result &r
     s->addField(name);
     s->get(0)->set(name, field_value);
   };
-  const bool reported = fault.present;
+  const bool reported = fault.present();
   const int role = reported ? fault.role : static_cast<int>(r.failure.role);
-  const int step = reported ? fault.step : r.failure.step;
+  const double step = reported ? fault.step : static_cast<double>(r.failure.step);
   const std::string kind = reported ? fault.kind : not_a_number_kind(r.failure.not_a_number);
   field(L"role", new types::Double(role + 1));
   field(L"step", new types::Double(step));
@@ -598,7 +418,7 @@ types::InternalType *rejected_of(const mvt::ipm::Result &r) {
 }
 
 types::Struct *result_of(const mvt::ipm::Result &r, const mvt::ipm::Problem &p,
-                         const ModelFault &fault, const std::wstring &output_failure,
+                         const Failure &fault, const std::wstring &output_failure,
                          const std::wstring &stall_failure) {
   auto *s = new types::Struct(1, 1);
   const auto field = [s](const wchar_t *name, types::InternalType *field_value) {
@@ -653,26 +473,10 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
     return STATUS_ERROR;
   }
   forget_model_failure();
-  const Targets targets(inputs.names);
-  const int missing = targets.missing();
-  if (missing >= 0) {
-    Scierror(999,
-             "%s: Wrong value for input argument #%d: \"%ls\" is neither a Scilab function nor a "
-             "linked routine.\n",
-             fname, 1, inputs.names[static_cast<std::size_t>(missing)].c_str());
+  ScilabModel &model = inputs.model;
+  if (!resolve_names(model, inputs.problem)) {
     return STATUS_ERROR;
   }
-  for (int i = 0; i < role_count; ++i) {
-    const Parameters &given = inputs.parameters[static_cast<std::size_t>(i)];
-    ParameterVector vector;
-    if (targets[i].function == nullptr && !given.empty() && !parameter_vector(given, &vector)) {
-      Scierror(999, "%s: Wrong value for input argument #%d: names(%d) (\"%ls\"): %s.\n", fname, 1,
-               i + 1, inputs.names[static_cast<std::size_t>(i)].c_str(),
-               routine_parameters_refusal);
-      return STATUS_ERROR;
-    }
-  }
-  ScilabModel model(targets, inputs.names, inputs.parameters, inputs.problem.n, inputs.problem.c);
   Log log;
   mvt::ipm::Options &options = inputs.settings.options;
   if (inputs.settings.print_iterations) {
@@ -715,8 +519,9 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
     result.status = mvt::ipm::Status::failed;
     result.has_failure = true;
   }
+  publish_failure(model.failure());  // mvt_failure_sc's record: this solve's
   out[0] = reinterpret_cast<scilabVar>(
-      result_of(result, inputs.problem, model.fault(), output.failure(), stall.failure()));
+      result_of(result, inputs.problem, model.failure(), output.failure(), stall.failure()));
   return STATUS_OK;
 }
 

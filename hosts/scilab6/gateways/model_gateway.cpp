@@ -104,9 +104,7 @@ types::Double *real_input(scilabVar *in, int position) {
 // Raises the error of a user's function as its own (999 when it has no
 // number).
 void raise_failure(int number, const std::wstring &message) {
-  std::vector<char> narrow(utf8_size(message.c_str()) + 1);
-  write_utf8(message.c_str(), narrow.data());
-  Scierror(number > 0 ? number : 999, "%s", narrow.data());
+  Scierror(number > 0 ? number : 999, "%s", to_utf8(message).c_str());
 }
 
 // Runs function on its arguments as a request runs a model function: with
@@ -208,9 +206,8 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
   }
   const LinkedRoutine routine = target.routine;
   release_target(target);
-  std::vector<char> narrow(utf8_size(wide_name) + 1);  // for the messages
-  write_utf8(wide_name, narrow.data());
-  const char *name = narrow.data();
+  const std::string narrow = to_utf8(wide_name);  // for the messages
+  const char *name = narrow.c_str();
   if (routine == nullptr) {
     Scierror(999,
              "%s: Wrong value for input argument #%d: \"%s\" is neither a Scilab function nor a "

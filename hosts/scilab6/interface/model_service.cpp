@@ -193,7 +193,7 @@ bool place_output(Request &request, int first, types::InternalType *value, const
 // Runs the routine of role on the variables of the request from position
 // first on, and places its output at first as a Scilab function's output
 // is placed.  A role given parameters runs the routine's second signature
-// on them, which must be one real vector.
+// on them, which must be one real vector (seen when they were recorded).
 bool run_routine(Request &request, int first, const char *name, const ModelTarget &target,
                  Role role, int inputs) {
   const bool with_control = mvt::takes_control(role);
@@ -209,9 +209,7 @@ bool run_routine(Request &request, int first, const char *name, const ModelTarge
   const int n_cmd = with_control ? control.rows * control.cols : 0;
   const int n_etat = state.rows * state.cols;
   const int k = static_cast<int>(*values(step));
-  const Parameters &given = model_parameters.of(role);
-  ParameterVector parameters;
-  if (!given.empty() && !parameter_vector(given, &parameters)) {
+  if (model_parameters.refused_for_routine(role)) {
     char line[200];
     std::snprintf(line, sizeof line, "%s: names(%d) (\"%s\"): %s.\n", request.fname,
                   static_cast<int>(role) + 1, name, routine_parameters_refusal);
@@ -234,7 +232,7 @@ bool run_routine(Request &request, int first, const char *name, const ModelTarge
   slot->cols = shape.cols;
   slot->data = data_position('d', slot->first);
   const int ierr = call_routine(target.routine, role, n_cmd, n_etat, u, x, k, values(*slot),
-                                given.empty() ? nullptr : &parameters);
+                                model_parameters.vector(role));
   if (ierr != 0) {
     const std::string line = routine_failure(request.fname, name, ierr, k);
     sciprint("%s", line.c_str());

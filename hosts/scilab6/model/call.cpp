@@ -81,6 +81,16 @@ HeldArguments::~HeldArguments() {
   }
 }
 
+void release_results(const std::vector<types::InternalType *> &results,
+                     const std::vector<types::InternalType *> &arguments) {
+  for (types::InternalType *result : results) {
+    if (result != nullptr &&
+        std::find(arguments.begin(), arguments.end(), result) == arguments.end()) {
+      result->killMe();
+    }
+  }
+}
+
 bool call_user_function(types::Callable *function, std::vector<types::InternalType *> &in,
                         int outputs, std::vector<types::InternalType *> &out) {
   if (!ConfigVariable::increaseRecursion()) {

@@ -36,6 +36,11 @@ class HeldArguments {
   std::vector<types::InternalType *> &values_;
 };
 
+// Releases what a function returned, but not its own arguments that it
+// handed back (a function may return its argument).
+void release_results(const std::vector<types::InternalType *> &results,
+                     const std::vector<types::InternalType *> &arguments);
+
 // Why a function run by call_catching failed: its error message and
 // number (0 when it has none).
 struct CallFailure {

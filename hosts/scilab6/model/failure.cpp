@@ -35,6 +35,31 @@ void forget_model_failure() {
   failure.message.clear();  // keeps the strings' storage: once per model call
   failure.name.clear();
   failure.step = std::numeric_limits<double>::quiet_NaN();
+  failure.role = -1;
+  failure.kind.clear();
+  failure.detail.clear();
+}
+
+void publish_failure(const Failure &record) { failure = record; }
+
+void Failure::note_first(const std::wstring &function, int role_index, int at_step,
+                         const char *what, const std::wstring &details, const std::wstring &line) {
+  if (present()) {
+    return;
+  }
+  name = function;
+  role = role_index;
+  step = at_step;
+  kind = what;
+  detail = details;
+  message = one_line(line);
+}
+
+std::wstring without_line_end(std::wstring message) {
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
+    message.pop_back();
+  }
+  return message;
 }
 
 void note_failure_message(const std::wstring &message) { failure.message = one_line(message); }
@@ -45,6 +70,8 @@ void note_failed_call(const std::wstring &name,
   if (failure.message.empty()) {
     failure.message = L"(no message)";
   }
+  failure.kind = "error";
+  failure.detail = failure.message;
   types::Double *step = arguments.empty() ? nullptr : real_matrix(arguments.back());
   if (step != nullptr && step->getSize() == 1) {
     failure.step = step->get(0);
@@ -55,6 +82,8 @@ void note_failed_routine(const std::wstring &name, int step, const std::string &
   failure.message = one_line(from_utf8(message.data(), message.size()));
   failure.name = name;
   failure.step = step;
+  failure.kind = "ierr";
+  failure.detail = failure.message;
 }
 
 }  // namespace mvt_scilab6

@@ -1,7 +1,9 @@
 // What the host keeps of a model function that failed: its own error
-// message, its name and the step it was run for.  mvt_J_sc and mvt_T_sc
-// then report only the library's internal error; mvt_failure_sc gives this
-// record to the Scilab functions that want to say why.
+// message, its name, the step it was run for and, for a solve, its role,
+// the kind of the failure and its detail.  mvt_J_sc and mvt_T_sc then
+// report only the library's internal error, mvt_ipm_sc hands the record of
+// its solve back in its result; mvt_failure_sc gives the latest record to
+// the Scilab functions that want to say why.
 #ifndef MIRVAST_SCILAB6_MODEL_FAILURE_H
 #define MIRVAST_SCILAB6_MODEL_FAILURE_H
 
@@ -19,6 +21,19 @@ struct Failure {
   std::wstring message;  // on one line; "" when no model function failed
   std::wstring name;
   double step = std::numeric_limits<double>::quiet_NaN();  // NaN when unknown
+  int role = -1;                                           // the role's index; -1 when unknown
+  // "error" (the function's message), "ierr" (the routine's code), "size"
+  // (the values returned), "unlinked" (the routine that the function
+  // unlinked); "" when nothing failed.
+  std::string kind;
+  std::wstring detail;  // what the kind names, as mvt_ipm_sc's result gives it
+
+  bool present() const { return !kind.empty(); }
+
+  // Records the first failure of a solve, with the line that message
+  // says (on one line): nothing when one is recorded.
+  void note_first(const std::wstring &function, int role_index, int at_step, const char *what,
+                  const std::wstring &details, const std::wstring &line);
 };
 
 // The record (state.h: the failure).
@@ -26,6 +41,9 @@ const Failure &latest_failure();
 
 // Forgets the record: at the start of every request and model call.
 void forget_model_failure();
+
+// The record of a solve becomes the latest (mvt_ipm_sc, once it ends).
+void publish_failure(const Failure &record);
 
 // The message a failing model function gave.
 void note_failure_message(const std::wstring &message);
@@ -36,6 +54,10 @@ void note_failed_call(const std::wstring &name,
 
 // A linked routine that failed, with the host's line about it.
 void note_failed_routine(const std::wstring &name, int step, const std::string &message);
+
+// An error's message as a sentence: without the line ends that Scierror's
+// messages carry.
+std::wstring without_line_end(std::wstring message);
 
 }  // namespace mvt_scilab6
 

@@ -23,6 +23,7 @@ void ParameterRecord::replace(const Parameters (&parameters)[role_count]) {
   clear();
   for (int i = 0; i < role_count; ++i) {
     values_[i] = parameters[i];
+    with_vector_[i] = !values_[i].empty() && parameter_vector(values_[i], &vectors_[i]);
     released_[i] = false;
   }
 }
@@ -35,7 +36,51 @@ void ParameterRecord::clear() {
       value->killMe();
     }
     values_[i].clear();
+    with_vector_[i] = false;
   }
+}
+
+ModelEntries::~ModelEntries() { release(); }
+
+void ModelEntries::release() {
+  for (int i = 0; i < role_count; ++i) {
+    for (types::InternalType *value : values_[i]) {
+      value->DecreaseRef();
+      value->killMe();
+    }
+    values_[i].clear();
+    names_[i].clear();
+    with_vector_[i] = false;
+  }
+}
+
+int ModelEntries::read(types::InternalType *names) {
+  release();
+  if (names != nullptr && names->getType() == types::InternalType::ScilabList &&
+      names->getAs<types::List>()->getSize() == role_count) {
+    auto *entries = names->getAs<types::List>();
+    for (int i = 0; i < role_count; ++i) {
+      if (!split_entry(entries->get(i), &names_[i], &values_[i])) {
+        values_[i].clear();
+        release();
+        return i + 1;
+      }
+      for (types::InternalType *value : values_[i]) {
+        value->IncreaseRef();
+      }
+      with_vector_[i] = !values_[i].empty() && parameter_vector(values_[i], &vectors_[i]);
+    }
+    return -1;
+  }
+  if (names == nullptr || !names->isString() ||
+      names->getAs<types::String>()->getSize() != role_count) {
+    return 0;
+  }
+  types::String *strings = names->getAs<types::String>();
+  for (int i = 0; i < role_count; ++i) {
+    names_[i] = strings->get(i);
+  }
+  return -1;
 }
 
 bool parameter_vector(const Parameters &parameters, ParameterVector *vector) {

@@ -26,8 +26,17 @@ using mvt::role_count;
 
 using Parameters = std::vector<types::InternalType *>;
 
+// A routine's parameter vector: count values from values (copied before
+// the call, as its other inputs are).
+struct ParameterVector {
+  const double *values = nullptr;
+  int count = 0;
+};
+
 // The parameters of each role registered with mvt_setf_sc (state.h: the
-// model's parameters).  The values are held while recorded.
+// model's parameters).  The values are held while recorded, and whether
+// they are one real vector (what a routine takes) is seen once, when they
+// are recorded.
 class ParameterRecord {
  public:
   ParameterRecord() = default;
@@ -42,20 +51,60 @@ class ParameterRecord {
   // the next replace.
   void clear();
   const Parameters &of(Role role) const { return values_[static_cast<int>(role)]; }
+  // The vector a routine of role is given: null when role has no
+  // parameters or they are not one real vector (refused_for_routine).
+  const ParameterVector *vector(Role role) const {
+    const auto index = static_cast<int>(role);
+    return with_vector_[index] ? &vectors_[index] : nullptr;
+  }
+  bool refused_for_routine(Role role) const {
+    const auto index = static_cast<int>(role);
+    return !values_[index].empty() && !with_vector_[index];
+  }
   // Whether role's parameters were forgotten while its name stays
   // registered: its function cannot be run as registered.
   bool released(Role role) const { return released_[static_cast<int>(role)]; }
 
  private:
   Parameters values_[role_count];
+  ParameterVector vectors_[role_count];
+  bool with_vector_[role_count] = {};
   bool released_[role_count] = {};
 };
 
-// A routine's parameter vector: count values from values (copied before
-// the call, as its other inputs are).
-struct ParameterVector {
-  const double *values = nullptr;
-  int count = 0;
+// The model's eight entries as one call gives them (mvt_ipm_sc's names):
+// per role its name and its parameters, held while the entries live, and
+// the vector a routine of that role takes, seen once.
+class ModelEntries {
+ public:
+  ModelEntries() = default;
+  ModelEntries(const ModelEntries &) = delete;
+  ModelEntries &operator=(const ModelEntries &) = delete;
+  ~ModelEntries();
+
+  // Reads 8 strings or a list of 8 entries (split_entry): -1 when read,
+  // 0 when names is neither, or the number (from 1) of an entry that is
+  // neither a string nor a list whose first entry is one.
+  int read(types::InternalType *names);
+
+  const std::wstring &name(Role role) const { return names_[static_cast<int>(role)]; }
+  const Parameters &parameters(Role role) const { return values_[static_cast<int>(role)]; }
+  const ParameterVector *vector(Role role) const {
+    const auto index = static_cast<int>(role);
+    return with_vector_[index] ? &vectors_[index] : nullptr;
+  }
+  bool refused_for_routine(Role role) const {
+    const auto index = static_cast<int>(role);
+    return !values_[index].empty() && !with_vector_[index];
+  }
+
+ private:
+  void release();
+
+  std::wstring names_[role_count];
+  Parameters values_[role_count];
+  ParameterVector vectors_[role_count];
+  bool with_vector_[role_count] = {};
 };
 
 // The vector of parameters when they are one real vector (empty allowed);

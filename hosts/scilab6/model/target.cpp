@@ -196,6 +196,20 @@ KeptName &kept_name(Role role, const char *name, std::size_t size) {
   return kept;
 }
 
+// The name of role kept, as kept_name does for a name that Scilab gave:
+// converted to the registry's bytes only when it changed.  Compared by
+// memcmp, as the bytes are: glibc's wmemcmp, which std::wstring's == calls,
+// reads a short string's block 32 bytes at a time, which valgrind reports.
+KeptName &kept_name(Role role, const std::wstring &name) {
+  KeptName &kept = resolution_cache.names[static_cast<int>(role)];
+  if (kept.name.size() != name.size() ||
+      std::memcmp(kept.name.data(), name.data(), name.size() * sizeof(wchar_t)) != 0) {
+    const std::string utf8 = to_utf8(name);
+    return kept_name(role, utf8.data(), utf8.size());
+  }
+  return kept;
+}
+
 // What the name of kept stands for now.
 ModelTarget resolve_kept(KeptName &kept) {
   ModelTarget target;
@@ -262,7 +276,8 @@ ModelTargets::~ModelTargets() {
   }
 }
 
-const ModelTarget &ModelTargets::of(Role role, const char *name, std::size_t size) {
+template <typename Kept>
+const ModelTarget &ModelTargets::resolved(Role role, Kept kept) {
   const auto index = static_cast<int>(role);
   if (!resolved_[index]) {
     if (!libraries_checked_) {
@@ -271,10 +286,18 @@ const ModelTarget &ModelTargets::of(Role role, const char *name, std::size_t siz
       }
       libraries_checked_ = true;
     }
-    targets_[index] = resolve_kept(kept_name(role, name, size));
+    targets_[index] = resolve_kept(kept());
     resolved_[index] = true;
   }
   return targets_[index];
+}
+
+const ModelTarget &ModelTargets::of(Role role, const char *name, std::size_t size) {
+  return resolved(role, [=]() -> KeptName & { return kept_name(role, name, size); });
+}
+
+const ModelTarget &ModelTargets::of(Role role, const std::wstring &name) {
+  return resolved(role, [&]() -> KeptName & { return kept_name(role, name); });
 }
 
 const ModelTarget *ModelTargets::unlinked_routine() const {

@@ -56,8 +56,11 @@ class ModelTargets {
   ModelTargets &operator=(const ModelTargets &) = delete;
   ~ModelTargets();
 
-  // The target of role, whose function is named by size bytes of UTF-8.
+  // The target of role, whose function is named by size bytes of UTF-8
+  // (the library's registry).
   const ModelTarget &of(Role role, const char *name, std::size_t size);
+  // The target of role, whose function is named so (a Scilab string).
+  const ModelTarget &of(Role role, const std::wstring &name);
 
   // A routine resolved so far that its name no longer stands for (ulink,
   // or link again, from a Scilab function run meanwhile): its address may
@@ -67,6 +70,9 @@ class ModelTargets {
   const ModelTarget *unlinked_routine() const;
 
  private:
+  template <typename Kept>
+  const ModelTarget &resolved(Role role, Kept kept);
+
   ModelTarget targets_[role_count];
   bool resolved_[role_count] = {};
   bool libraries_checked_ = false;

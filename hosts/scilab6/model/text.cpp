@@ -70,6 +70,13 @@ void write_utf8(const wchar_t *text, char *to) {
   *out = 0;
 }
 
+std::string to_utf8(const std::wstring &text) {
+  std::string bytes(utf8_size(text.c_str()) + 1, '\0');
+  write_utf8(text.c_str(), bytes.data());
+  bytes.pop_back();
+  return bytes;
+}
+
 std::wstring from_utf8(const char *bytes, std::size_t size) {
   const auto *in = reinterpret_cast<const unsigned char *>(bytes);
   std::wstring text;

@@ -15,6 +15,9 @@ std::size_t utf8_size(const wchar_t *text);
 // least utf8_size(text) + 1 bytes.
 void write_utf8(const wchar_t *text, char *to);
 
+// The UTF-8 encoding of text.
+std::string to_utf8(const std::wstring &text);
+
 // Decodes size bytes of UTF-8; a malformed byte stands for itself.
 std::wstring from_utf8(const char *bytes, std::size_t size);
 
