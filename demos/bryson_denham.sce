@@ -51,12 +51,12 @@ try
     mprintf("\nThe augmented Lagrangian (opts.method = ""al""; iters: outer iterations):\n");
     opts_al = opts;
     opts_al.method = "al";
-    [T_list, rows, solutions] = bd_solve_table(l, opts_al, bd_names());
+    [T_list, rows, solutions] = bd_solve_table(l, opts_al, "scilab");
     bd_print_table(rows);
     mprintf("\nThe interior point (opts.method = ""ipm"", the default; evals: passes of the model''s values):\n");
     opts_ipm = opts;
     opts_ipm.method = "ipm";
-    [T_list, rows_ipm] = bd_solve_table(l, opts_ipm, bd_names());
+    [T_list, rows_ipm] = bd_solve_table(l, opts_ipm, "scilab");
     bd_print_table(rows_ipm);
     if or(abs(rows_ipm(:, 2) - rows(:, 2)) > 1e-6 * abs(rows(:, 2))) then
         bd_demo_fail("the two methods give different costs.");
@@ -66,7 +66,7 @@ try
         // The Scilab model's memory (routines get 20 by default): the same steps.
         opts_c = opts_al;
         opts_c.memory = 100;
-        [T_list, rows_c] = bd_solve_table(l, opts_c, bd_c_names());
+        [T_list, rows_c] = bd_solve_table(l, opts_c, "c");
         mprintf("\nThe model as C routines (bryson_denham_model.c), augmented Lagrangian:\n");
         mprintf("%5s %13s %12s %11s %6s %6s %8s %15s\n", "T", "cost", "gap", "violation", "iters", "evals", ..
             "time (s)", "Scilab model (s)");
@@ -93,7 +93,7 @@ try
             for update = ["step", "none", "shared"]
                 opts_al.update = update;
                 tic();
-                [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts_al);
+                [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, opts_al);
                 mprintf("%5d %-7s %6d %6d %12.3e %10.0e %8.2f  %s\n", T, update, info.iterations, info.evaluations, ..
                     (J - bd_exact_cost(l)), hist($, 6), toc(), status);
             end

@@ -4,35 +4,45 @@
 // Discretised with T explicit Euler steps of length h = 1/T on the state
 // (position, velocity):
 //   x_{k+1} = x_k + h v_k,  v_{k+1} = v_k + h u_k,  L = h u^2 / 2,  phi = 0.
-// The eight model functions read h from the global bd_h.
+// The functions that depend on h take it as their last argument, which
+// bd_names(T) hands over: list("bd_L", 1/T), ...  Called without it (the
+// names alone, bd_names()), they read the step of the last bd_problem
+// from the global bd_h, as scripts written before bd_names(T) expect: two
+// problems of different T then share one step, the later one's.
 
-function y = bd_L(u, x, k)
+// The step of the last bd_problem, for the functions called without h.
+function h = bd_last_step()
     global bd_h
-    y = bd_h * u(1)^2 / 2;
+    h = bd_h;
 endfunction
 
-function y = bd_L_cmd(u, x, k)
-    global bd_h
-    y = bd_h * u(1);
+function y = bd_L(u, x, k, h)
+    if argn(2) < 4 then h = bd_last_step(); end
+    y = h * u(1)^2 / 2;
+endfunction
+
+function y = bd_L_cmd(u, x, k, h)
+    if argn(2) < 4 then h = bd_last_step(); end
+    y = h * u(1);
 endfunction
 
 function y = bd_L_etat(u, x, k)
     y = [0; 0];
 endfunction
 
-function y = bd_f(u, x, k)
-    global bd_h
-    y = [x(1) + bd_h * x(2); x(2) + bd_h * u(1)];
+function y = bd_f(u, x, k, h)
+    if argn(2) < 4 then h = bd_last_step(); end
+    y = [x(1) + h * x(2); x(2) + h * u(1)];
 endfunction
 
-function y = bd_f_cmd(u, x, k)
-    global bd_h
-    y = [0; bd_h];
+function y = bd_f_cmd(u, x, k, h)
+    if argn(2) < 4 then h = bd_last_step(); end
+    y = [0; h];
 endfunction
 
-function y = bd_f_etat(u, x, k)
-    global bd_h
-    y = [1, bd_h; 0, 1];
+function y = bd_f_etat(u, x, k, h)
+    if argn(2) < 4 then h = bd_last_step(); end
+    y = [1, h; 0, 1];
 endfunction
 
 function y = bd_phi(x, k)
@@ -43,14 +53,30 @@ function y = bd_phi_etat(x, k)
     y = [0; 0];
 endfunction
 
-// Names in the order of mvt_setf_sc.
-function names = bd_names()
-    names = ["bd_L", "bd_L_cmd", "bd_L_etat", "bd_f", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"];
+// The model for T steps, in the order of mvt_setf_sc: a list whose
+// entries give h = 1/T to the functions that need it, for mvt_solve_sc
+// and mvt_check_sc.  Without T, the eight names alone, which read the step
+// of the last bd_problem.
+function names = bd_names(T)
+    plain = ["bd_L", "bd_L_cmd", "bd_L_etat", "bd_f", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"];
+    if argn(2) == 0 then
+        names = plain;
+        return
+    end
+    names = list();
+    for i = 1:8
+        if or(i == [3, 7, 8]) then
+            names(i) = plain(i);        // L_x, phi and phi_x: no h
+        else
+            names(i) = list(plain(i), 1 / T);
+        end
+    end
 endfunction
 
 // Data of the problem with T steps and bound l: the path bound x <= l at
 // steps 0..T-1, the end conditions as equal bounds at step T, no bounds
-// elsewhere; a zero first control sequence.  Sets bd_h.
+// elsewhere; a zero first control sequence.  Sets bd_h, the step that
+// bd_names() without T reads.
 function [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l)
     global bd_h
     bd_h = 1 / T;
@@ -122,18 +148,22 @@ endfunction
 // The demo's table.
 
 // Solves the problem for T = 50, 100 and 200 with mvt_solve_sc and the
-// model names (bd_names() or bd_c_names()): one row each of T, the cost
-// found, its gap to the exact optimum 4/(9l), the largest scaled violation,
-// the outer iterations, the evaluations and the time, and list(T, u, x) in
-// solutions.  A solve that does not converge raises an error.
-function [T_list, rows, solutions] = bd_solve_table(l, opts, names)
+// model ("scilab": bd_names(T); "c": bd_c_names(), linked by bd_c_link):
+// one row each of T, the cost found, its gap to the exact optimum 4/(9l),
+// the largest scaled violation, the outer iterations, the evaluations and
+// the time, and list(T, u, x) in solutions.  A solve that does not
+// converge raises an error.
+function [T_list, rows, solutions] = bd_solve_table(l, opts, model)
     T_list = [50, 100, 200];
     rows = zeros(0, 7);
     solutions = list();
     for T = T_list
         [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
-        if names(1) == bd_c_names()(1) then
+        if model == "c" then
+            names = bd_c_names();
             bd_c_steps(T);
+        else
+            names = bd_names(T);
         end
         tic();
         [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts);

@@ -2,8 +2,9 @@
 
 function subdemolist = mirvast_demo_gateway()
     demopath = get_absolute_file_path("mirvast.dem.gateway.sce");
-    subdemolist = ["Bryson-Denham: a path constraint solved by mvt_solve_sc", "bryson_denham.dem.sce"
-                   "A pendulum brought to a quarter turn by optim", "pendulum.dem.sce"];
+    // Short titles: demo_gui's list is 250 pixels wide.
+    subdemolist = ["Bryson-Denham (state bound)", "bryson_denham.dem.sce"
+                   "Pendulum (speed bound)", "pendulum.dem.sce"];
     subdemolist(:, 2) = demopath + subdemolist(:, 2);
 endfunction
 

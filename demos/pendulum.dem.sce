@@ -1,49 +1,95 @@
-// The pendulum, as demo_gui runs it: the toolbox is loaded; example.sce
-// (beside this file) brings the pendulum from rest to a quarter turn with
-// optim, its speed kept below 0.8 rad/s, and the solution is drawn in a
-// Scilab figure.  The example runs inside a function: its model and its
-// variables go when the demo ends.
+// The pendulum, as demo_gui runs it: the toolbox is loaded.  A pendulum
+// is brought from rest to a quarter turn in T = 40 steps of 0.1 s with the
+// least control effort, its speed kept below 0.8 rad/s: mvt_solve_sc
+// solves it, and the solution is drawn in a Scilab figure.  Everything
+// runs inside a function: its model and its variables go when the demo
+// ends.  (example.sce, beside this file, is the same pendulum through
+// mvt_J_sc and optim with a fixed penalty, whose optimum crosses the
+// bound a little.)
 
 function pend_demo_gui()
-    exec(get_absolute_file_path("pendulum.dem.sce") + "example.sce", -1);
-    t = 0.1 * (0:T);
+    // The model: state x = [angle; speed], control u = torque, step k.
+    function y = pend_f(u, x, k)
+        y = [x(1) + 0.1 * x(2); x(2) + 0.1 * (u(1) - sin(x(1)))];
+    endfunction
+    function J = pend_f_x(u, x, k)   // one row per component of f
+        J = [1, 0.1; -0.1 * cos(x(1)), 1];
+    endfunction
+    function J = pend_f_u(u, x, k)
+        J = [0; 0.1];
+    endfunction
+    function y = pend_L(u, x, k)
+        y = 0.05 * u(1)^2;
+    endfunction
+    function g = pend_L_u(u, x, k)
+        g = 0.1 * u(1);
+    endfunction
+    function g = pend_L_x(u, x, k)
+        g = [0; 0];
+    endfunction
+    function y = pend_phi(x, k)
+        y = 10 * ((x(1) - %pi / 2)^2 + x(2)^2);
+    endfunction
+    function g = pend_phi_x(x, k)
+        g = 20 * [x(1) - %pi / 2; x(2)];
+    endfunction
+    names = ["pend_L", "pend_L_u", "pend_L_x", "pend_f", "pend_f_u", "pend_f_x", "pend_phi", "pend_phi_x"];
+
+    // The problem: the speed at most 0.8 rad/s at every step, the angle
+    // free (bounds of +-10 that never bind).
+    T = 40;
+    x0 = [0; 0];
+    lo = [-10; -10] * ones(1, T + 1);
+    hi = [10; 0.8] * ones(1, T + 1);
+    alpha = [1; 1];
+    [u, x, J, status, hist, info] = mvt_solve_sc(names, x0, lo, hi, alpha, zeros(1, T), struct("quiet", %t));
+    mprintf("Pendulum, T = %d: %s (opts.method = ""%s""), cost %.6f\n", T, status, info.method, J);
+    mprintf("final state [%.4f; %.4f], top speed %.6f (bound %g)\n", x(1, $), x(2, $), max(x(2, :)), hi(2, 1));
+
     figure_handle = scf(100002);
     clf(figure_handle, "reset");
     figure_handle.figure_name = "mirvast: pendulum";
+    // The angle across the top, speed and torque below: the range of
+    // each panel's y axis leaves the bound and the target off its frame,
+    // and each legend lies where the curves leave room (the upper left
+    // corner of its box, in fractions of the panel from its upper left).
+    t = 0.1 * (0:T);
     panels = list(..
-        list("angle", "angle (rad)", etat_opt(1, :), %pi / 2, "target pi/2", "in_lower_right"), ..
-        list("speed and its bound", "speed (rad/s)", etat_opt(2, :), hi(2, 1), "bound 0.8", [0.45, 0.72]), ..
-        list("control", "torque", v_opt', [], "", [0.45, 0.72]));
+        list([2, 1, 1], "angle", "angle (rad)", x(1, :), %pi / 2, "target pi/2", [-0.2, 1.8], [0.6, 0.64]), ..
+        list([2, 2, 3], "speed and its bound", "speed (rad/s)", x(2, :), hi(2, 1), "bound 0.8", [-0.2, 1], [0.16, 0.15]), ..
+        list([2, 2, 4], "control", "torque", u, [], "", [-0.4, 1], [0.30, 0.62]));
+    label = msprintf("mvt_solve_sc (""%s"")", info.method);
     for panel = 1:3
         p = panels(panel);
-        subplot(1, 3, panel);
+        subplot(p(1)(1), p(1)(2), p(1)(3));
         if panel == 3 then
-            plot(t(1:T) + 0.05, p(3), "o");   // u_k acts on [t_k, t_k+1): drawn at its middle
+            plot(t(1:T) + 0.05, p(4), "o");   // u_k acts on [t_k, t_k+1): drawn at its middle
         else
-            plot(t, p(3), "-");
+            plot(t, p(4), "-");
         end
         curves = gce().children(1);
         curves.foreground = addcolor([0.84, 0.15, 0.16]);
         curves.mark_foreground = curves.foreground;
-        labels = "optimal, T = 40";
-        if p(4) <> [] then
-            plot([0, t($)], [p(4), p(4)], "--");
+        labels = label;
+        if p(5) <> [] then
+            plot([0, t($)], [p(5), p(5)], "--");
             curves = [curves; gce().children(1)];
-            labels = [labels; p(5)];
+            labels = [labels; p(6)];
         end
-        title(p(1));
+        axes = gca();
+        axes.data_bounds(:, 2) = p(7)';
+        title(p(2));
         xlabel("t (s)");
-        ylabel(p(2));
+        ylabel(p(3));
         key = legend(curves, labels);
-        if type(p(6)) == 10 then
-            key.legend_location = p(6);
-        else
-            // The upper left corner of the box, in fractions of the panel.
-            key.legend_location = "by_coordinates";
-            key.position = p(6);
-        end
+        key.legend_location = "by_coordinates";
+        key.position = p(8);
     end
+    // Scilab's menu that opens this file, added once the panels are
+    // drawn (before them, subplot would leave the default axes beside them).
+    demo_viewCode(pend_demo_file);
 endfunction
 
+pend_demo_file = get_absolute_file_path("pendulum.dem.sce") + "pendulum.dem.sce";
 pend_demo_gui();
-clear pend_demo_gui;
+clear pend_demo_gui pend_demo_file;

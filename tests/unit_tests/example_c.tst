@@ -3,6 +3,12 @@
 //
 // The example with the model in C (demos/bryson_denham_c.sce, building
 // demos/bryson_denham_model.c) runs as written and solves the problem.
+// Builds C code with ilib_for_link: without a compiler the test is
+// skipped, as Scilab's own tests that build code are.
+if ~haveacompiler() then
+    mprintf("skipped: no C compiler (haveacompiler() is %%f)\n");
+    return
+end
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 demos = fullpath(string(mirvastlib)(1) + "/../demos") + filesep();
 exec(demos + "bryson_denham_c.sce", -1);

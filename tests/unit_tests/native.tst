@@ -7,6 +7,12 @@
 // its inputs, is unlinked, or is hidden by a Scilab function of its name;
 // mvt_check_sc on routines; mvt_model_sc's own errors; the role table of
 // the macros against the host's.
+// Builds C code with ilib_for_link: without a compiler the test is
+// skipped, as Scilab's own tests that build code are.
+if ~haveacompiler() then
+    mprintf("skipped: no C compiler (haveacompiler() is %%f)\n");
+    return
+end
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 tm_link_model(tmc_routines, "tm_model.c", "c", "tmc");
 T = 20;

@@ -4,6 +4,12 @@
 // Model functions as Fortran subroutines linked into Scilab (tm_model.f90,
 // built here with ilib_for_link): the same results as the Scilab model; a
 // subroutine that sets ierr; the names a subroutine goes by.
+// Builds Fortran code with ilib_for_link: without a compiler the test is
+// skipped, as Scilab's own tests that build code are.
+if ~haveacompiler() then
+    mprintf("skipped: no Fortran compiler (haveacompiler() is %%f)\n");
+    return
+end
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 tm_link_model(tmf_routines, "tm_model.f90", "f", "tmf");
 [FI_s, grd_s, etat_s] = tm_check_routines(tmf_names, "tmf_f_ierr");

@@ -9,6 +9,12 @@
 // and mvt_model_sc; parameters are forgotten at mvt_washup_sc and at the
 // next registration; malformed entries are refused before anything runs;
 // a function with parameters sees none of the variables of our functions.
+// Builds C code with ilib_for_link: without a compiler the test is
+// skipped, as Scilab's own tests that build code are.
+if ~haveacompiler() then
+    mprintf("skipped: no C compiler (haveacompiler() is %%f)\n");
+    return
+end
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 tpc_routines = ["tpc_L", "tpc_L_u", "tpc_L_x", "tpc_f", "tpc_f_u", "tpc_f_x", "tpc_phi", ..
                 "tpc_phi_x", "tpc_count"];

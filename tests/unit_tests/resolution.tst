@@ -7,6 +7,12 @@
 // turn for Scilab functions, linked routines and functions of libraries,
 // each adding its own offset to tm_f; every result is compared with that
 // of a reference function of that offset, run under a name of its own.
+// Builds C code with ilib_for_link: without a compiler the test is
+// skipped, as Scilab's own tests that build code are.
+if ~haveacompiler() then
+    mprintf("skipped: no C compiler (haveacompiler() is %%f)\n");
+    return
+end
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 T = 20;
 [u, x0, lo, hi, alpha, c, p] = tm_problem(T);

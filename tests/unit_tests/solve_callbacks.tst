@@ -11,6 +11,12 @@
 // "failed" before the routine is called again.  Also: a user's function
 // named mvt_* is the user's, and a failing model function that is none of
 // the model's is reported as such.
+// Builds C code with ilib_for_link: without a compiler the test is
+// skipped, as Scilab's own tests that build code are.
+if ~haveacompiler() then
+    mprintf("skipped: no C compiler (haveacompiler() is %%f)\n");
+    return
+end
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 
 // The model of tp_model.c (N = 2, C = 1, parameters [h, a, b, w]) as

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A .tst test that builds code skips itself where Scilab has no compiler:
+# test_run runs native.tst in a Scilab whose startup file makes
+# haveacompiler() return %f and ilib_for_link fail, as on a machine
+# without one; the test passes, having built nothing.
+#
+#   bash tests/toolbox/check_compiler_skip.sh <toolbox folder>
+set -euo pipefail
+tree=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+home=$(mktemp -d "${TMPDIR:-/tmp}/mvt-skip.XXXXXX")
+trap 'rm -rf "$home"' EXIT
+export MVT_SCILAB_HOME=$home
+# test_run starts each test's Scilab without -scihome: it reads the
+# startup file of the default SCIHOME of this home.
+scihome=$(HOME=$home LANG=C.UTF-8 scilab-cli -nb -nouserstartup -e 'mprintf("%s\n", SCIHOME)' -quit | tail -n 1)
+case $scihome in "$home"/*) ;; *) echo "unexpected default SCIHOME: $scihome"; exit 1 ;; esac
+mkdir -p "$scihome"
+cat >"$scihome/.scilab" <<'SCILAB'
+funcprot(0);
+function r = haveacompiler()
+    r = %f;
+endfunction
+function varargout = ilib_for_link(varargin)
+    error("ilib_for_link: no compiler on this machine");
+endfunction
+SCILAB
+out=$(bash "$root/tools/run-scilab.sh" -e \
+  "r = test_run('$tree', 'native', ['show_error', 'show_diff']); exit(1 - bool2s(r));" 2>&1) || {
+  echo "$out"; echo "native.tst did not pass without a compiler"; exit 1; }
+echo "$out"
+grep -q "native\.*passed" <<<"$out" || { echo "native.tst was not reported passed"; exit 1; }
+echo "check_compiler_skip: native.tst skips without a compiler"
