@@ -157,10 +157,10 @@ function [e, row, col] = mvt_check_worst(A, D, agrees)
 endfunction
 
 // The model: names, the entries they came in (with their parameters) and
-// what each of the eight roles is.
+// what each role is, one column per role.
 function model = mvt_check_model(names, entries)
     model = struct();
-    model.names = matrix(names, 1, 8);
+    model.names = matrix(names, 1, -1);
     model.entries = entries;
     model.what = mvt_model_roles();
 endfunction
@@ -199,7 +199,8 @@ function r = mvt_check_compare(r, model, table, i, u, x, k, delta, tol)
     Q = table.cols(i);
     A = matrix(mvt_check_eval(model, table.position(i), u, x, k, R * Q), R, Q);
     m = table.base(i);
-    if m == 1 | m == 7 then
+    roles = mvt_role_table();
+    if roles.rows(m) == "1" then
         // Gradient of a scalar: one row of differences, a column here.
         [D, agrees] = mvt_check_differences(model, m, u, x, k, 1, table.wrt(i), delta, A', tol);
         D = D';
@@ -271,13 +272,20 @@ endfunction
 function mvt_check_find_failure(model, cmdt, x, library_message)
     [C, T] = size(cmdt);
     N = size(x, 1);
-    counts = [1, C, N, N, N * C, N * N, 1, N];
+    roles = mvt_role_table();
+    R = size(roles.name, "*");
+    counts = zeros(1, R);
+    for m = 1:R
+        [rows, cols] = mvt_role_shape(m, N, C);
+        counts(m) = rows * cols;
+    end
+    // The roles run on a control at every step, then the others at T.
     for k = 0:T-1
-        for m = 1:6
+        for m = find(roles.with_u)
             mvt_check_eval(model, m, cmdt(:, k + 1), x(:, k + 1), k, counts(m));
         end
     end
-    for m = 7:8
+    for m = find(~roles.with_u)
         mvt_check_eval(model, m, [], x(:, T + 1), T, counts(m));
     end
     error(msprintf("%s: mvt_J_sc failed: %s", "mvt_check_sc", library_message));
@@ -505,7 +513,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     end
     entries = names;
     [names, params] = mvt_model_entries(fname, entries);
-    for m = 1:8
+    for m = 1:size(names, "*")
         // A Scilab function or a linked routine, as mvt_J_sc finds it.
         if mvt_model_sc(names(m)) == "" then
             error(msprintf("%s: Wrong value for input argument #%d: ""%s"" is neither a defined function nor a linked routine.", ..

@@ -83,6 +83,11 @@ function roles = mvt_role_table()
     roles = mvt_model_sc([], "roles");
 endfunction
 
+// How many roles the host's table has: the model's function count.
+function n = mvt_role_count()
+    n = size(mvt_role_table().name, "*");
+endfunction
+
 // The interior point's status names, as the host names them: "converged",
 // "iteration-limit", "precision-limit", "infeasible", "unbounded",
 // "failed", "stopped" and "running" (an iteration's, not a solve's).
@@ -192,11 +197,16 @@ function v = mvt_model_run(names, m, u, x, k)
     end
 endfunction
 
-// Registers the eight model functions with setf: names is 8 strings or the
-// list of mvt_model_entries (mvt_setf_sc records the parameters of its
-// list entries until the next registration or mvt_washup_sc).
+// Registers the model functions with setf, one input per role: names is a
+// string per role or the list of mvt_model_entries (mvt_setf_sc records
+// the parameters of its list entries until the next registration or
+// mvt_washup_sc).
 function mvt_register(setf, names)
-    setf(names(1), names(2), names(3), names(4), names(5), names(6), names(7), names(8));
+    inputs = list();
+    for m = 1:mvt_role_count()
+        inputs(m) = names(m);
+    end
+    setf(inputs(:));
 endfunction
 
 // Releases the library's work storage with washup: "" or the message of
