@@ -36,17 +36,6 @@ function v = mvt_real_field(fname, opts, field, what)
     end
 endfunction
 
-// The field's value, a real number for which accepted(v) holds.
-function v = mvt_number_field(fname, opts, field, accepted, what)
-    v = mvt_real_field(fname, opts, field, "A real number");
-    if size(v, "*") <> 1 then
-        mvt_field_error(fname, field, what);
-    end
-    if ~accepted(v) then
-        mvt_field_error(fname, field, what);
-    end
-endfunction
-
 function mvt_boolean_field(fname, opts, field)
     if type(opts(field)) <> 4 | size(opts(field), "*") <> 1 then
         mvt_type_error(fname, field, "A boolean");
