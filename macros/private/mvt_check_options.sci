@@ -19,20 +19,21 @@
 //                              positive when accepts says "positive";
 //   accepts  see kind: names of ranges, or words, separated by spaces;
 //   default  its value, as Scilab reads it;
-//   doc      one line of documentation, for the help page.
+//   doc      one line of documentation, for the help page (`text` shown
+//            as a literal).
 function t = mvt_check_option_table()
     t = [
-        "steps", "steps", "", "[]", "the steps at which the five derivative functions are compared (phi''s gradient is always compared at T); []: at most 5 steps spread over 0..T-1, first and last included"
+        "steps", "steps", "", "[]", "the steps at which the five derivative functions are compared (phi''s gradient is always compared at T); `[]`: at most 5 steps spread over 0..T-1, first and last included"
         "tol", "number", "positive", "1e-6", "the largest error of a right derivative"
         "delta", "number", "open_fraction", "1e-5", "the first relative step of the differences, h = delta max(1, |z_i|) for component z_i; for the gradient check h = delta max(1, max|cmdt|). Where an entry disagrees, steps 10, 100, 1e3 and 1e4 times smaller follow, until one agrees or the differences stop converging; an entry is wrong only when no step agrees with it"
-        "directions", "number", "count", "3", "the random directions of the gradient check; 0 skips it (the library is then not used)"
-        "seed", "number", "count", "0", "the seed of those directions (the caller''s rand seed is restored)"
-        "etatinf", "state bound", "", "-%inf", "the lower bounds of the states that the gradient check hands to mvt_J_sc"
-        "etatsup", "state bound", "", "%inf", "the upper bounds of the states that the gradient check hands to mvt_J_sc"
+        "directions", "number", "count", "3", "the random directions of the gradient check; `0` skips it (the library is then not used)"
+        "seed", "number", "count", "0", "the seed of those directions (the caller''s `rand` seed is restored)"
+        "etatinf", "state bound", "", "-%inf", "the lower bounds of the states that the gradient check hands to `mvt_J_sc`"
+        "etatsup", "state bound", "", "%inf", "the upper bounds of the states that the gradient check hands to `mvt_J_sc`"
         "alpha", "state vector", "N positive", "1", "the scales"
         "c", "number", "positive", "1", "the penalty coefficient"
         "p", "state vector", "2N", "0", "the multipliers"
-        "quiet", "boolean", "", "%f", "%t prints nothing"
+        "quiet", "boolean", "", "%f", "`%t` prints nothing"
     ];
 endfunction
 
