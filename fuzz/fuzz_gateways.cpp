@@ -26,6 +26,7 @@
 #include "double.hxx"
 #include "internal.hxx"
 #include "list.hxx"
+#include "role_table.h"
 #include "scilabexception.hxx"
 #include "string.hxx"
 #include "struct.hxx"
@@ -36,7 +37,12 @@ extern "C" {
 
 namespace {
 
+using mvt::Role;
+using mvt::role_count;
 using types::InternalType;
+
+// The last role's index: a role is its row of the role table.
+constexpr int last_role = role_count - 1;
 
 // ---- the engine ----------------------------------------------------------
 
@@ -358,8 +364,8 @@ InternalType *any_value(FuzzedDataProvider &data) {
     case 5:
       return types::Double::Identity(1, 1);
     case 6: {
-      auto *s = new types::String(1, 8);
-      for (int i = 0; i < 8; ++i) {
+      auto *s = new types::String(1, role_count);
+      for (int i = 0; i < role_count; ++i) {
         s->set(i, data.ConsumeBool() ? L"fz_L" : L"fz_f");
       }
       return s;
@@ -378,14 +384,15 @@ void kill_all(std::vector<InternalType *> &values) {
 
 // ---- the models ----------------------------------------------------------
 
-const char *const roles[] = {"L", "L_u", "L_x", "f", "f_u", "f_x", "phi", "phi_x"};
-const char *const fz_names[] = {"fz_L",   "fz_L_u", "fz_L_x", "fz_f",
-                                "fz_f_u", "fz_f_x", "fz_phi", "fz_phi_x"};
-const char *const tpc_names[] = {"tpc_L",   "tpc_L_u", "tpc_L_x", "tpc_f",
-                                 "tpc_f_u", "tpc_f_x", "tpc_phi", "tpc_phi_x"};
+// The role table's name of a role ("L", "L_u", ...), and the names of the
+// models' functions in it: gateway_models.sce's fz_ functions and the
+// fixture's tpc_ routines are named prefix + role.
+const char *role_name(int role) { return mvt::role_table[role].name; }
+std::string fz_name(int role) { return std::string("fz_") + role_name(role); }
+std::string tpc_name(int role) { return std::string("tpc_") + role_name(role); }
 const char *const faulty_names[] = {"fz_error", "fz_none", "fz_text", "fz_many", "fz_nan"};
 
-bool has_controls(int role) { return role < 6; }
+bool has_controls(int role) { return mvt::role_table[role].takes_control; }
 
 // The values of fz_ models in a role (column-major), w the weight of their
 // parameters.
@@ -402,57 +409,59 @@ std::vector<double> fz_value(int role, const std::vector<double> &u, const std::
     sx2 += v * v;
   }
   std::vector<double> y;
-  switch (role) {
-    case 0:
+  switch (static_cast<Role>(role)) {
+    case Role::L:
       return {0.5 * su2 + 0.5 * sx2 + k / 100.0 * x[0] + w};
-    case 1:
+    case Role::L_u:
       return u;
-    case 2:
+    case Role::L_x:
       y = x;
       y[0] += k / 100.0;
       return y;
-    case 3:
+    case Role::f:
       for (double v : x) {
         y.push_back(0.5 * v + su + w);
       }
       return y;
-    case 4:
+    case Role::f_u:
       return std::vector<double>(n * c, 1.0);
-    case 5:
+    case Role::f_x:
       y.assign(n * n, 0.0);
       for (std::size_t i = 0; i < n; ++i) {
         y[i * n + i] = 0.5;
       }
       return y;
-    case 6:
+    case Role::phi:
       return {0.5 * sx2 + w};
-    default:
+    case Role::phi_x:
       return x;
   }
+  return y;
 }
 
 // The values of the tpc_ routines (N = 2, C = 1, p = [h a b w]).
 std::vector<double> tpc_value(int role, const std::vector<double> &u, const std::vector<double> &x,
                               int k, const std::vector<double> &p) {
   const double h = p[0], a = p[1], b = p[2], w = p[3];
-  switch (role) {
-    case 0:
+  switch (static_cast<Role>(role)) {
+    case Role::L:
       return {a * u[0] * u[0] + b * (x[0] * x[0] + x[1] * x[1]) + k / 100.0 * x[0]};
-    case 1:
+    case Role::L_u:
       return {2 * a * u[0]};
-    case 2:
+    case Role::L_x:
       return {2 * b * x[0] + k / 100.0, 2 * b * x[1]};
-    case 3:
+    case Role::f:
       return {x[0] + h * x[1], x[1] + h * u[0]};
-    case 4:
+    case Role::f_u:
       return {0, h};
-    case 5:
+    case Role::f_x:
       return {1, 0, h, 1};
-    case 6:
+    case Role::phi:
       return {w * (x[0] * x[0] + x[1] * x[1])};
-    default:
+    case Role::phi_x:
       return {2 * w * x[0], 2 * w * x[1]};
   }
+  return {};
 }
 
 bool close(double a, double b) {
@@ -539,7 +548,7 @@ std::vector<InternalType *> function_parameters(FuzzedDataProvider &data) {
   return p;
 }
 
-// The 8 names of a valid model: fz_ functions, or the tpc_ routines when
+// The names of a valid model, one per role: fz_ functions, or the tpc_ routines when
 // N = 2 and C = 1, with parameters or not; faulty functions in some roles
 // when asked.
 struct Names {
@@ -553,19 +562,19 @@ Names valid_names(FuzzedDataProvider &data, const Sizes &s, bool faults, bool *r
   Names names;
   *routines = s.n == 2 && s.c == 1 && data.ConsumeBool();
   names.as_list = *routines || data.ConsumeBool();
-  for (int role = 0; role < 8; ++role) {
+  for (int role = 0; role < role_count; ++role) {
     std::vector<InternalType *> p;
     std::string name;
     if (faults && data.ConsumeIntegralInRange(0, 7) == 0) {
       name = data.PickValueInArray(faulty_names);
       names.faulty = true;
     } else if (*routines && data.ConsumeIntegralInRange(0, 3) != 0) {
-      name = tpc_names[role];
+      name = tpc_name(role);
       // A routine's parameters are one real vector, of the four it reads.
       std::vector<double> v = ordinary_values(data, 4);
       p.push_back(matrix(4, 1, v));
     } else {
-      name = fz_names[role];
+      name = fz_name(role);
       if (names.as_list) {
         p = function_parameters(data);
       }
@@ -578,14 +587,14 @@ Names valid_names(FuzzedDataProvider &data, const Sizes &s, bool faults, bool *r
 
 InternalType *names_value(Names &names) {
   if (!names.as_list) {
-    auto *s = new types::String(8, 1);
-    for (int i = 0; i < 8; ++i) {
+    auto *s = new types::String(role_count, 1);
+    for (int i = 0; i < role_count; ++i) {
       s->set(i, names.names[static_cast<std::size_t>(i)].c_str());
     }
     return s;
   }
   auto *l = new types::List();
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < names.names.size(); ++i) {
     if (names.parameters[i].empty()) {
       l->append(text(names.names[i].c_str()));
       continue;
@@ -731,18 +740,22 @@ void fuzz_ipm(FuzzedDataProvider &data) {
       replace(2, types::Double::Empty(), "Wrong size for input argument #2: A non-empty matrix");
       break;
     case 7: {
-      auto *seven = new types::String(7, 1);
-      for (int i = 0; i < 7; ++i) {
-        seven->set(i, L"fz_L");
+      auto *short_of_one = new types::String(last_role, 1);
+      for (int i = 0; i < last_role; ++i) {
+        short_of_one->set(i, L"fz_L");
       }
-      replace(1, seven, "Wrong type for input argument #1: 8 names or a list of 8 entries");
+      const std::string count = std::to_string(role_count);
+      replace(1, short_of_one,
+              "Wrong type for input argument #1: " + count + " names or a list of " + count +
+                  " entries");
       break;
     }
     case 8: {
-      const int at = data.ConsumeIntegralInRange(0, 7);
+      const int at = data.ConsumeIntegralInRange(0, last_role);
       auto *l = new types::List();
-      for (int i = 0; i < 8; ++i) {
-        l->append(i == at ? static_cast<InternalType *>(filled(1, 1, 1.0)) : text(fz_names[i]));
+      for (int i = 0; i < role_count; ++i) {
+        l->append(i == at ? static_cast<InternalType *>(filled(1, 1, 1.0))
+                          : text(fz_name(i).c_str()));
       }
       replace(1, l, "Wrong type for input argument #1: names(" + std::to_string(at + 1) + "): ");
       break;
@@ -804,10 +817,10 @@ void fuzz_ipm(FuzzedDataProvider &data) {
       break;
     }
     case 18: {
-      const int at = data.ConsumeIntegralInRange(0, 7);
+      const int at = data.ConsumeIntegralInRange(0, last_role);
       auto *l = new types::List();
-      for (int i = 0; i < 8; ++i) {
-        l->append(text(i == at ? "fz_undefined" : fz_names[i]));
+      for (int i = 0; i < role_count; ++i) {
+        l->append(text(i == at ? "fz_undefined" : fz_name(i).c_str()));
       }
       replace(1, l, "Wrong value for input argument #1: \"fz_undefined\" is neither");
       break;
@@ -829,14 +842,14 @@ void fuzz_ipm(FuzzedDataProvider &data) {
     case 21: {
       // A routine given parameters that are not one real vector.
       auto *l = new types::List();
-      const int at = data.ConsumeIntegralInRange(0, 7);
-      for (int i = 0; i < 8; ++i) {
+      const int at = data.ConsumeIntegralInRange(0, last_role);
+      for (int i = 0; i < role_count; ++i) {
         if (i != at) {
-          l->append(text(fz_names[i]));
+          l->append(text(fz_name(i).c_str()));
           continue;
         }
         auto *entry = new types::List();
-        entry->append(text(tpc_names[i]));
+        entry->append(text(tpc_name(i).c_str()));
         entry->append(text("not a vector"));
         l->append(entry);
       }
@@ -896,7 +909,7 @@ void fuzz_ipm(FuzzedDataProvider &data) {
   InternalType *r = outcome.out[0];
   expect_shape("mvt_ipm_sc: u", field(r, L"u"), s.c, s.t);
   expect_shape("mvt_ipm_sc: x", field(r, L"x"), s.n, s.t + 1);
-  expect_shape("mvt_ipm_sc: calls", field(r, L"calls"), 1, 8);
+  expect_shape("mvt_ipm_sc: calls", field(r, L"calls"), 1, role_count);
   InternalType *status = field(r, L"status");
   if (!status->isString()) {
     broken("mvt_ipm_sc: status is not a string");
@@ -955,7 +968,7 @@ void fuzz_model(FuzzedDataProvider &data) {
     return;
   }
   // A role run.
-  const int role = data.ConsumeIntegralInRange(0, 7);
+  const int role = data.ConsumeIntegralInRange(0, last_role);
   const bool routine = data.ConsumeBool();
   Sizes s;
   s.n = routine ? 2 : data.ConsumeIntegralInRange(1, 3);
@@ -964,8 +977,8 @@ void fuzz_model(FuzzedDataProvider &data) {
   const std::vector<double> x = ordinary_values(data, s.n);
   const int k = data.ConsumeIntegralInRange(0, 5);
   Call call = make_call("mvt_model_sc", gw.model);
-  call.in.push_back(text(routine ? tpc_names[role] : fz_names[role]));
-  call.in.push_back(text(roles[role]));
+  call.in.push_back(text((routine ? tpc_name(role) : fz_name(role)).c_str()));
+  call.in.push_back(text(role_name(role)));
   if (has_controls(role)) {
     call.in.push_back(matrix(s.c, 1, u));
   }
@@ -1210,10 +1223,10 @@ void fuzz_library(FuzzedDataProvider &data) {
   s.t = data.ConsumeIntegralInRange(1, 5);
   bool routines = false;
   Names names = valid_names(data, s, data.ConsumeIntegralInRange(0, 3) == 0, &routines);
-  // mvt_setf_sc takes the 8 entries as arguments.
+  // mvt_setf_sc takes the entries as arguments, one per role.
   Call setf = make_call("mvt_setf_sc", gw.setf);
   InternalType *all = names_value(names);
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < role_count; ++i) {
     InternalType *entry = all->isList() ? all->getAs<types::List>()->get(i)
                                         : text(names.names[static_cast<std::size_t>(i)].c_str());
     setf.in.push_back(all->isList() ? entry->clone() : entry);
@@ -1228,15 +1241,16 @@ void fuzz_library(FuzzedDataProvider &data) {
     setf.in.back()->killMe();
     setf.in.pop_back();
     setf.expect = Expect::refused;
-    setf.refusal = "mvt_setf_sc: Wrong number of input argument(s): 8 expected.";
+    setf.refusal = "mvt_setf_sc: Wrong number of input argument(s): " + std::to_string(role_count) +
+                   " expected.";
   } else if (change == 2) {
-    const int at = data.ConsumeIntegralInRange(0, 7);
+    const int at = data.ConsumeIntegralInRange(0, last_role);
     setf.in[static_cast<std::size_t>(at)]->killMe();
     setf.in[static_cast<std::size_t>(at)] = filled(1, 1, 5.0);
     setf.expect = Expect::refused;
     setf.refusal = "mvt_setf_sc: Wrong type for input argument #" + std::to_string(at + 1);
   } else if (change == 3) {
-    const int at = data.ConsumeIntegralInRange(0, 7);
+    const int at = data.ConsumeIntegralInRange(0, last_role);
     setf.in[static_cast<std::size_t>(at)]->killMe();
     setf.in[static_cast<std::size_t>(at)] = any_value(data);
     setf.expect = Expect::either;

@@ -8,8 +8,9 @@
 gateways = ["mvt_J_sc", "mvt_T_sc", "mvt_setf_sc", "mvt_washup_sc", "mvt_model_sc", ..
             "mvt_lbfgsb_sc", "mvt_failure_sc", "mvt_ipm_sc"];
 addinter(mvt_fuzz_host, "mirvast_scilab6", gateways);
-link(mvt_fuzz_routines, ["tpc_f", "tpc_f_u", "tpc_f_x", "tpc_L", "tpc_L_u", "tpc_L_x", ..
-                         "tpc_phi", "tpc_phi_x", "tpc_count"], "c");
+// The fixture's routines, one per role of the host's table, named after it.
+roles = mvt_model_sc([], "roles");
+link(mvt_fuzz_routines, ["tpc_" + roles.name, "tpc_count"], "c");
 
 function w = fz_weight(p)
     w = 0;

@@ -1,77 +1,6 @@
 // mvt_check_sc and its local functions; its description follows its
 // function line, where head_comments finds it.
 
-// The default steps: at most five, spread over 0..T-1, first and last
-// included.
-function steps = mvt_check_default_steps(T)
-    steps = unique(round(linspace(0, T - 1, min(T, 5))));
-endfunction
-
-function ok = mvt_check_is_fraction(v)
-    ok = v > 0 & v < 1;
-endfunction
-
-// A bound of the option field: scalar, N x 1 or N x (T+1), expanded to
-// N x (T+1).
-function b = mvt_check_bound(opts, field, N, T)
-    v = mvt_real_field("mvt_check_sc", opts, field, "A real matrix");
-    if or(isnan(v)) then
-        mvt_field_error("mvt_check_sc", field, "A real matrix without NaN");
-    end
-    if size(v, "*") == 1 then
-        b = v * ones(N, T + 1);
-    elseif and(size(v) == [N, 1]) then
-        b = v * ones(1, T + 1);
-    elseif and(size(v) == [N, T + 1]) then
-        b = v;
-    else
-        mvt_field_error("mvt_check_sc", field, msprintf("A scalar, a %d-by-1 or a %d-by-%d matrix", N, N, T + 1));
-    end
-endfunction
-
-// A vector of the option field with n finite values (a scalar stands for
-// n equal values), as a column.
-function v = mvt_check_vector(opts, field, n)
-    v = mvt_real_field("mvt_check_sc", opts, field, "A real vector");
-    if size(v, "*") == 1 then
-        v = v * ones(n, 1);
-    end
-    if size(v, "*") <> n | (size(v, 1) <> 1 & size(v, 2) <> 1) then
-        mvt_field_error("mvt_check_sc", field, msprintf("A scalar or a vector of %d values", n));
-    end
-    if ~and(abs(v) < %inf) then
-        mvt_field_error("mvt_check_sc", field, "Finite values");
-    end
-    v = v(:);
-endfunction
-
-// Options given by the caller over the defaults, every field checked.
-function opts = mvt_check_options(given, N, C, T)
-    opts = mvt_merge_options("mvt_check_sc", 4, mvt_check_defaults(), given);
-
-    steps = mvt_real_field("mvt_check_sc", opts, "steps", "A real vector");
-    if steps == [] then
-        steps = mvt_check_default_steps(T);
-    end
-    if ~and(steps >= 0 & steps <= T - 1 & steps == round(steps)) then
-        mvt_field_error("mvt_check_sc", "steps", msprintf("Integers from 0 to %d", T - 1));
-    end
-    opts.steps = unique(matrix(steps, 1, -1));
-    mvt_number_field("mvt_check_sc", opts, "tol", mvt_is_positive, "A positive number");
-    mvt_number_field("mvt_check_sc", opts, "delta", mvt_check_is_fraction, "A number between 0 and 1");
-    mvt_number_field("mvt_check_sc", opts, "directions", mvt_is_count, "A non-negative integer");
-    mvt_number_field("mvt_check_sc", opts, "seed", mvt_is_count, "A non-negative integer");
-    opts.etatinf = mvt_check_bound(opts, "etatinf", N, T);
-    opts.etatsup = mvt_check_bound(opts, "etatsup", N, T);
-    opts.alpha = mvt_check_vector(opts, "alpha", N);
-    if ~and(opts.alpha > 0) then
-        mvt_field_error("mvt_check_sc", "alpha", "Positive values");
-    end
-    mvt_number_field("mvt_check_sc", opts, "c", mvt_is_positive, "A positive number");
-    opts.p = mvt_check_vector(opts, "p", 2 * N);
-    mvt_boolean_field("mvt_check_sc", opts, "quiet");
-endfunction
-
 // What a model function returned, in words, when it cannot be used.
 function text = mvt_check_describe(v)
     if type(v) <> 1 then
@@ -157,10 +86,10 @@ function [e, row, col] = mvt_check_worst(A, D, agrees)
 endfunction
 
 // The model: names, the entries they came in (with their parameters) and
-// what each of the eight roles is.
+// what each role is, one column per role.
 function model = mvt_check_model(names, entries)
     model = struct();
-    model.names = matrix(names, 1, 8);
+    model.names = matrix(names, 1, -1);
     model.entries = entries;
     model.what = mvt_model_roles();
 endfunction
@@ -199,7 +128,8 @@ function r = mvt_check_compare(r, model, table, i, u, x, k, delta, tol)
     Q = table.cols(i);
     A = matrix(mvt_check_eval(model, table.position(i), u, x, k, R * Q), R, Q);
     m = table.base(i);
-    if m == 1 | m == 7 then
+    roles = mvt_role_table();
+    if roles.rows(m) == "1" then
         // Gradient of a scalar: one row of differences, a column here.
         [D, agrees] = mvt_check_differences(model, m, u, x, k, 1, table.wrt(i), delta, A', tol);
         D = D';
@@ -271,13 +201,20 @@ endfunction
 function mvt_check_find_failure(model, cmdt, x, library_message)
     [C, T] = size(cmdt);
     N = size(x, 1);
-    counts = [1, C, N, N, N * C, N * N, 1, N];
+    roles = mvt_role_table();
+    R = size(roles.name, "*");
+    counts = zeros(1, R);
+    for m = 1:R
+        [rows, cols] = mvt_role_shape(m, N, C);
+        counts(m) = rows * cols;
+    end
+    // The roles run on a control at every step, then the others at T.
     for k = 0:T-1
-        for m = 1:6
+        for m = find(roles.with_u)
             mvt_check_eval(model, m, cmdt(:, k + 1), x(:, k + 1), k, counts(m));
         end
     end
-    for m = 7:8
+    for m = find(~roles.with_u)
         mvt_check_eval(model, m, [], x(:, T + 1), T, counts(m));
     end
     error(msprintf("%s: mvt_J_sc failed: %s", "mvt_check_sc", library_message));
@@ -505,7 +442,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     end
     entries = names;
     [names, params] = mvt_model_entries(fname, entries);
-    for m = 1:8
+    for m = 1:size(names, "*")
         // A Scilab function or a linked routine, as mvt_J_sc finds it.
         if mvt_model_sc(names(m)) == "" then
             error(msprintf("%s: Wrong value for input argument #%d: ""%s"" is neither a defined function nor a linked routine.", ..
@@ -530,7 +467,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     if rhs == 4 then
         opts = varargin(1);
     end
-    opts = mvt_check_options(opts, N, C, T);
+    opts = mvt_check_options(opts, N, T);
     init_etat = init_etat(:);
 
     model = mvt_check_model(names, entries);

@@ -407,11 +407,21 @@ endfunction
 
 // The names of the statuses that a solve ends with, and "running", that
 // of the iterations before the last in what opts.output sees: one field
-// each, the field's name the status's with "_" for "-".
+// each, the field's name the status's with "_" for "-".  The names are the
+// host's (the interior point's statuses; "al" ends with the same).
 function names = mvt_solve_statuses()
-    names = struct("converged", "converged", "precision_limit", "precision-limit", "iteration_limit", ..
-        "iteration-limit", "infeasible", "infeasible", "unbounded", "unbounded", "stopped", "stopped", ..
-        "failed", "failed", "running", "running");
+    if ~isdef("mvt_model_sc") then
+        error(msprintf("%s: mvt_model_sc is not defined (cleared by clearfun?): load the toolbox again.", ..
+            "mvt_solve_sc"));
+    end
+    statuses = mvt_status_names();
+    if ~or(statuses == "running") then
+        statuses($ + 1) = "running";
+    end
+    names = struct();
+    for status = statuses
+        names(strsubst(status, "-", "_")) = status;
+    end
 endfunction
 
 // The method's functions: start, the state it adds to that of

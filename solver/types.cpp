@@ -4,28 +4,6 @@
 
 namespace mvt::ipm {
 
-const char *status_name(Status status) {
-  switch (status) {
-    case Status::converged:
-      return "converged";
-    case Status::iteration_limit:
-      return "iteration-limit";
-    case Status::precision_limit:
-      return "precision-limit";
-    case Status::infeasible:
-      return "infeasible";
-    case Status::unbounded:
-      return "unbounded";
-    case Status::failed:
-      return "failed";
-    case Status::stopped:
-      return "stopped";
-    case Status::running:
-      return "running";
-  }
-  return "";
-}
-
 const char *hessian_mode_name(HessianMode mode) {
   return mode == HessianMode::differences ? "differences" : "bfgs";
 }

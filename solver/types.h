@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,30 +48,51 @@ const char *hessian_mode_name(HessianMode mode);
 // The mode named so; false for an unknown name.
 bool hessian_mode_from_name(const std::string &name, HessianMode *mode);
 
-enum class Status {
-  converged,
-  iteration_limit,
-  // No further step could be made (the line search and the restoration
-  // phase failed, or no regularisation made the reduced Hessian positive
-  // definite) at a point within the acceptable tolerances: the tolerance
-  // asked for lies below what the arithmetic gives.
-  precision_limit,
-  // The restoration phase converged to a point that does not meet the
-  // dynamics and the bounds, and the point returned violates them by more
-  // than tol.
-  infeasible,
-  // At a point that meets the dynamics and the bounds, the objective fell
-  // below -objective_unbounded max(1, |J of the first point|) or a
-  // variable beyond diverging_iterates in magnitude.
-  unbounded,
-  failed,   // the model failed or gave a value that is not a number, or the search broke down
-  stopped,  // Options::monitor asked to stop
-  running,  // the status of an iteration the solve goes on from (Iteration::status)
-};
+// The statuses, one row each, in the order of Status: the enumerator and
+// its name, as the hosts report it (mvt_model_sc([], "statuses") lists
+// them in this order).  A new status is one row.
+//   converged
+//   iteration_limit
+//   precision_limit  No further step could be made (the line search and
+//                    the restoration phase failed, or no regularisation
+//                    made the reduced Hessian positive definite) at a
+//                    point within the acceptable tolerances: the tolerance
+//                    asked for lies below what the arithmetic gives.
+//   infeasible       The restoration phase converged to a point that does
+//                    not meet the dynamics and the bounds, and the point
+//                    returned violates them by more than tol.
+//   unbounded        At a point that meets the dynamics and the bounds,
+//                    the objective fell below -objective_unbounded
+//                    max(1, |J of the first point|) or a variable beyond
+//                    diverging_iterates in magnitude.
+//   failed           The model failed or gave a value that is not a
+//                    number, or the search broke down.
+//   stopped          Options::monitor asked to stop.
+//   running          The status of an iteration the solve goes on from
+//                    (Iteration::status).
+// ROW(enumerator, name)
+#define MVT_STATUS_ROWS(ROW)              \
+  ROW(converged, "converged")             \
+  ROW(iteration_limit, "iteration-limit") \
+  ROW(precision_limit, "precision-limit") \
+  ROW(infeasible, "infeasible")           \
+  ROW(unbounded, "unbounded")             \
+  ROW(failed, "failed")                   \
+  ROW(stopped, "stopped")                 \
+  ROW(running, "running")
 
-// "converged", "iteration-limit", "precision-limit", "infeasible",
-// "unbounded", "failed", "stopped", "running".
-const char *status_name(Status status);
+#define MVT_STATUS_ENUMERATOR(status, name) status,
+enum class Status { MVT_STATUS_ROWS(MVT_STATUS_ENUMERATOR) };
+#undef MVT_STATUS_ENUMERATOR
+
+#define MVT_STATUS_NAME(status, name) name,
+constexpr const char *status_names[] = {MVT_STATUS_ROWS(MVT_STATUS_NAME)};
+#undef MVT_STATUS_NAME
+
+constexpr int status_count = static_cast<int>(std::size(status_names));
+
+// "converged", "iteration-limit", ...: the name of its row.
+constexpr const char *status_name(Status status) { return status_names[static_cast<int>(status)]; }
 
 // The thresholds of Status::unbounded, and the tolerances under which a
 // point counts as acceptable for Status::precision_limit: largest

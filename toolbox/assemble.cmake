@@ -88,9 +88,10 @@ if(PATCHELF)
   endforeach()
 endif()
 
-# The private files mvt_solve_*.sci (the methods and options of
-# mvt_solve_sc) are appended to the public mvt_solve_*.sci only; the
-# others (mvt_internal.sci) to every public file.
+# The private files of one public function's family, mvt_solve_*.sci (the
+# methods and options of mvt_solve_sc) and mvt_check_*.sci (the options
+# of mvt_check_sc), are appended to the public files of that family only;
+# the others (mvt_internal.sci, mvt_options.sci) to every public file.
 file(GLOB public ${SOURCE}/macros/*.sci)
 file(GLOB private ${SOURCE}/macros/private/*.sci)
 foreach(file IN LISTS public)
@@ -98,7 +99,8 @@ foreach(file IN LISTS public)
   get_filename_component(name ${file} NAME)
   foreach(helper IN LISTS private)
     get_filename_component(helper_name ${helper} NAME)
-    if(helper_name MATCHES "^mvt_solve_" AND NOT name MATCHES "^mvt_solve_")
+    string(REGEX MATCH "^mvt_(solve|check)_" family "${helper_name}")
+    if(family AND NOT name MATCHES "^${family}")
       continue()
     endif()
     file(READ ${helper} helper_text)

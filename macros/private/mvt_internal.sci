@@ -36,17 +36,6 @@ function v = mvt_real_field(fname, opts, field, what)
     end
 endfunction
 
-// The field's value, a real number for which accepted(v) holds.
-function v = mvt_number_field(fname, opts, field, accepted, what)
-    v = mvt_real_field(fname, opts, field, "A real number");
-    if size(v, "*") <> 1 then
-        mvt_field_error(fname, field, what);
-    end
-    if ~accepted(v) then
-        mvt_field_error(fname, field, what);
-    end
-endfunction
-
 function mvt_boolean_field(fname, opts, field)
     if type(opts(field)) <> 4 | size(opts(field), "*") <> 1 then
         mvt_type_error(fname, field, "A boolean");
@@ -81,6 +70,11 @@ endfunction
 // less than building the struct in Scilab).
 function roles = mvt_role_table()
     roles = mvt_model_sc([], "roles");
+endfunction
+
+// How many roles the host's table has: the model's function count.
+function n = mvt_role_count()
+    n = size(mvt_role_table().name, "*");
 endfunction
 
 // The interior point's status names, as the host names them: "converged",
@@ -192,11 +186,16 @@ function v = mvt_model_run(names, m, u, x, k)
     end
 endfunction
 
-// Registers the eight model functions with setf: names is 8 strings or the
-// list of mvt_model_entries (mvt_setf_sc records the parameters of its
-// list entries until the next registration or mvt_washup_sc).
+// Registers the model functions with setf, one input per role: names is a
+// string per role or the list of mvt_model_entries (mvt_setf_sc records
+// the parameters of its list entries until the next registration or
+// mvt_washup_sc).
 function mvt_register(setf, names)
-    setf(names(1), names(2), names(3), names(4), names(5), names(6), names(7), names(8));
+    inputs = list();
+    for m = 1:mvt_role_count()
+        inputs(m) = names(m);
+    end
+    setf(inputs(:));
 endfunction
 
 // Releases the library's work storage with washup: "" or the message of

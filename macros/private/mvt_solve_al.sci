@@ -447,11 +447,13 @@ function text = mvt_solve_nonfinite_source(names, entries, u, x, infinite)
     if ~isdef("mvt_model_sc") then
         return
     end
-    what = mvt_model_roles();
+    roles = mvt_role_table();
+    what = roles.what;
     T = size(u, 2);
-    for m = [4, 1, 7, 2, 3, 5, 6, 8]
+    values = [find(roles.name == "f"), find(roles.name == "L"), find(roles.name == "phi")];
+    for m = [values, setdiff(1:size(roles.name, "*"), values)]
         steps = 0:T - 1;
-        if m >= 7 then
+        if ~roles.with_u(m) then
             steps = T;
         end
         for k = steps

@@ -302,7 +302,8 @@ endfunction
 // with.
 function s = mvt_solve_ipm_start(pb, s)
     s.ipm = struct("dual", %nan, "gap", %nan, "control_mu_sup", [], "control_mu_inf", [], "costates", [], ..
-        "iterations", 0, "value_sweeps", 0, "derivative_sweeps", 0, "hessian_sweeps", 0, "calls", zeros(1, 8));
+        "iterations", 0, "value_sweeps", 0, "derivative_sweeps", 0, "hessian_sweeps", 0, ..
+        "calls", zeros(1, mvt_role_count()));
     s.hessian = pb.opts.hessian;
     // The columns of hist: see mvt_solve_ipm.
     s.hist = zeros(0, 6);

@@ -11,12 +11,11 @@
 //   methods  the methods of mvt_solve_sc that use it: "al", "ipm" or
 //            "al ipm" (the rest of a solve leaves it alone);
 //   kind     what it is, checked by mvt_solve_check_option:
-//            "number"          a real number within each range of accepts,
-//                              in turn (mvt_solve_option_ranges),
-//            "number or []"    the same, or [],
-//            "choice"          one of the strings of accepts,
-//            "choice or []"    the same, or [],
-//            "boolean", "function or []",
+//            "number", "number or []", "choice", "choice or []",
+//            "boolean", "function or []"
+//                              as every table's (mvt_option_check, in
+//                              mvt_options.sci: a number within each range
+//                              of accepts, in turn, or one of its strings),
 //            "control bound"   a scalar, C x 1 or C x T, without NaN nor
 //                              the infinity no control meets; accepts
 //                              "lower" or "upper" (at least umin),
@@ -52,40 +51,6 @@ function t = mvt_solve_option_table()
         "hessian", "ipm", "choice or []", "differences bfgs", "[]", "yes", "the second derivatives of the interior point; []: chosen by the solve (see below)"
         "functions", "al ipm", "functions", "", "[""mvt_setf_sc"", ""mvt_J_sc"", ""mvt_T_sc"", ""mvt_washup_sc""]", "", "the four evaluation functions: Scilab functions, or the library''s own in their places"
     ];
-endfunction
-
-// The ranges of numbers: name and the words of the error (and of the help
-// page) for a value outside it.
-function r = mvt_solve_option_ranges()
-    r = [
-        "positive", "A positive number"
-        "positive_count", "A positive integer"
-        "count", "A non-negative integer"
-        "fraction", "A number in [0, 1)"
-        "above_1", "A number greater than 1"
-        "positive_or_inf", "A positive number or %inf"
-        "pairs", "An integer from 1 to 100 or []"
-    ];
-endfunction
-
-// Whether the real number v lies in the range named range.
-function ok = mvt_solve_in_range(range, v)
-    select range
-    case "positive" then
-        ok = mvt_is_positive(v);
-    case "positive_count" then
-        ok = mvt_is_positive_count(v);
-    case "count" then
-        ok = mvt_is_count(v);
-    case "fraction" then
-        ok = v >= 0 & v < 1;
-    case "above_1" then
-        ok = v > 1 & v < %inf;
-    case "positive_or_inf" then
-        ok = v > 0;
-    case "pairs" then
-        ok = v >= 1 & v <= 100 & v == round(v);
-    end
 endfunction
 
 // The defaults, every field of the table.
@@ -154,18 +119,6 @@ function mvt_solve_check_functions(functions)
     end
 endfunction
 
-// A field that must be one of the strings accepted.
-function mvt_solve_string_field(opts, field, accepted)
-    fname = "mvt_solve_sc";
-    if type(opts(field)) <> 10 | size(opts(field), "*") <> 1 then
-        mvt_type_error(fname, field, "A string");
-    end
-    if ~or(opts(field) == accepted) then
-        quoted = """" + accepted + """";
-        mvt_field_error(fname, field, strcat(quoted(1:$-1), ", ") + " or " + quoted($));
-    end
-endfunction
-
 // The check of one option, a row of the table, by its kind; a control
 // bound comes back expanded to C x T.
 function opts = mvt_solve_check_option(opts, row, C, T)
@@ -173,32 +126,10 @@ function opts = mvt_solve_check_option(opts, row, C, T)
     field = row(1);
     kind = row(3);
     accepts = strsplit(row(4), " ")';
-    if or(kind == ["number or []", "choice or []", "function or []"]) & isequal(opts(field), []) then
+    if mvt_option_check(fname, opts, field, kind, accepts) then
         return
     end
     select kind
-    case "number" then
-        ranges = mvt_solve_option_ranges();
-        for range = accepts
-            what = ranges(ranges(:, 1) == range, 2);
-            v = mvt_real_field(fname, opts, field, "A real number");
-            if size(v, "*") <> 1 | ~mvt_solve_in_range(range, v) then
-                mvt_field_error(fname, field, what);
-            end
-        end
-    case "number or []" then
-        row(3) = "number";
-        opts = mvt_solve_check_option(opts, row, C, T);
-    case "choice" then
-        mvt_solve_string_field(opts, field, accepts);
-    case "choice or []" then
-        mvt_solve_string_field(opts, field, accepts);
-    case "boolean" then
-        mvt_boolean_field(fname, opts, field);
-    case "function or []" then
-        if type(opts(field)) <> 13 then
-            mvt_type_error(fname, field, "A Scilab function or []");
-        end
     case "control bound" then
         opts(field) = mvt_solve_control_bound(opts, field, C, T);
         if accepts == "upper" & or(opts.umin > opts(field)) then

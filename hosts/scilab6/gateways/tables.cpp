@@ -88,21 +88,6 @@ types::Struct *roles() {
   return table;
 }
 
-// The interior point's status names, in the order of its Status: the
-// names of its enumerators from the first on (status_name gives "" past
-// the last).
-types::String *statuses() {
-  std::vector<std::wstring> names;
-  for (int i = 0;; ++i) {
-    const char *name = mvt::ipm::status_name(static_cast<mvt::ipm::Status>(i));
-    if (name[0] == '\0') {
-      break;
-    }
-    names.push_back(wide(name));
-  }
-  return row_of(names);
-}
-
 struct Table {
   const char *name;
   types::InternalType *(*make)();
@@ -110,7 +95,7 @@ struct Table {
 
 const Table tables[] = {
     {"roles", [] { return static_cast<types::InternalType *>(roles()); }},
-    {"statuses", [] { return static_cast<types::InternalType *>(statuses()); }},
+    {"statuses", [] { return static_cast<types::InternalType *>(row_of(mvt::ipm::status_names)); }},
     {"failures",
      [] { return static_cast<types::InternalType *>(row_of(mvt::failure_kind_names)); }},
     {"gateways", [] { return static_cast<types::InternalType *>(row_of(mvt::gateway_functions)); }},
