@@ -995,7 +995,7 @@ void fuzz_model(FuzzedDataProvider &data) {
     call.in.insert(call.in.end(), parameters.begin(), parameters.end());
   }
   call.expect = Expect::accepted;
-  const int first = has_controls(role) ? 3 : 3;  // the first matrix argument
+  const int first = 3;  // the first matrix argument, u or x
   const int kpos = has_controls(role) ? 5 : 4;
   const auto replace = [&](int position, InternalType *value, const std::string &refusal) {
     call.in[static_cast<std::size_t>(position - 1)]->killMe();
