@@ -12,8 +12,9 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/mvt-skip.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 export MVT_SCILAB_HOME=$home
 # test_run starts each test's Scilab without -scihome: it reads the
-# startup file of the default SCIHOME of this home.
-scihome=$(HOME=$home LANG=C.UTF-8 scilab-cli -nb -nouserstartup -e 'mprintf("%s\n", SCIHOME)' -quit | tail -n 1)
+# startup file of the default SCIHOME of this home (Scilab 2024 prints
+# an empty line after the last output).
+scihome=$(HOME=$home LANG=C.UTF-8 scilab-cli -nb -nouserstartup -e 'mprintf("%s\n", SCIHOME)' -quit | sed '/^$/d' | tail -n 1)
 case $scihome in "$home"/*) ;; *) echo "unexpected default SCIHOME: $scihome"; exit 1 ;; esac
 mkdir -p "$scihome"
 cat >"$scihome/.scilab" <<'SCILAB'
