@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -33,13 +34,19 @@ using Counts = std::array<long long, mvt::ipm::role_count>;
 
 long long of(const Counts &counts, Role role) { return counts[static_cast<std::size_t>(role)]; }
 
+std::uint64_t bits(double value) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &value, sizeof b);
+  return b;
+}
+
 // The same doubles, bit for bit (the sign of zero included).
 ::testing::AssertionResult same_bits(const std::vector<double> &a, const std::vector<double> &b) {
   if (a.size() != b.size()) {
     return ::testing::AssertionFailure() << a.size() << " values against " << b.size();
   }
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) {
+    if (bits(a[i]) != bits(b[i])) {
       return ::testing::AssertionFailure() << "value " << i << ": " << a[i] << " against " << b[i];
     }
   }
@@ -234,6 +241,7 @@ TEST_P(StageHessiansTest, BatchedDifferencesAreThePerStepOnes) {
   const Counts before = twin.batches;
   std::vector<double> batched(expected.size(), -1.0);
   std::vector<double *> blocks;
+  blocks.reserve(static_cast<std::size_t>(p.t));
   for (int k = 0; k < p.t; ++k) {
     blocks.push_back(batched.data() + block * static_cast<std::size_t>(k));
   }
