@@ -109,7 +109,8 @@ class Solver {
   bool stopped_early_ = false;
   bool infeasible_ = false;
   std::vector<Iteration> history_;
-  std::array<long long, role_count> extra_calls_{};  // those of a restoration phase
+  std::array<long long, role_count> extra_calls_{};    // those of a restoration phase
+  std::array<long long, role_count> extra_batches_{};  // its calls of evaluate_steps
   std::string reason_;
   int stall_iteration_ = 0;
   bool stopped_at_stall_ = false;
@@ -275,6 +276,7 @@ bool Solver::restore() {
   const Result inner_result = phase.run();
   for (int role = 0; role < role_count; ++role) {
     extra_calls_[index(role)] += elastic.calls()[index(role)];
+    extra_batches_[index(role)] += elastic.batches()[index(role)];
   }
   sweeps_.values += inner_result.value_sweeps;
   sweeps_.derivatives += inner_result.derivative_sweeps;
@@ -384,6 +386,7 @@ void Solver::finish(Result &result) {
   result.hessian_sweeps = sweeps_.hessians;
   for (int role = 0; role < role_count; ++role) {
     result.calls[index(role)] = evaluator_.calls()[index(role)] + extra_calls_[index(role)];
+    result.batches[index(role)] = evaluator_.batches()[index(role)] + extra_batches_[index(role)];
   }
   fill_point(space_, it_, result);
   if (it_.v.size() == index(space_.size) && !result.has_failure) {

@@ -24,7 +24,10 @@ void log_line(const Options &options, const Iteration &row) {
 
 std::string describe_failure(const Failure &failure) {
   char text[160];
-  if (failure.code != 0) {
+  if (failure.code != 0 && failure.step < 0) {
+    std::snprintf(text, sizeof text, "%s failed on the steps of a pass (code %d)",
+                  role_name(failure.role), failure.code);
+  } else if (failure.code != 0) {
     std::snprintf(text, sizeof text, "%s failed at step %d (code %d)", role_name(failure.role),
                   failure.step, failure.code);
   } else {

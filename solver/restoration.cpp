@@ -1,5 +1,6 @@
 #include "restoration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -94,6 +95,7 @@ int RestorationModel::evaluate(Role role, const double *u, const double *x, int 
   const double *q = final_cost ? nullptr : u + c + n;  // the elastic n
   auto forward = [&](Role own, double *into) {
     ++calls_[static_cast<int>(own)];
+    ++batches_[static_cast<int>(own)];
     return model_.evaluate(own, u, x, k, into);
   };
   const double *u_ref = reference_.data() + layout_.u(k < original_.t ? k : 0);
@@ -169,6 +171,56 @@ int RestorationModel::evaluate(Role role, const double *u, const double *x, int 
         out[i] = zeta_ * w * w * (x[i] - reference_state(k)[i]);
       }
       return 0;
+  }
+  return 0;
+}
+
+int RestorationModel::evaluate_steps(Role role, const Steps &steps, int &failed) {
+  if (role != Role::f && role != Role::f_u && role != Role::f_x) {
+    return TrajectoryModel::evaluate_steps(role, steps, failed);
+  }
+  const int n = original_.n;
+  const int c = original_.c;
+  const int wide = c + 2 * n;
+  const int m = steps.count;
+  if (steps.u == nullptr || steps.controls != wide) {
+    return 1;  // the solver always passes the controls, of the elastic problem
+  }
+  // The original controls of each step, C x m.
+  controls_.resize(count(c, m));
+  for (int j = 0; j < m; ++j) {
+    std::copy(steps.u + offset(j, wide), steps.u + offset(j, wide) + c,
+              controls_.begin() + offset(j, c));
+  }
+  Steps own = steps;
+  own.controls = c;
+  own.u = controls_.data();
+  if (role == Role::f_u) {
+    work_.resize(count(n * c, m));
+    own.out = work_.data();
+  }
+  const int code = model_.evaluate_steps(role, own, failed);
+  ++batches_[static_cast<int>(role)];
+  calls_[static_cast<int>(role)] += steps_run(model_, own, code, failed);
+  if (code != 0 || role == Role::f_x) {
+    return code;
+  }
+  for (int j = 0; j < m; ++j) {
+    const double *u = steps.u + offset(j, wide);
+    if (role == Role::f) {
+      double *out = steps.out + offset(j, n);
+      for (int i = 0; i < n; ++i) {
+        out[i] += u[c + n + i] - u[c + i];
+      }
+      continue;
+    }
+    double *out = steps.out + offset(j, n * wide);
+    std::fill(out, out + offset(n, wide), 0.0);
+    std::copy(work_.begin() + offset(j, n * c), work_.begin() + offset(j + 1, n * c), out);
+    for (int i = 0; i < n; ++i) {
+      out[i + n * (c + i)] = -1.0;
+      out[i + n * (c + n + i)] = 1.0;
+    }
   }
   return 0;
 }

@@ -37,9 +37,15 @@ class RestorationModel : public TrajectoryModel {
   }
 
   int evaluate(Role role, const double *u, const double *x, int k, double *out) override;
+  // The model's own roles (f, f_u, f_x) in one call of the model on all
+  // the steps; the elastic costs step by step.
+  int evaluate_steps(Role role, const Steps &steps, int &failed) override;
+  bool vectorized() const override { return model_.vectorized(); }
 
-  // Calls of the model's own roles.
+  // Per role of the model's own: the steps it evaluated, and its calls of
+  // evaluate_steps (as Evaluator counts them).
   const std::array<long long, role_count> &calls() const { return calls_; }
+  const std::array<long long, role_count> &batches() const { return batches_; }
 
  private:
   static double weight(double reference);
@@ -52,7 +58,9 @@ class RestorationModel : public TrajectoryModel {
   double mu_;
   double zeta_;
   std::array<long long, role_count> calls_{};
+  std::array<long long, role_count> batches_{};
   std::vector<double> work_;
+  std::vector<double> controls_;
 };
 
 }  // namespace mvt::ipm

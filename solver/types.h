@@ -169,7 +169,7 @@ constexpr int stall_iterations = 50;
 // The first model call that failed, or gave a value that is not a number.
 struct Failure {
   Role role = Role::L;
-  int step = 0;
+  int step = 0;               // -1: a call on several steps that failed as a whole
   int code = 0;               // the model's code; 0 for a value that is not a number
   bool not_a_number = false;  // NaN, where code is 0 (otherwise an infinite value)
 };
@@ -199,10 +199,16 @@ struct Result {
   // Multipliers of the dynamics, N x T: column k for x_{k+1} = f(u_k, x_k, k),
   // the costates of the adjoint recursion.
   std::vector<double> costates;
-  std::array<long long, role_count> calls{};  // model calls per role
+  std::array<long long, role_count> calls{};  // steps the model evaluated per role
   long long value_sweeps = 0;                 // passes of f, L and phi along the trajectory
   long long derivative_sweeps = 0;            // passes of the first derivatives
   long long hessian_sweeps = 0;               // passes of difference Hessians
+  // The calls of TrajectoryModel::evaluate_steps per role that evaluated
+  // those steps (`calls` counts the calls of a model of one step per call):
+  // one per pass along the trajectory, one per step in the simulation of
+  // the first trajectory (step by step), and in the difference Hessians
+  // one per step and direction, or per direction for a vectorized model.
+  std::array<long long, role_count> batches{};
   bool has_failure = false;
   Failure failure;
   // The reduced Hessian of the barrier problem, with exact second

@@ -128,6 +128,93 @@ int Pendulum::evaluate(Role role, const double *u, const double *x, int /*k*/, d
   return 0;
 }
 
+int Unicycle::evaluate(Role role, const double *u, const double *x, int /*k*/, double *out) {
+  switch (role) {
+    case Role::f:
+      out[0] = x[0] + h * u[0] * std::cos(x[2]);
+      out[1] = x[1] + h * u[0] * std::sin(x[2]);
+      out[2] = x[2] + h * u[1];
+      return 0;
+    case Role::f_u:
+      out[0] = h * std::cos(x[2]);
+      out[1] = h * std::sin(x[2]);
+      out[2] = 0.0;
+      out[3] = 0.0;
+      out[4] = 0.0;
+      out[5] = h;
+      return 0;
+    case Role::f_x:
+      for (int i = 0; i < 9; ++i) {
+        out[i] = 0.0;
+      }
+      out[at(0, 0, 3)] = 1.0;
+      out[at(1, 1, 3)] = 1.0;
+      out[at(2, 2, 3)] = 1.0;
+      out[at(0, 2, 3)] = -h * u[0] * std::sin(x[2]);
+      out[at(1, 2, 3)] = h * u[0] * std::cos(x[2]);
+      return 0;
+    case Role::L:
+      out[0] = h * (u[0] * u[0] + u[1] * u[1]) / 2.0;
+      return 0;
+    case Role::L_u:
+      out[0] = h * u[0];
+      out[1] = h * u[1];
+      return 0;
+    case Role::L_x:
+      out[0] = 0.0;
+      out[1] = 0.0;
+      out[2] = 0.0;
+      return 0;
+    case Role::phi:
+      out[0] =
+          50.0 * ((x[0] - 1.0) * (x[0] - 1.0) + (x[1] - 1.0) * (x[1] - 1.0)) + 5.0 * x[2] * x[2];
+      return 0;
+    case Role::phi_x:
+      out[0] = 100.0 * (x[0] - 1.0);
+      out[1] = 100.0 * (x[1] - 1.0);
+      out[2] = 10.0 * x[2];
+      return 0;
+  }
+  return 0;
+}
+
+ipm::Problem unicycle_problem() {
+  const int t = 20;
+  ipm::Problem p = open_problem(3, 2, t, {0.0, 0.0, 0.0});
+  for (int k = 0; k < t; ++k) {
+    p.control_lower[at(0, k, 2)] = 0.0;
+    p.control_upper[at(0, k, 2)] = 0.6;
+    p.initial_controls[at(0, k, 2)] = 0.3;
+  }
+  for (int k = 1; k <= t; ++k) {
+    p.state_upper[at(1, k, 3)] = 0.5;
+  }
+  return p;
+}
+
+int BatchModel::evaluate(Role role, const double *u, const double *x, int k, double *out) {
+  ++steps[static_cast<std::size_t>(role)];
+  return inner.evaluate(role, u, x, k, out);
+}
+
+int BatchModel::evaluate_steps(Role role, const ipm::Steps &s, int &failed) {
+  ++batches[static_cast<std::size_t>(role)];
+  if (!batched) {
+    return TrajectoryModel::evaluate_steps(role, s, failed);
+  }
+  const int size = ipm::result_size(role, s.states, s.controls);
+  int first_code = 0;
+  for (int j = 0; j < s.count; ++j) {
+    const double *u = s.u == nullptr ? nullptr : s.u + at(0, j, s.controls);
+    const int code = evaluate(role, u, s.x + at(0, j, s.states), s.k[j], s.out + at(0, j, size));
+    if (code != 0 && first_code == 0) {
+      first_code = code;
+      failed = names_column ? j : -1;
+    }
+  }
+  return first_code;
+}
+
 int FaultyModel::evaluate(Role r, const double *u, const double *x, int k, double *out) {
   const int result = inner.evaluate(r, u, x, k, out);
   if (r == role && k == step) {

@@ -1,10 +1,12 @@
 // Models and problems for the tests of the interior-point solver: linear
 // dynamics with quadratic costs (whose optimum a dense solve gives), a
-// pendulum swung up (non-convex), and a wrapper that makes one role fail
-// or return NaN at one step.
+// pendulum swung up (non-convex), a unicycle, a wrapper that makes one
+// role fail or return NaN at one step, and one that takes a model's calls
+// on all the steps of a pass.
 #ifndef MVT_TEST_IPM_MODELS_H
 #define MVT_TEST_IPM_MODELS_H
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,37 @@ struct LinearQuadratic : ipm::TrajectoryModel {
 struct Pendulum : ipm::TrajectoryModel {
   double h = 0.1;
   int evaluate(ipm::Role role, const double *u, const double *x, int k, double *out) override;
+};
+
+// x = (px, py, heading), u = (speed, turn rate): f = (px + h v cos th,
+// py + h v sin th, th + h w), L = h (v^2 + w^2) / 2, phi = 50 |(px, py) -
+// (1, 1)|^2 + 5 th^2.  Non-linear in (v, th): its Hessians have cross
+// terms.
+struct Unicycle : ipm::TrajectoryModel {
+  double h = 0.1;
+  int evaluate(ipm::Role role, const double *u, const double *x, int k, double *out) override;
+};
+
+// The unicycle's problem: T = 20 from the origin, 0 <= v <= 0.6 (too slow
+// to reach (1, 1): the speed bound holds along the way) and py <= 0.5.
+ipm::Problem unicycle_problem();
+
+// inner behind the batch call, counting per role the calls of
+// evaluate_steps it receives and the steps it evaluates.  Per step (the
+// default), evaluate_steps is TrajectoryModel's, evaluate on each column
+// in turn; vectorized, it is its own: every column evaluated, the first
+// failure's code returned with its column (or, with names_column false,
+// as the call's as a whole).
+struct BatchModel : ipm::TrajectoryModel {
+  BatchModel(ipm::TrajectoryModel &model, bool vectorized) : inner(model), batched(vectorized) {}
+  ipm::TrajectoryModel &inner;
+  bool batched;
+  bool names_column = true;
+  std::array<long long, ipm::role_count> batches{};
+  std::array<long long, ipm::role_count> steps{};
+  int evaluate(ipm::Role role, const double *u, const double *x, int k, double *out) override;
+  int evaluate_steps(ipm::Role role, const ipm::Steps &s, int &failed) override;
+  bool vectorized() const override { return batched; }
 };
 
 // inner, except that role at step returns code (or, with code 0, writes
