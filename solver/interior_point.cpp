@@ -221,7 +221,6 @@ Result Solver::run() {
     // where the last factorisation does not vouch for it.
     if (!restoration_ && (status == Status::converged || status == Status::precision_limit) &&
         (!newton_.factorised() || newton_.regularisation() > 0.0)) {
-      ++sweeps_.hessians;
       newton_.assemble(space_, it_, mu_, HessianMode::differences, evaluator_, bfgs_,
                        sweeps_.hessians);
       result.indefinite = newton_.indefinite();

@@ -168,6 +168,8 @@ TEST_P(BothFormsTest, SameSolveInOneCallPerRoleAndPass) {
   const long long hessians = (of(a.calls, Role::phi_x) - derivatives) / n;
   EXPECT_EQ(of(a.calls, Role::phi_x), derivatives + n * hessians);
   EXPECT_EQ(hessians > 0, c.hessian == HessianMode::differences);
+  // Each difference Hessian counted once, the final test's included.
+  EXPECT_EQ(a.hessian_sweeps, hessians);
   for (const Result *r : {&a, &b}) {
     EXPECT_EQ(of(r->batches, Role::L), values);
     EXPECT_EQ(of(r->batches, Role::phi), values);

@@ -132,6 +132,10 @@ TEST_P(DownhillTest, MaximumIsMarkedIndefinite) {
   ASSERT_EQ(r.status, Status::converged) << r.message;
   EXPECT_EQ(r.u, std::vector<double>(10, 0.0));
   EXPECT_TRUE(r.indefinite);
+  // The final test's difference Hessian is one pass, counted once: phi_x
+  // runs once per derivative pass and N times per Hessian pass.
+  const long long phi_x_calls = r.calls[static_cast<std::size_t>(mvt::ipm::Role::phi_x)];
+  EXPECT_EQ(phi_x_calls, r.derivative_sweeps + problem.n * r.hessian_sweeps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hessians, DownhillTest,
