@@ -251,8 +251,8 @@ bool run_function(Request &request, ModelCall &call, int first, const char *name
   }
   arguments.in.insert(arguments.in.end(), parameters.begin(), parameters.end());
   request.scopes.hide();
-  bool placed = call.function(target, role, step_of(arguments, inputs), arguments.in,
-                              arguments.out, outputs);
+  bool placed =
+      call.function(target, role, step_of(arguments, inputs), arguments.in, arguments.out, outputs);
   if (placed) {
     resetError();  // whatever the function caught itself is over
     types::InternalType *output = arguments.out.empty() ? nullptr : arguments.out[0];

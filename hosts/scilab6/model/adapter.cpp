@@ -27,7 +27,9 @@ types::Double *column(const double *values, int rows) {
   return matrix;
 }
 
-std::wstring wide(const char *text) { return from_utf8(text, std::char_traits<char>::length(text)); }
+std::wstring wide(const char *text) {
+  return from_utf8(text, std::char_traits<char>::length(text));
+}
 
 }  // namespace
 
@@ -40,7 +42,8 @@ void ModelCall::fail(const std::wstring &name, int role, double step, FailureKin
   line_ = line;
   const std::wstring said = line.empty() ? std::wstring(L"(no message)") : line;
   if (report_ == as_status) {
-    record_.note_first(name, role, step, mvt::failure_kind_name(kind), detail, said);  // the solve's first
+    record_.note_first(name, role, step, mvt::failure_kind_name(kind), detail,
+                       said);  // the solve's first
   } else {
     record_.note(name, role, step, mvt::failure_kind_name(kind), detail, said);
   }
@@ -94,9 +97,8 @@ bool ModelCall::function(const ModelTarget &target, int role, double step,
   return ran;
 }
 
-int ModelCall::routine(const ModelTarget &target, Role role, int n_cmd, int n_etat,
-                       const double *u, const double *x, int k, double *out,
-                       const ParameterVector *parameters) {
+int ModelCall::routine(const ModelTarget &target, Role role, int n_cmd, int n_etat, const double *u,
+                       const double *x, int k, double *out, const ParameterVector *parameters) {
   const int ierr = call_routine(target.routine, role, n_cmd, n_etat, u, x, k, out, parameters);
   if (ierr != 0) {
     const std::string line = routine_failure(caller_, to_utf8(target.name).c_str(), ierr, k);
@@ -115,8 +117,7 @@ bool ModelCall::values(const std::wstring &name, int role, int k, types::Interna
                                               : std::to_wstring(first->getSize()) + L" values";
     const std::wstring detail = got + L": " + std::to_wstring(wanted) + L" expected";
     number_ = 999;
-    fail(name, role, k, FailureKind::size, detail,
-         L"It returned " + detail + L".");
+    fail(name, role, k, FailureKind::size, detail, L"It returned " + detail + L".");
     return false;
   }
   std::copy(first->get(), first->get() + wanted, out);
@@ -177,8 +178,8 @@ const ModelTarget *ScilabModel::notice_unlinked() {
   return gone;
 }
 
-int ScilabModel::run_function(const ModelTarget &target, int role, const double *u,
-                              const double *x, int k, double *out) {
+int ScilabModel::run_function(const ModelTarget &target, int role, const double *u, const double *x,
+                              int k, double *out) {
   std::vector<types::InternalType *> arguments;
   if (u != nullptr) {
     arguments.push_back(column(u, controls_));
@@ -192,10 +193,10 @@ int ScilabModel::run_function(const ModelTarget &target, int role, const double 
   int code = 0;
   if (!call_.function(target, role, k, arguments, results)) {
     code = call_.kind() == FailureKind::unlinked ? unlinked_code : 1;
-  } else if (!call_.values(target.name, role, k, results.empty() ? nullptr : results[0],
-                           mvt::ipm::result_size(static_cast<mvt::ipm::Role>(role), states_,
-                                                 controls_),
-                           out)) {
+  } else if (!call_.values(
+                 target.name, role, k, results.empty() ? nullptr : results[0],
+                 mvt::ipm::result_size(static_cast<mvt::ipm::Role>(role), states_, controls_),
+                 out)) {
     code = 2;
   }
   if (call_.kind() == FailureKind::unlinked && code == unlinked_code) {
