@@ -45,8 +45,8 @@ extern const char *registry_entries[];
 // Written by the model layer when a function or routine fails and, when a
 // solve of mvt_ipm_sc ends, set to the solve's first failure (which the
 // model adapter keeps for the solve); forgotten by the gateways at the
-// start of each request and by the model service at each call; read by
-// mvt_failure_sc.
+// start of each request and before each call of the model service and of
+// mvt_model_sc; read by mvt_failure_sc.
 extern Failure failure;
 
 // The parameters of each role's model function, given as

@@ -284,5 +284,19 @@ tm_register(tm_names_with(4, "tl_f_failing"));
 execstr("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", "errcatch");
 assert_checkfalse(execstr("mvt_J_sc(u, x0)", "errcatch") == 0);
 assert_checkequal(mvt_failure_sc(), "");
+// Every model function that mvt_model_sc runs forgets the record, and one
+// that fails leaves its own, as a request's does.
+execstr("mvt_J_sc(u, x0, lo, hi, alpha, c, p)", "errcatch");
+assert_checkequal(mvt_failure_sc(), "tl: no dynamics at step 3");
+y = mvt_model_sc("tl_f_failing", "f", u(:, 3), x0, 2);
+assert_checkequal(y, tm_f(u(:, 3), x0, 2));
+[message, name, step] = mvt_failure_sc();
+assert_checkequal([message, name], ["", ""]);
+assert_checktrue(isnan(step));
+assert_checkfalse(execstr("mvt_model_sc(""tl_f_failing"", ""f"", u(:, 4), x0, 3)", "errcatch") == 0);
+assert_checkequal(lasterror(), "tl: no dynamics at step 3");
+[message, name, step] = mvt_failure_sc();
+assert_checkequal([message, name], ["tl: no dynamics at step 3", "tl_f_failing"]);
+assert_checkequal(step, 3);
 assert_checkequal(execstr("mvt_failure_sc(1)", "errcatch") <> 0, %t);
 mvt_washup_sc();

@@ -27,7 +27,9 @@
 #include "callable.hxx"
 #include "gateways/guard.h"
 #include "gateways/host_functions.h"
+#include "model/adapter.h"
 #include "model/call.h"
+#include "model/failure.h"
 #include "model/parameters.h"
 #include "model/scopes.h"
 #include "model/text.h"
@@ -101,28 +103,28 @@ types::Double *real_input(scilabVar *in, int position) {
   return matrix;
 }
 
-// Raises the error of a user's function as its own (999 when it has no
-// number).
-void raise_failure(int number, const std::wstring &message) {
-  Scierror(number > 0 ? number : 999, "%s", to_utf8(message).c_str());
+// Raises the error of a failed call as the function's own (999 when it has
+// no number).
+int raise_failure(const ModelCall &call) {
+  Scierror(call.number() > 0 ? call.number() : 999, "%ls", call.line().c_str());
+  return STATUS_ERROR;
 }
 
-// Runs function on its arguments as a request runs a model function: with
-// the scopes of our functions hidden, so that it sees the variables that it
-// sees when the user calls it.
-int run_function(types::Callable *function, std::vector<types::InternalType *> arguments,
-                 scilabVar *out) {
+// Runs the function of target on its arguments as a request runs a model
+// function: with the scopes of our functions hidden, so that it sees the
+// variables that it sees when the user calls it.
+int run_function(ModelCall &call, const ModelTarget &target, Role role, double step,
+                 std::vector<types::InternalType *> arguments, scilabVar *out) {
   std::vector<types::InternalType *> results;
-  CallFailure failure;
   bool ran = false;
   {
     HiddenScopes scopes;
     scopes.hide();
-    ran = call_catching(function, arguments, 1, results, failure);
+    ran = call.function(target, static_cast<int>(role), step, arguments, results);
   }
   if (!ran) {
-    raise_failure(failure.number, failure.message);
-    return STATUS_ERROR;
+    release_results(results, arguments);
+    return raise_failure(call);
   }
   auto is_argument = [&arguments](const types::InternalType *result) {
     return std::find(arguments.begin(), arguments.end(), result) != arguments.end();
@@ -134,7 +136,7 @@ int run_function(types::Callable *function, std::vector<types::InternalType *> a
     }
   }
   if (first == nullptr) {
-    Scierror(999, "%s: \"%ls\" returned no value.\n", fname, function->getName().c_str());
+    Scierror(999, "%s: \"%ls\" returned no value.\n", fname, target.name.c_str());
     return STATUS_ERROR;
   }
   // An argument handed back is the caller's value: a copy goes out.
@@ -187,6 +189,9 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
     return STATUS_ERROR;
   }
   const Parameters given = call_parameters(entry_parameters, expected, nin, in);
+  // Each run forgets the failure record, and one that fails leaves its own.
+  forget_model_failure();
+  ModelCall call(fname, nullptr, failure_record(), ModelCall::as_error);
   ModelTarget target = resolve_model(wide_name);
   if (target.function != nullptr) {
     std::vector<types::InternalType *> arguments;
@@ -196,7 +201,7 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
     arguments.insert(arguments.end(), given.begin(), given.end());
     int status = STATUS_ERROR;
     try {
-      status = run_function(target.function, std::move(arguments), out);
+      status = run_function(call, target, role, k_value, std::move(arguments), out);
     } catch (...) {
       release_target(target);
       throw;
@@ -204,15 +209,11 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
     release_target(target);
     return status;
   }
-  const LinkedRoutine routine = target.routine;
-  release_target(target);
-  const std::string narrow = to_utf8(wide_name);  // for the messages
-  const char *name = narrow.c_str();
-  if (routine == nullptr) {
+  if (target.routine == nullptr) {
     Scierror(999,
-             "%s: Wrong value for input argument #%d: \"%s\" is neither a Scilab function nor a "
+             "%s: Wrong value for input argument #%d: \"%ls\" is neither a Scilab function nor a "
              "linked routine.\n",
-             fname, 1, name);
+             fname, 1, target.name.c_str());
     return STATUS_ERROR;
   }
   ParameterVector parameters;
@@ -227,13 +228,10 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
   const int n_etat = x->getSize();
   const mvt::OutputShape shape = mvt::output_shape(role, n_cmd, n_etat);
   std::vector<double> values(static_cast<std::size_t>(shape.rows) * shape.cols);
-  const int step = static_cast<int>(k_value);
-  const int ierr =
-      call_routine(routine, role, n_cmd, n_etat, u == nullptr ? nullptr : u->get(), x->get(), step,
-                   values.data(), given.empty() ? nullptr : &parameters);
-  if (ierr != 0) {
-    Scierror(999, "%s", routine_failure(fname, name, ierr, step).c_str());
-    return STATUS_ERROR;
+  if (call.routine(target, role, n_cmd, n_etat, u == nullptr ? nullptr : u->get(), x->get(),
+                   static_cast<int>(k_value), values.data(),
+                   given.empty() ? nullptr : &parameters) != 0) {
+    return raise_failure(call);
   }
   auto *result = new types::Double(shape.rows, shape.cols);
   std::copy(values.begin(), values.end(), result->get());

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "interface/request.h"
+#include "model/adapter.h"
 #include "model/call.h"
 #include "model/failure.h"
 #include "model/parameters.h"
@@ -103,32 +105,13 @@ void release_call_values(ModelArguments &arguments) {
 // ---------------------------------------------------------------------------
 // The call.
 
+// Shows what a failed call said, as it said it.
 void show(const std::wstring &message) {
-  note_failure_message(message);
   if (message.empty()) {
     return;
   }
   const bool ends_line = message.back() == L'\n';
   sciprint("%ls%s", message.c_str(), ends_line ? "" : "\n");
-}
-
-// Runs the function; a failure shows the function's own message.
-bool run(const ModelTarget &target, ModelArguments &arguments, int outputs) {
-  HeldArguments held(arguments.in);
-  try {
-    if (call_model_function(target, arguments.in, outputs, arguments.out)) {
-      return true;
-    }
-    const wchar_t *message = getLastErrorMessage();
-    show(message == nullptr ? std::wstring() : std::wstring(message));
-  } catch (const ast::InternalAbort &) {
-    throw;  // abort or exit: not a failure of the function, the end of the script
-  } catch (const ast::ScilabException &error) {
-    show(error.GetErrorMessage());
-  } catch (const std::exception &error) {
-    sciprint("%s\n", error.what());
-  }
-  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -194,8 +177,8 @@ bool place_output(Request &request, int first, types::InternalType *value, const
 // first on, and places its output at first as a Scilab function's output
 // is placed.  A role given parameters runs the routine's second signature
 // on them, which must be one real vector (seen when they were recorded).
-bool run_routine(Request &request, int first, const char *name, const ModelTarget &target,
-                 Role role, int inputs) {
+bool run_routine(Request &request, ModelCall &call, int first, const char *name,
+                 const ModelTarget &target, Role role, int inputs) {
   const bool with_control = mvt::takes_control(role);
   if (inputs != mvt::input_count(role)) {
     return false;
@@ -213,8 +196,8 @@ bool run_routine(Request &request, int first, const char *name, const ModelTarge
     char line[200];
     std::snprintf(line, sizeof line, "%s: names(%d) (\"%s\"): %s.\n", request.fname,
                   static_cast<int>(role) + 1, name, routine_parameters_refusal);
-    sciprint("%s", line);
-    note_failed_routine(target.name, k, line);
+    call.refuse(target.name, static_cast<int>(role), k, from_utf8(line, std::strlen(line)));
+    show(call.line());
     return false;
   }
   const double *u = with_control ? values(control) : nullptr;
@@ -231,43 +214,30 @@ bool run_routine(Request &request, int first, const char *name, const ModelTarge
   slot->rows = shape.rows;
   slot->cols = shape.cols;
   slot->data = data_position('d', slot->first);
-  const int ierr = call_routine(target.routine, role, n_cmd, n_etat, u, x, k, values(*slot),
-                                model_parameters.vector(role));
-  if (ierr != 0) {
-    const std::string line = routine_failure(request.fname, name, ierr, k);
-    sciprint("%s", line.c_str());
-    note_failed_routine(target.name, k, line);
+  if (call.routine(target, role, n_cmd, n_etat, u, x, k, values(*slot),
+                   model_parameters.vector(role)) != 0) {
+    show(call.line());
     return false;
   }
   return true;
 }
 
-// False, with the line shown, when the Scilab function `name` just run
-// unlinked a routine that the request holds (ulink): the request stops
-// before it would call an address that may be gone.
-bool routines_still_linked(const Request &request, const char *name) {
-  const ModelTarget *unlinked = request.targets.unlinked_routine();
-  if (unlinked == nullptr) {
-    return true;
-  }
-  const std::wstring line = from_utf8(request.fname, std::strlen(request.fname)) +
-                            L": The routine \"" + unlinked->name + L"\" was unlinked while \"" +
-                            from_utf8(name, std::strlen(name)) + L"\" ran.\n";
-  show(line);
-  return false;
-}
-
-// The arguments of a call that are the request's (the first inputs, the
-// step last), without the parameters.
-std::vector<types::InternalType *> own_arguments(const ModelArguments &arguments, int inputs) {
-  return {arguments.in.begin(), arguments.in.begin() + inputs};
+// The step of a call, the last of its own arguments: NaN when it is no
+// real number.
+double step_of(const ModelArguments &arguments, int inputs) {
+  types::Double *step = inputs < 1 ? nullptr : real_matrix(arguments.in[inputs - 1]);
+  return step != nullptr && step->getSize() == 1 ? step->get(0)
+                                                 : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Runs a Scilab function, or else what the name stands for in Scilab's
 // own terms, on the variables from position first on and then the
-// parameters (held by their record, never freed here).
-bool run_function(Request &request, int first, const char *name, const ModelTarget &target,
-                  int outputs, int inputs, const Parameters &parameters) {
+// parameters (held by their record, never freed here).  A function that
+// unlinked a routine that the request holds (ulink) fails the request
+// before that routine's address, which may be gone, is called.
+bool run_function(Request &request, ModelCall &call, int first, const char *name,
+                  const ModelTarget &target, int role, int outputs, int inputs,
+                  const Parameters &parameters) {
   ModelArguments &arguments = request.arguments;
   arguments.in.clear();
   arguments.out.clear();
@@ -280,20 +250,15 @@ bool run_function(Request &request, int first, const char *name, const ModelTarg
     arguments.in.push_back(value);
   }
   arguments.in.insert(arguments.in.end(), parameters.begin(), parameters.end());
-  forget_model_failure();
   request.scopes.hide();
-  bool placed = run(target, arguments, outputs);
+  bool placed =
+      call.function(target, role, step_of(arguments, inputs), arguments.in, arguments.out, outputs);
   if (placed) {
     resetError();  // whatever the function caught itself is over
     types::InternalType *output = arguments.out.empty() ? nullptr : arguments.out[0];
     placed = place_output(request, first, output, name);
-    if (placed && !routines_still_linked(request, name)) {
-      // It ran, but the request fails there: named with its step.
-      note_failed_call(target.name, own_arguments(arguments, inputs));
-      placed = false;
-    }
   } else {
-    note_failed_call(target.name, own_arguments(arguments, inputs));  // the step is the last
+    show(call.line());
   }
   release_call_values(arguments);
   return placed;
@@ -304,11 +269,13 @@ bool run_model_function(Request &request, int first, const char *name, std::size
   if (!Positions::valid(first) || inputs < 0 || first + inputs - 1 > max_position) {
     return false;
   }
+  forget_model_failure();
+  ModelCall call(request.fname, &request.targets, failure_record(), ModelCall::as_error);
   const int role = registry_role(name);
   if (role < 0) {  // no registry entry: a Scilab function, found when it is run
     ModelTarget by_name;
     by_name.name = from_utf8(name, size);
-    return run_function(request, first, name, by_name, outputs, inputs, Parameters());
+    return run_function(request, call, first, name, by_name, role, outputs, inputs, Parameters());
   }
   if (model_parameters.released(static_cast<Role>(role))) {
     // Run without them, a routine of the second signature would read its
@@ -316,17 +283,18 @@ bool run_model_function(Request &request, int first, const char *name, std::size
     char line[240];
     std::snprintf(line, sizeof line, "%s: names(%d) (\"%s\"): %s.\n", request.fname, role + 1, name,
                   released_parameters_refusal);
-    sciprint("%s", line);
     const Slot &step = request.positions.at(first + inputs - 1);
     const bool known = inputs > 0 && step.type == 'd' && step.end > step.first;
-    note_failed_routine(from_utf8(name, size), known ? static_cast<int>(*values(step)) : -1, line);
+    call.refuse(from_utf8(name, size), role, known ? static_cast<int>(*values(step)) : -1,
+                from_utf8(line, std::strlen(line)));
+    show(call.line());
     return false;
   }
   const ModelTarget &target = request.targets.of(static_cast<Role>(role), name, size);
   if (target.function == nullptr && target.routine != nullptr) {
-    return run_routine(request, first, name, target, static_cast<Role>(role), inputs);
+    return run_routine(request, call, first, name, target, static_cast<Role>(role), inputs);
   }
-  return run_function(request, first, name, target, outputs, inputs,
+  return run_function(request, call, first, name, target, role, outputs, inputs,
                       model_parameters.of(static_cast<Role>(role)));
 }
 

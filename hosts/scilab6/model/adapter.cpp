@@ -1,17 +1,25 @@
-// The user's model for the interior-point solver (see adapter.h).
+// The user's model as the host runs it (see adapter.h).
 #include "model/adapter.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "callable.hxx"
-#include "model/call.h"
+#include "configvariable.hxx"
 #include "model/text.h"
 #include "model/values.h"
+#include "scilabexception.hxx"
+extern "C" {
+#include "lasterror.h"
+}
 
 namespace mvt_scilab6 {
 namespace {
+
+using mvt::FailureKind;
 
 types::Double *column(const double *values, int rows) {
   auto *matrix = new types::Double(rows, 1);
@@ -19,9 +27,105 @@ types::Double *column(const double *values, int rows) {
   return matrix;
 }
 
-const char solver_name[] = "mvt_ipm_sc";
+std::wstring wide(const char *text) {
+  return from_utf8(text, std::char_traits<char>::length(text));
+}
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// One call in a role.
+
+void ModelCall::fail(const std::wstring &name, int role, double step, FailureKind kind,
+                     const std::wstring &detail, const std::wstring &line) {
+  kind_ = kind;
+  line_ = line;
+  const std::wstring said = line.empty() ? std::wstring(L"(no message)") : line;
+  if (report_ == as_status) {
+    record_.note_first(name, role, step, mvt::failure_kind_name(kind), detail,
+                       said);  // the solve's first
+  } else {
+    record_.note(name, role, step, mvt::failure_kind_name(kind), detail, said);
+  }
+}
+
+void ModelCall::refuse(const std::wstring &name, int role, double step, const std::wstring &line) {
+  number_ = 999;
+  fail(name, role, step, FailureKind::error, line, line);
+}
+
+bool ModelCall::function(const ModelTarget &target, int role, double step,
+                         std::vector<types::InternalType *> &arguments,
+                         std::vector<types::InternalType *> &results, int outputs) {
+  bool ran = false;
+  {
+    HeldArguments held(arguments);
+    try {
+      ran = call_model_function(target, arguments, outputs, results);
+      if (!ran) {
+        const wchar_t *last = getLastErrorMessage();
+        line_ = last == nullptr ? L"" : last;
+        number_ = getLastErrorNumber();
+      }
+    } catch (const ast::InternalAbort &) {
+      throw;  // abort or exit: not a failure of the function, the end of the script
+    } catch (const ast::ScilabException &error) {
+      line_ = error.GetErrorMessage();
+      number_ = error.GetErrorNumber();
+    } catch (const std::exception &error) {
+      line_ = wide(error.what());
+      number_ = 0;
+    }
+  }
+  if (!ran) {
+    if (report_ == as_status) {
+      ConfigVariable::resetWhereError();
+    }
+    const std::wstring message = without_line_end(line_);
+    fail(target.name, role, step, FailureKind::error, message, message);
+    line_ = line_.empty() ? message : line_;
+  }
+  const ModelTarget *gone = targets_ == nullptr ? nullptr : targets_->unlinked_routine();
+  if (gone != nullptr) {
+    // Seen before any routine is called again.
+    number_ = 999;
+    fail(target.name, role, step, FailureKind::unlinked, gone->name,
+         wide(caller_) + L": The routine \"" + gone->name + L"\" was unlinked while \"" +
+             target.name + L"\" ran.\n");
+    return false;
+  }
+  return ran;
+}
+
+int ModelCall::routine(const ModelTarget &target, Role role, int n_cmd, int n_etat, const double *u,
+                       const double *x, int k, double *out, const ParameterVector *parameters) {
+  const int ierr = call_routine(target.routine, role, n_cmd, n_etat, u, x, k, out, parameters);
+  if (ierr != 0) {
+    const std::string line = routine_failure(caller_, to_utf8(target.name).c_str(), ierr, k);
+    number_ = 999;
+    fail(target.name, static_cast<int>(role), k, FailureKind::ierr, std::to_wstring(ierr),
+         from_utf8(line.data(), line.size()));
+  }
+  return ierr;
+}
+
+bool ModelCall::values(const std::wstring &name, int role, int k, types::InternalType *result,
+                       int wanted, double *out) {
+  types::Double *first = real_matrix(result);
+  if (first == nullptr || first->getSize() != wanted) {
+    const std::wstring got = first == nullptr ? std::wstring(L"no real matrix")
+                                              : std::to_wstring(first->getSize()) + L" values";
+    const std::wstring detail = got + L": " + std::to_wstring(wanted) + L" expected";
+    number_ = 999;
+    fail(name, role, k, FailureKind::size, detail, L"It returned " + detail + L".");
+    return false;
+  }
+  std::copy(first->get(), first->get() + wanted, out);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The model of a solve.
 
 ModelRefusal ScilabModel::read(types::InternalType *names) {
   const int bad = entries_.read(names);
@@ -60,15 +164,10 @@ int ScilabModel::evaluate(mvt::ipm::Role role, const double *u, const double *x,
   const ModelTarget &target = *found_[index];
   if (target.routine != nullptr) {
     const auto host_role = static_cast<Role>(index);
-    const int ierr = call_routine(target.routine, host_role, controls_, states_, u, x, k, out,
-                                  entries_.vector(host_role));
-    if (ierr != 0) {
-      const std::string line = routine_failure(solver_name, to_utf8(target.name).c_str(), ierr, k);
-      fault(index, k, "ierr", std::to_wstring(ierr), from_utf8(line.data(), line.size()));
-    }
-    return ierr;
+    return call_.routine(target, host_role, controls_, states_, u, x, k, out,
+                         entries_.vector(host_role));
   }
-  return run_function(target.function, index, u, x, k, out);
+  return run_function(target, index, u, x, k, out);
 }
 
 const ModelTarget *ScilabModel::notice_unlinked() {
@@ -79,7 +178,7 @@ const ModelTarget *ScilabModel::notice_unlinked() {
   return gone;
 }
 
-int ScilabModel::run_function(types::Callable *function, int role, const double *u, const double *x,
+int ScilabModel::run_function(const ModelTarget &target, int role, const double *u, const double *x,
                               int k, double *out) {
   std::vector<types::InternalType *> arguments;
   if (u != nullptr) {
@@ -91,47 +190,23 @@ int ScilabModel::run_function(types::Callable *function, int role, const double 
   const Parameters &parameters = entries_.parameters(static_cast<Role>(role));
   arguments.insert(arguments.end(), parameters.begin(), parameters.end());
   std::vector<types::InternalType *> results;
-  CallFailure failure;
-  const bool ran = call_for_status(function, arguments, 1, results, failure);
   int code = 0;
-  if (!ran) {
-    const std::wstring message = without_line_end(failure.message);
-    fault(role, k, "error", message, message.empty() ? L"(no message)" : message);
-    code = 1;
-  } else {
-    code = take_result(role, k, results.empty() ? nullptr : results[0], out);
+  if (!call_.function(target, role, k, arguments, results)) {
+    code = call_.kind() == FailureKind::unlinked ? unlinked_code : 1;
+  } else if (!call_.values(
+                 target.name, role, k, results.empty() ? nullptr : results[0],
+                 mvt::ipm::result_size(static_cast<mvt::ipm::Role>(role), states_, controls_),
+                 out)) {
+    code = 2;
   }
-  if (const ModelTarget *gone = notice_unlinked()) {
-    // Seen before any routine is called again.
-    fault(role, k, "unlinked", gone->name,
-          L"The routine \"" + gone->name + L"\" was unlinked while \"" + name(role) + L"\" ran.");
-    code = unlinked_code;
+  if (call_.kind() == FailureKind::unlinked && code == unlinked_code) {
+    stopped_ = true;
   }
   release_results(results, arguments);
   for (std::size_t i = 0; i < own; ++i) {  // the parameters are the entries'
     arguments[i]->killMe();
   }
   return code;
-}
-
-// The first output, as many real values as the role writes.
-int ScilabModel::take_result(int role, int k, types::InternalType *result, double *out) {
-  const int wanted = mvt::ipm::result_size(static_cast<mvt::ipm::Role>(role), states_, controls_);
-  types::Double *first = real_matrix(result);
-  if (first == nullptr || first->getSize() != wanted) {
-    const std::wstring got = first == nullptr ? std::wstring(L"no real matrix")
-                                              : std::to_wstring(first->getSize()) + L" values";
-    const std::wstring detail = got + L": " + std::to_wstring(wanted) + L" expected";
-    fault(role, k, "size", detail, L"It returned " + detail + L".");
-    return 2;
-  }
-  std::copy(first->get(), first->get() + wanted, out);
-  return 0;
-}
-
-void ScilabModel::fault(int role, int k, const char *kind, const std::wstring &detail,
-                        const std::wstring &line) {
-  failure_.note_first(name(role), role, k, kind, detail, line);
 }
 
 }  // namespace mvt_scilab6

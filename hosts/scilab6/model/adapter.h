@@ -1,13 +1,22 @@
-// The user's model as the interior-point solver calls it
-// (solver/trajectory_model.h): the eight entries read once (a name, or
-// list("name", p1, ...)), each name resolved once for the solve, the
-// parameters held once, each output checked once, and one failure record,
-// the solve's first.
+// The user's model as the host runs it.  ModelCall is the one evaluation
+// of a model function in a role at a step, whoever asks for it (the
+// library's requests through scistring_, mvt_model_sc, mvt_ipm_sc): a
+// Scilab function run on the arguments given, its error caught, a routine
+// on copies of its inputs, a routine that a Scilab function unlinked seen
+// when that function returns, each failure recorded in one Failure with
+// the line that says it.  ScilabModel is the model of a solve as the
+// interior-point solver calls it (solver/trajectory_model.h): the eight
+// entries read once (a name, or list("name", p1, ...)), each name
+// resolved once for the solve, the parameters held once, each output
+// checked once, and the solve's first failure.
 #ifndef MIRVAST_SCILAB6_MODEL_ADAPTER_H
 #define MIRVAST_SCILAB6_MODEL_ADAPTER_H
 
 #include <string>
+#include <vector>
 
+#include "failure_kinds.h"
+#include "model/call.h"
 #include "model/failure.h"
 #include "model/parameters.h"
 #include "model/target.h"
@@ -30,6 +39,62 @@ struct ModelRefusal {
   };
   Kind kind = none;
   int role = -1;
+};
+
+// One run of what a name stands for in a role, recorded in record when it
+// fails; its lines are the caller's ("mvt_J_sc: The routine ...").  After
+// each Scilab function, the routines that targets resolved are looked up
+// again: one that its name no longer stands for fails the call.
+class ModelCall {
+ public:
+  // A failure that the caller reports as a status, not as an error (a
+  // solve's): the lines that the function's error recorded are forgotten,
+  // as a try/catch forgets them (call_for_status), and the record keeps
+  // the first failure.  As an error (a request's, mvt_model_sc's), the
+  // record is the latest failure.
+  enum Report { as_error, as_status };
+
+  ModelCall(const char *caller, const ModelTargets *targets, Failure &record, Report report)
+      : caller_(caller), targets_(targets), record_(record), report_(report) {}
+
+  // Runs the Scilab function of target, or else what its name stands for
+  // now (Scilab's own error when nothing), on arguments, the call's own
+  // then the parameters; results take its outputs (as many as asked) (the caller releases
+  // them, release_results).  False when it failed or unlinked a routine:
+  // the failure is recorded, of role (-1 when unknown) at step (NaN when
+  // unknown), and line() says it.
+  bool function(const ModelTarget &target, int role, double step,
+                std::vector<types::InternalType *> &arguments,
+                std::vector<types::InternalType *> &results, int outputs = 1);
+  // Runs the routine of target in role at step k (call_routine); its ierr,
+  // recorded when not 0.
+  int routine(const ModelTarget &target, Role role, int n_cmd, int n_etat, const double *u,
+              const double *x, int k, double *out, const ParameterVector *parameters);
+  // The wanted values of result into out; false, recorded (kind "size"),
+  // when it is no real matrix of that many values.
+  bool values(const std::wstring &name, int role, int k, types::InternalType *result, int wanted,
+              double *out);
+  // A refusal of the caller's own for role at step: recorded, kind "error".
+  void refuse(const std::wstring &name, int role, double step, const std::wstring &line);
+
+  // What the latest failure says, as it came (a function's message, with
+  // its line ends), and its error number (0 when it has none).
+  const std::wstring &line() const { return line_; }
+  int number() const { return number_; }
+  // The kind of the latest failure.
+  mvt::FailureKind kind() const { return kind_; }
+
+ private:
+  void fail(const std::wstring &name, int role, double step, mvt::FailureKind kind,
+            const std::wstring &detail, const std::wstring &line);
+
+  const char *caller_;
+  const ModelTargets *targets_;
+  Failure &record_;
+  Report report_;
+  std::wstring line_;
+  int number_ = 0;
+  mvt::FailureKind kind_ = mvt::FailureKind::error;
 };
 
 // A Scilab function runs on fresh arguments (u, x, k, p1, ...), a linked
@@ -59,7 +124,9 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
   const ModelTarget *notice_unlinked();
   // A model function unlinked a routine: whatever the solver made of its
   // failed calls, the solve failed there.
-  bool unlinked_by_model() const { return failure_.kind == "unlinked"; }
+  bool unlinked_by_model() const {
+    return failure_.kind == mvt::failure_kind_name(mvt::FailureKind::unlinked);
+  }
 
   // The solve's first failure of a model call (kind "" when none).
   const Failure &failure() const { return failure_; }
@@ -67,11 +134,8 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
  private:
   static constexpr int unlinked_code = 3;
 
-  int run_function(types::Callable *function, int role, const double *u, const double *x, int k,
+  int run_function(const ModelTarget &target, int role, const double *u, const double *x, int k,
                    double *out);
-  int take_result(int role, int k, types::InternalType *result, double *out);
-  void fault(int role, int k, const char *kind, const std::wstring &detail,
-             const std::wstring &line);
 
   ModelEntries entries_;
   ModelTargets targets_;
@@ -79,6 +143,7 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
   int states_ = 0;
   int controls_ = 0;
   Failure failure_;
+  ModelCall call_{"mvt_ipm_sc", &targets_, failure_, ModelCall::as_status};
   bool stopped_ = false;
 };
 

@@ -9,11 +9,6 @@
 
 #include <limits>
 #include <string>
-#include <vector>
-
-namespace types {
-class InternalType;
-}  // namespace types
 
 namespace mvt_scilab6 {
 
@@ -22,38 +17,33 @@ struct Failure {
   std::wstring name;
   double step = std::numeric_limits<double>::quiet_NaN();  // NaN when unknown
   int role = -1;                                           // the role's index; -1 when unknown
-  // "error" (the function's message), "ierr" (the routine's code), "size"
-  // (the values returned), "unlinked" (the routine that the function
-  // unlinked); "" when nothing failed.
+  // The kind of the failure (vocabulary/failure_kinds.h: "error", "ierr",
+  // "size", "unlinked"); "" when nothing failed.
   std::string kind;
   std::wstring detail;  // what the kind names, as mvt_ipm_sc's result gives it
 
   bool present() const { return !kind.empty(); }
 
-  // Records the first failure of a solve, with the line that message
-  // says (on one line): nothing when one is recorded.
-  void note_first(const std::wstring &function, int role_index, int at_step, const char *what,
+  // Records a failure, with the line that its message says (on one line).
+  void note(const std::wstring &function, int role_index, double at_step, const char *what,
+            const std::wstring &details, const std::wstring &line);
+  // The same for the first failure of a solve: nothing when one is recorded.
+  void note_first(const std::wstring &function, int role_index, double at_step, const char *what,
                   const std::wstring &details, const std::wstring &line);
 };
 
-// The record (state.h: the failure).
+// The record (state.h: the failure), which mvt_failure_sc reads.
 const Failure &latest_failure();
+
+// The record as the calls of the library's requests and of mvt_model_sc
+// write it (ModelCall, model/adapter.h).
+Failure &failure_record();
 
 // Forgets the record: at the start of every request and model call.
 void forget_model_failure();
 
 // The record of a solve becomes the latest (mvt_ipm_sc, once it ends).
 void publish_failure(const Failure &record);
-
-// The message a failing model function gave.
-void note_failure_message(const std::wstring &message);
-
-// The function that failed and its arguments (the last one is the step).
-void note_failed_call(const std::wstring &name,
-                      const std::vector<types::InternalType *> &arguments);
-
-// A linked routine that failed, with the host's line about it.
-void note_failed_routine(const std::wstring &name, int step, const std::string &message);
 
 // An error's message as a sentence: without the line ends that Scierror's
 // messages carry.
