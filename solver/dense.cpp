@@ -26,9 +26,7 @@ std::ptrdiff_t at(int row, int col, int ld) {
 }
 
 #if defined(MVT_IPM_BLAS)
-bool large(int a, int b, int c) {
-  return static_cast<long long>(a) * b * c >= blas_threshold;
-}
+bool large(int a, int b, int c) { return static_cast<long long>(a) * b * c >= blas_threshold; }
 #endif
 
 }  // namespace
@@ -53,8 +51,7 @@ void multiply_vector_blas(bool transpose_a, int rows, int cols, double alpha, co
 }
 
 void multiply(bool transpose_a, bool transpose_b, int m, int n, int k, double alpha,
-              const double *a, int lda, const double *b, int ldb, double beta, double *c,
-              int ldc) {
+              const double *a, int lda, const double *b, int ldb, double beta, double *c, int ldc) {
   if (large(m, n, k)) {
     multiply_blas(transpose_a, transpose_b, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
   } else {
@@ -85,8 +82,7 @@ void multiply_vector_blas(bool transpose_a, int rows, int cols, double alpha, co
 }
 
 void multiply(bool transpose_a, bool transpose_b, int m, int n, int k, double alpha,
-              const double *a, int lda, const double *b, int ldb, double beta, double *c,
-              int ldc) {
+              const double *a, int lda, const double *b, int ldb, double beta, double *c, int ldc) {
   multiply_loops(transpose_a, transpose_b, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
@@ -97,7 +93,8 @@ void multiply_vector(bool transpose_a, int rows, int cols, double alpha, const d
 #endif
 
 void multiply_loops(bool transpose_a, bool transpose_b, int m, int n, int k, double alpha,
-              const double *a, int lda, const double *b, int ldb, double beta, double *c, int ldc) {
+                    const double *a, int lda, const double *b, int ldb, double beta, double *c,
+                    int ldc) {
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < m; ++i) {
       double sum = 0.0;

@@ -92,14 +92,16 @@ Pattern pattern_of(const Model &m) {
       if (k == m.T) {
         std::fill(H.begin(), H.begin() + static_cast<std::ptrdiff_t>(n * n), 0.0);
         m.hess_phi(xk.data(), 1.0, H.data());
-        mark(p.hess_phi, std::vector<double>(H.begin(), H.begin() + static_cast<std::ptrdiff_t>(n * n)));
+        mark(p.hess_phi,
+             std::vector<double>(H.begin(), H.begin() + static_cast<std::ptrdiff_t>(n * n)));
         break;
       }
       for (std::size_t j = 0; j < at(m.C); ++j) {
         u[j] = m.u_start[at(k) * at(m.C) + j] + 0.01 * noise();
       }
       m.f_u(u.data(), xk.data(), k, J.data());
-      mark(p.f_u, std::vector<double>(J.begin(), J.begin() + static_cast<std::ptrdiff_t>(p.f_u.size())));
+      mark(p.f_u,
+           std::vector<double>(J.begin(), J.begin() + static_cast<std::ptrdiff_t>(p.f_u.size())));
       m.f_x(u.data(), xk.data(), k, J.data());
       mark(p.f_x, std::vector<double>(J.begin(), J.begin() + static_cast<std::ptrdiff_t>(n * n)));
       std::fill(H.begin(), H.end(), 0.0);
