@@ -14,8 +14,8 @@ constexpr double theta_mu = 1.5;        // superlinear decrease of mu
 
 }  // namespace
 
-double least_mu(const StopTest &test, const Iterate &it, const Options &options) {
-  const Errors e = test.final_errors(it);
+double least_mu(const Measured &at, const Iterate &it, const Options &options) {
+  const Errors &e = at.final_errors();
   return std::fmin(options.tol / 10.0, 0.5 * options.tol *
                                            std::fmax(1.0, std::fabs(it.values.objective)) /
                                            std::fmax(1.0, static_cast<double>(e.counted)));
@@ -25,10 +25,10 @@ double least_mu(const StopTest &test, const Iterate &it, const Options &options)
 // with mu_least in the place of tol / 10, as often as E_mu <= kappa_epsilon
 // mu (the test of the barrier problem's solution in Waechter and Biegler
 // 2006, with the optimality error (5)).
-bool update_barrier(const StopTest &test, const Iterate &it, const Options &options, double &mu) {
-  const double mu_least = least_mu(test, it, options);
+bool update_barrier(const Measured &at, const Iterate &it, const Options &options, double &mu) {
+  const double mu_least = least_mu(at, it, options);
   bool fell = false;
-  while (mu > mu_least && test.errors(it, mu).overall() <= kappa_epsilon * mu) {
+  while (mu > mu_least && at.errors(mu).overall() <= kappa_epsilon * mu) {
     mu = std::fmax(mu_least, std::fmin(kappa_mu * mu, std::pow(mu, theta_mu)));
     fell = true;
   }

@@ -13,11 +13,12 @@ namespace mvt::ipm {
 // tol / 10 as in equation (7), or less when the bounds counted in the
 // duality gap, each about mu there, would hold it above half the
 // tolerance of the gap.
-double least_mu(const StopTest &test, const Iterate &it, const Options &options);
+double least_mu(const Measured &at, const Iterate &it, const Options &options);
 
 // Lowers mu while the iterate solves its barrier problem to kappa_epsilon
-// mu; true when it fell (the filter is then cleared).
-bool update_barrier(const StopTest &test, const Iterate &it, const Options &options, double &mu);
+// mu; true when it fell (the filter is then cleared).  at: the errors'
+// parts measured at the iterate.
+bool update_barrier(const Measured &at, const Iterate &it, const Options &options, double &mu);
 
 }  // namespace mvt::ipm
 

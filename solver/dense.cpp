@@ -3,6 +3,20 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(MVT_IPM_BLAS)
+// The Fortran interface of BLAS, with gfortran's hidden lengths of the
+// character arguments.
+extern "C" {
+void dgemm_(const char *transa, const char *transb, const int *m, const int *n, const int *k,
+            const double *alpha, const double *a, const int *lda, const double *b, const int *ldb,
+            const double *beta, double *c, const int *ldc, std::size_t transa_length,
+            std::size_t transb_length);
+void dgemv_(const char *trans, const int *m, const int *n, const double *alpha, const double *a,
+            const int *lda, const double *x, const int *incx, const double *beta, double *y,
+            const int *incy, std::size_t trans_length);
+}
+#endif
+
 namespace mvt::ipm::dense {
 
 namespace {
@@ -11,10 +25,76 @@ std::ptrdiff_t at(int row, int col, int ld) {
   return static_cast<std::ptrdiff_t>(row) + static_cast<std::ptrdiff_t>(col) * ld;
 }
 
+#if defined(MVT_IPM_BLAS)
+bool large(int a, int b, int c) { return static_cast<long long>(a) * b * c >= blas_threshold; }
+#endif
+
 }  // namespace
+
+#if defined(MVT_IPM_BLAS)
+bool uses_blas() { return true; }
+
+void multiply_blas(bool transpose_a, bool transpose_b, int m, int n, int k, double alpha,
+                   const double *a, int lda, const double *b, int ldb, double beta, double *c,
+                   int ldc) {
+  const char ta = transpose_a ? 'T' : 'N';
+  const char tb = transpose_b ? 'T' : 'N';
+  dgemm_(&ta, &tb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, c, &ldc, 1, 1);
+}
+
+// dgemv's beta = 0 ignores y, as the loops do.
+void multiply_vector_blas(bool transpose_a, int rows, int cols, double alpha, const double *a,
+                          const double *x, double beta, double *y) {
+  const char trans = transpose_a ? 'T' : 'N';
+  const int one = 1;
+  dgemv_(&trans, &rows, &cols, &alpha, a, &rows, x, &one, &beta, y, &one, 1);
+}
 
 void multiply(bool transpose_a, bool transpose_b, int m, int n, int k, double alpha,
               const double *a, int lda, const double *b, int ldb, double beta, double *c, int ldc) {
+  if (large(m, n, k)) {
+    multiply_blas(transpose_a, transpose_b, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+  } else {
+    multiply_loops(transpose_a, transpose_b, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+  }
+}
+
+void multiply_vector(bool transpose_a, int rows, int cols, double alpha, const double *a,
+                     const double *x, double beta, double *y) {
+  if (large(rows, cols, 1)) {
+    multiply_vector_blas(transpose_a, rows, cols, alpha, a, x, beta, y);
+  } else {
+    multiply_vector_loops(transpose_a, rows, cols, alpha, a, x, beta, y);
+  }
+}
+#else
+bool uses_blas() { return false; }
+
+void multiply_blas(bool transpose_a, bool transpose_b, int m, int n, int k, double alpha,
+                   const double *a, int lda, const double *b, int ldb, double beta, double *c,
+                   int ldc) {
+  multiply_loops(transpose_a, transpose_b, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+}
+
+void multiply_vector_blas(bool transpose_a, int rows, int cols, double alpha, const double *a,
+                          const double *x, double beta, double *y) {
+  multiply_vector_loops(transpose_a, rows, cols, alpha, a, x, beta, y);
+}
+
+void multiply(bool transpose_a, bool transpose_b, int m, int n, int k, double alpha,
+              const double *a, int lda, const double *b, int ldb, double beta, double *c, int ldc) {
+  multiply_loops(transpose_a, transpose_b, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+}
+
+void multiply_vector(bool transpose_a, int rows, int cols, double alpha, const double *a,
+                     const double *x, double beta, double *y) {
+  multiply_vector_loops(transpose_a, rows, cols, alpha, a, x, beta, y);
+}
+#endif
+
+void multiply_loops(bool transpose_a, bool transpose_b, int m, int n, int k, double alpha,
+                    const double *a, int lda, const double *b, int ldb, double beta, double *c,
+                    int ldc) {
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < m; ++i) {
       double sum = 0.0;
@@ -29,12 +109,12 @@ void multiply(bool transpose_a, bool transpose_b, int m, int n, int k, double al
   }
 }
 
-void multiply_vector(bool transpose_a, int rows, int cols, double alpha, const double *a,
-                     const double *x, double beta, double *y) {
+void multiply_vector_loops(bool transpose_a, int rows, int cols, double alpha, const double *a,
+                           const double *x, double beta, double *y) {
   if (transpose_a) {
-    multiply(true, false, cols, 1, rows, alpha, a, rows, x, rows, beta, y, cols);
+    multiply_loops(true, false, cols, 1, rows, alpha, a, rows, x, rows, beta, y, cols);
   } else {
-    multiply(false, false, rows, 1, cols, alpha, a, rows, x, cols, beta, y, rows);
+    multiply_loops(false, false, rows, 1, cols, alpha, a, rows, x, cols, beta, y, rows);
   }
 }
 

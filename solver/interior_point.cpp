@@ -80,6 +80,8 @@ class Solver {
   // ends there.
   bool iterate_once(Status &status);
   void evaluate_point();
+  // The errors' parts at the iterate, once per iterate.
+  void measure() { measured_ = test_.measure(it_); }
   bool restore();
   double restored_violation(const RestorationModel &elastic, const std::vector<double> &w);
   void record(double step, int trials);
@@ -100,6 +102,7 @@ class Solver {
   int iteration_ = 0;
 
   Iterate it_;
+  Measured measured_;
   double mu_ = 0.1;
   Filter filter_;
   NewtonStep newton_;
@@ -137,6 +140,7 @@ void Solver::start() {
   evaluate_point();
   estimate_costates(space_, it_);
   test_.set_first_objective(it_.values.objective);
+  measure();
   filter_.start(theta(space_, it_.v, residual(space_, it_.v, it_.values)));
   if (options_.log && !restoration_) {
     log_header(options_);
@@ -147,7 +151,7 @@ void Solver::start() {
 }
 
 bool Solver::iterate_once(Status &status) {
-  status = test_.status(it_, iteration_);
+  status = test_.status(it_, measured_, iteration_);
   if (status == Status::converged) {
     return false;
   }
@@ -159,13 +163,13 @@ bool Solver::iterate_once(Status &status) {
   if (status != Status::running) {
     return false;
   }
-  if (update_barrier(test_, it_, options_, mu_)) {
+  if (update_barrier(measured_, it_, options_, mu_)) {
     filter_.clear();
   }
   newton_.assemble(space_, it_, mu_, options_.hessian, evaluator_, bfgs_, sweeps_.hessians);
   if (!newton_.factorise()) {
     reason_ = "no regularisation made the Newton system's reduced Hessian positive definite";
-    status = test_.stalled(it_, infeasible_);
+    status = test_.stalled(it_, measured_, infeasible_);
     return false;
   }
   newton_.directions(space_, it_, mu_, direction_);
@@ -175,7 +179,7 @@ bool Solver::iterate_once(Status &status) {
       if (reason_.empty()) {
         reason_ = line_search_failure;
       }
-      status = test_.stalled(it_, infeasible_);
+      status = test_.stalled(it_, measured_, infeasible_);
       return false;
     }
     filter_.restart(theta(space_, it_.v, residual(space_, it_.v, it_.values)));
@@ -197,13 +201,15 @@ bool Solver::iterate_once(Status &status) {
   if (bfgs) {
     update_stage_bfgs(bfgs_, space_, it_, v_old, old);
   }
+  measure();
   ++iteration_;
   record(step, search_.trials());
   if (stall_stops(step)) {
     status = Status::failed;
     return false;
   }
-  if (!restoration_ && monitor_stops() && test_.status(it_, iteration_) == Status::running) {
+  if (!restoration_ && monitor_stops() &&
+      test_.status(it_, measured_, iteration_) == Status::running) {
     status = Status::stopped;
     return false;
   }
@@ -333,6 +339,7 @@ bool Solver::restore() {
   }
   evaluate_point();
   estimate_costates(space_, it_);
+  measure();
   if (options_.hessian == HessianMode::stage_bfgs) {
     bfgs_.reset(problem.n, problem.c, problem.t);
   }
@@ -355,7 +362,7 @@ double Solver::restored_violation(const RestorationModel &elastic, const std::ve
 }
 
 void Solver::record(double step, int trials) {
-  const Errors e = test_.final_errors(it_);
+  const Errors &e = measured_.final_errors();
   Iteration row;
   row.iteration = iteration_;
   row.objective = it_.values.objective;
@@ -407,7 +414,7 @@ bool Solver::monitor_stops() const {
   std::vector<double> x(count(p.n, p.t + 1), 0.0);
   space_.layout.gather(it_.v.data(), p.initial_state.data(), u.data(), x.data());
   Iteration row = history_.back();
-  row.status = test_.status(it_, iteration_);
+  row.status = test_.status(it_, measured_, iteration_);
   return options_.monitor(row, u, x);
 }
 
@@ -418,8 +425,8 @@ bool Solver::stall_stops(double step) {
     return false;
   }
   const bool stalls = stall_watch_.stalls(history_.back(), step);
-  if (!options_.stall || stall_iteration_ > 0 || test_.status(it_, iteration_) != Status::running ||
-      !stalls) {
+  if (!options_.stall || stall_iteration_ > 0 ||
+      test_.status(it_, measured_, iteration_) != Status::running || !stalls) {
     return false;
   }
   stall_iteration_ = iteration_;

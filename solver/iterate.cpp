@@ -215,6 +215,12 @@ std::vector<double> barrier_gradient(const Unknowns &space, const Iterate &it, d
 
 std::vector<double> lagrangian_gradient(const Unknowns &space, const Iterate &it,
                                         double negligible) {
+  std::vector<double> g = dynamics_gradient(space, it);
+  add_bound_multipliers(space, it, negligible, g);
+  return g;
+}
+
+std::vector<double> dynamics_gradient(const Unknowns &space, const Iterate &it) {
   const int n = space.problem.n;
   const int c = space.problem.c;
   const int t = space.problem.t;
@@ -243,11 +249,15 @@ std::vector<double> lagrangian_gradient(const Unknowns &space, const Iterate &it
   for (int i = 0; i < n; ++i) {
     g[index(layout.x(t) + i)] += d.phi_x[index(i)];
   }
+  return g;
+}
+
+void add_bound_multipliers(const Unknowns &space, const Iterate &it, double negligible,
+                           std::vector<double> &g) {
   auto kept = [negligible](double z) { return z > negligible ? z : 0.0; };
   for (std::size_t i = 0; i < index(space.size); ++i) {
     g[i] += kept(it.z_upper[i]) - kept(it.z_lower[i]) + it.y_fixed[i];
   }
-  return g;
 }
 
 double primal_violation(const Unknowns &space, const std::vector<double> &v, const Values &values) {

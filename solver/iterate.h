@@ -76,6 +76,12 @@ std::vector<double> barrier_gradient(const Unknowns &space, const Iterate &it, d
 // + y' (v - b), the bound multipliers up to negligible taken as 0.
 std::vector<double> lagrangian_gradient(const Unknowns &space, const Iterate &it,
                                         double negligible);
+// Its parts: the gradient of the objective + lambda' (f - x_next), and the
+// bound and fixed variables' multipliers added to it (the errors of
+// termination.h add them for several thresholds to one first part).
+std::vector<double> dynamics_gradient(const Unknowns &space, const Iterate &it);
+void add_bound_multipliers(const Unknowns &space, const Iterate &it, double negligible,
+                           std::vector<double> &gradient);
 // The largest violation, in units of alpha, of the dynamics and of the
 // bounds as given.
 double primal_violation(const Unknowns &space, const std::vector<double> &v, const Values &values);

@@ -1,5 +1,6 @@
 #include "riccati.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "dense.h"
@@ -162,9 +163,11 @@ void Riccati::solve(const StageSystem &system, StageStep &step) {
     dense::multiply_vector(true, c, n, 1.0, gain_.data() + offset(k, c * n), hu, 1.0, lin);
   }
 
-  step.du.assign(size_of(c, t), 0.0);
-  step.dx.assign(size_of(n, t + 1), 0.0);
-  step.lambda.assign(size_of(n, t), 0.0);
+  // Every entry is written below but dx_0, which is 0.
+  step.du.resize(size_of(c, t));
+  step.dx.resize(size_of(n, t + 1));
+  step.lambda.resize(size_of(n, t));
+  std::fill(step.dx.begin(), step.dx.begin() + n, 0.0);
   for (int k = 0; k < t; ++k) {
     const double *dx = step.dx.data() + offset(k, n);
     double *du = step.du.data() + offset(k, c);

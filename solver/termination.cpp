@@ -17,7 +17,9 @@ constexpr double s_max = 100.0;
 // infeasibility is that of the ones chosen.  The optimality error E_mu of
 // Waechter and Biegler 2006, equation (5), with the bounds on both sides
 // and the fixed variables' equalities counted among the constraints.
-Errors StopTest::errors(const Iterate &it, double mu, double negligible) const {
+Errors Measured::errors(double mu, double negligible) const {
+  const Unknowns &space = *space_;
+  const Iterate &it = *it_;
   double sum_z = 0.0;
   int bounds = 0;
   double complementarity = 0.0;
@@ -34,43 +36,56 @@ Errors StopTest::errors(const Iterate &it, double mu, double negligible) const {
     ++counted;
     complementarity = std::fmax(complementarity, std::fabs(s * z - mu));
   };
-  for (std::size_t i = 0; i < index(space_.size); ++i) {
-    if (space_.has_lower(i)) {
-      side(space_.slack_lower(it.v, i), it.z_lower[i]);
+  for (std::size_t i = 0; i < index(space.size); ++i) {
+    if (space.has_lower(i)) {
+      side(space.slack_lower(it.v, i), it.z_lower[i]);
     }
-    if (space_.has_upper(i)) {
-      side(space_.slack_upper(it.v, i), it.z_upper[i]);
-    }
-  }
-  double sum_lambda = 0.0;
-  for (double value : it.lambda) {
-    sum_lambda += std::fabs(value);
-  }
-  double constraints = static_cast<double>(it.lambda.size());
-  for (std::size_t i = 0; i < index(space_.size); ++i) {
-    if (space_.fixed[i] != 0) {
-      sum_lambda += std::fabs(it.y_fixed[i]);
-      constraints += 1.0;
+    if (space.has_upper(i)) {
+      side(space.slack_upper(it.v, i), it.z_upper[i]);
     }
   }
   const double s_d =
-      std::fmax(s_max, (sum_lambda + sum_z) / std::fmax(1.0, constraints + bounds)) / s_max;
+      std::fmax(s_max, (sum_lambda_ + sum_z) / std::fmax(1.0, constraints_ + bounds)) / s_max;
   const double s_c = std::fmax(s_max, sum_z / std::fmax(1.0, bounds)) / s_max;
+  std::vector<double> gradient = dynamics_gradient_;
+  add_bound_multipliers(space, it, negligible, gradient);
   Errors e;
-  e.primal = primal_violation(space_, it.v, it.values);
-  e.dual = largest_magnitude(lagrangian_gradient(space_, it, negligible)) / s_d;
+  e.primal = primal_;
+  e.dual = largest_magnitude(gradient) / s_d;
   e.complementarity = complementarity / s_c;
   e.gap = gap / std::fmax(1.0, std::fabs(it.values.objective));
   e.counted = counted;
   return e;
 }
 
+Measured StopTest::measure(const Iterate &it) const {
+  Measured at;
+  at.space_ = &space_;
+  at.it_ = &it;
+  at.primal_ = primal_violation(space_, it.v, it.values);
+  at.dynamics_gradient_ = dynamics_gradient(space_, it);
+  for (double value : it.lambda) {
+    at.sum_lambda_ += std::fabs(value);
+  }
+  at.constraints_ = static_cast<double>(it.lambda.size());
+  for (std::size_t i = 0; i < index(space_.size); ++i) {
+    if (space_.fixed[i] != 0) {
+      at.sum_lambda_ += std::fabs(it.y_fixed[i]);
+      at.constraints_ += 1.0;
+    }
+  }
+  at.final_ = at.errors(0.0, 0.1 * options_.tol);
+  return at;
+}
+
+Errors StopTest::errors(const Iterate &it, double mu, double negligible) const {
+  return measure(it).errors(mu, negligible);
+}
+
 // Bound multipliers below a tenth of the tolerance (those of bounds far
 // from the point) count as 0, so that they do not swell the duality gap
 // with mu each.
-Errors StopTest::final_errors(const Iterate &it) const {
-  return errors(it, 0.0, 0.1 * options_.tol);
-}
+Errors StopTest::final_errors(const Iterate &it) const { return measure(it).final_errors(); }
 
 // Converged when the violation, the dual infeasibility and the
 // complementarity are at most tol (IPOPT's test of E_0, with the
@@ -78,8 +93,8 @@ Errors StopTest::final_errors(const Iterate &it) const {
 // objective: on a convex problem the objective is then within tol
 // max(1, |J|) of the optimum (up to the first-order effect of the
 // violation and of the dual infeasibility).
-bool StopTest::converged(const Iterate &it) const {
-  const Errors e = final_errors(it);
+bool StopTest::converged(const Measured &at) const {
+  const Errors &e = at.final_errors();
   return e.overall() <= options_.tol && e.gap <= options_.tol;
 }
 
@@ -87,7 +102,7 @@ bool StopTest::converged(const Iterate &it) const {
 // rounding of its largest variable), the objective far below that of the
 // first point or a variable beyond diverging_iterates: the cost decreases
 // without bound.  Never in the restoration phase, whose cost is bounded.
-bool StopTest::unbounded(const Iterate &it) const {
+bool StopTest::unbounded(const Iterate &it, const Measured &at) const {
   if (restoration_) {
     return false;
   }
@@ -95,15 +110,15 @@ bool StopTest::unbounded(const Iterate &it) const {
   const bool beyond =
       it.values.objective < -objective_unbounded * std::fmax(1.0, std::fabs(first_objective_)) ||
       largest > diverging_iterates;
-  return beyond && primal_violation(space_, it.v, it.values) <=
-                       std::fmax(options_.tol, rounding_level(space_, it.v));
+  return beyond &&
+         at.final_errors().primal <= std::fmax(options_.tol, rounding_level(space_, it.v));
 }
 
-Status StopTest::status(const Iterate &it, int iteration) const {
-  if (converged(it)) {
+Status StopTest::status(const Iterate &it, const Measured &at, int iteration) const {
+  if (converged(at)) {
     return Status::converged;
   }
-  if (unbounded(it)) {
+  if (unbounded(it, at)) {
     return Status::unbounded;
   }
   return iteration >= options_.max_iterations ? Status::iteration_limit : Status::running;
@@ -114,11 +129,11 @@ Status StopTest::status(const Iterate &it, int iteration) const {
 // acceptable_tolerance)), infeasible when the restoration phase converged
 // to a point that violates the dynamics or the bounds by more than tol
 // and this one does too, failed otherwise.
-Status StopTest::stalled(const Iterate &it, bool infeasible) const {
-  if (unbounded(it)) {
+Status StopTest::stalled(const Iterate &it, const Measured &at, bool infeasible) const {
+  if (unbounded(it, at)) {
     return Status::unbounded;
   }
-  const Errors e = final_errors(it);
+  const Errors &e = at.final_errors();
   const double loose = std::fmax(options_.tol, acceptable_tolerance);
   if (e.primal <= std::fmax(options_.tol, acceptable_violation) && e.dual <= loose &&
       e.complementarity <= loose && e.gap <= loose) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "iterate.h"
 #include "types.h"
@@ -26,6 +27,31 @@ struct Errors {
   double overall() const { return std::fmax(primal, std::fmax(dual, complementarity)); }
 };
 
+class StopTest;
+
+// What the errors at one iterate share whatever mu and the negligible
+// multipliers: the violation and the Lagrangian's gradient without the
+// bound multipliers, computed once per iterate (StopTest::measure); the
+// errors of the stop test with them.  Valid while the iterate it was
+// measured at is unchanged.
+class Measured {
+ public:
+  // The errors of StopTest::errors(it, mu, negligible) at the iterate.
+  Errors errors(double mu, double negligible = 0.0) const;
+  // Those of StopTest::final_errors.
+  const Errors &final_errors() const { return final_; }
+
+ private:
+  friend class StopTest;
+  const Unknowns *space_ = nullptr;
+  const Iterate *it_ = nullptr;
+  double primal_ = 0.0;
+  std::vector<double> dynamics_gradient_;
+  double sum_lambda_ = 0.0;  // with those of the fixed variables
+  double constraints_ = 0.0;
+  Errors final_;
+};
+
 class StopTest {
  public:
   // restoration: the solve is a restoration phase, whose cost is bounded.
@@ -40,15 +66,18 @@ class StopTest {
   Errors errors(const Iterate &it, double mu, double negligible = 0.0) const;
   // Those of the stopping test: multipliers below tol / 10 count as 0.
   Errors final_errors(const Iterate &it) const;
-  bool converged(const Iterate &it) const;
-  bool unbounded(const Iterate &it) const;
+  // The parts of the errors at the iterate, for the tests below and the
+  // barrier update of the same iterate.
+  Measured measure(const Iterate &it) const;
+  bool converged(const Measured &at) const;
+  bool unbounded(const Iterate &it, const Measured &at) const;
   // The status the solve ends with at the iterate after `iteration`
   // iterations, or running.
-  Status status(const Iterate &it, int iteration) const;
+  Status status(const Iterate &it, const Measured &at, int iteration) const;
   // The status of a solve that can make no further step from the iterate;
   // infeasible: the restoration phase converged to a point that violates
   // the dynamics or the bounds.
-  Status stalled(const Iterate &it, bool infeasible) const;
+  Status stalled(const Iterate &it, const Measured &at, bool infeasible) const;
 
  private:
   const Unknowns &space_;

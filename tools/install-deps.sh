@@ -44,6 +44,7 @@ build=(
   scilab xvfb xauth   # test_run's launcher, the help jar and demo_gui (xvfb-run needs xauth)
   python3             # docs/reference.md from the help pages
   coinor-libipopt-dev pkgconf   # IPOPT for the solver benchmark, found by pkg-config
+  libblas-dev liblapack-dev      # the interior point's dense products (libblas.so.3)
   gnuplot-nox
 )
 

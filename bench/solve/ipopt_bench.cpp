@@ -53,9 +53,69 @@ struct Counts {
   int f = 0;
 };
 
+// The structural nonzeros of the derivatives, the same at every step:
+// those of f_u (N x C) and f_x (N x N), row-major, and of the Hessian
+// blocks ((C+N)^2 of a step, N^2 of phi), found as the entries that are not
+// zero at any step of two points near the start trajectory with arbitrary
+// multipliers.  IPOPT then factorises only what the problem has, not
+// dense (N+C)^2 blocks.
+struct Pattern {
+  std::vector<char> f_u, f_x, hess, hess_phi;
+};
+
+Pattern pattern_of(const Model &m) {
+  Pattern p;
+  const std::size_t n = at(m.N);
+  const std::size_t size = at(m.C + m.N);
+  p.f_u.assign(n * at(m.C), 0);
+  p.f_x.assign(n * n, 0);
+  p.hess.assign(size * size, 0);
+  p.hess_phi.assign(n * n, 0);
+  const std::vector<double> x = mvt_bench::trajectory(m, m.u_start);
+  std::vector<double> u(at(m.C)), xk(n), lam(n), J(n * size), H(size * size);
+  unsigned seed = 12345;
+  auto noise = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) % 1000u) / 1000.0 - 0.4995;
+  };
+  auto mark = [](std::vector<char> &mask, const std::vector<double> &values) {
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+      mask[i] = static_cast<char>(mask[i] != 0 || values[i] != 0.0);
+    }
+  };
+  for (int sample = 0; sample < 2; ++sample) {
+    for (int k = 0; k <= m.T; ++k) {
+      for (std::size_t i = 0; i < n; ++i) {
+        xk[i] = x[at(k) * n + i] + 0.01 * noise();
+        lam[i] = noise();
+      }
+      if (k == m.T) {
+        std::fill(H.begin(), H.begin() + static_cast<std::ptrdiff_t>(n * n), 0.0);
+        m.hess_phi(xk.data(), 1.0, H.data());
+        mark(p.hess_phi,
+             std::vector<double>(H.begin(), H.begin() + static_cast<std::ptrdiff_t>(n * n)));
+        break;
+      }
+      for (std::size_t j = 0; j < at(m.C); ++j) {
+        u[j] = m.u_start[at(k) * at(m.C) + j] + 0.01 * noise();
+      }
+      m.f_u(u.data(), xk.data(), k, J.data());
+      mark(p.f_u,
+           std::vector<double>(J.begin(), J.begin() + static_cast<std::ptrdiff_t>(p.f_u.size())));
+      m.f_x(u.data(), xk.data(), k, J.data());
+      mark(p.f_x, std::vector<double>(J.begin(), J.begin() + static_cast<std::ptrdiff_t>(n * n)));
+      std::fill(H.begin(), H.end(), 0.0);
+      m.hess(u.data(), xk.data(), k, 1.0, lam.data(), H.data());
+      mark(p.hess, H);
+    }
+  }
+  return p;
+}
+
 struct Problem {
   const Model *model;
   Counts counts;
+  Pattern pattern;
   int n() const { return model->T * (model->C + model->N); }
   int m() const { return model->T * model->N; }
   const double *u(const double *z, int k) const {
@@ -149,11 +209,15 @@ Bool eval_jac_g(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpIndex /*m*/, IpInd
       };
       put(p.x_index(k + 1) + i, 1.0);
       for (int j = 0; j < m.C; ++j) {
-        put(k * m.C + j, -Ju[i * m.C + j]);
+        if (p.pattern.f_u[mvt_bench::at(i * m.C + j)] != 0) {
+          put(k * m.C + j, -Ju[mvt_bench::at(i * m.C + j)]);
+        }
       }
       if (k >= 1) {
         for (int j = 0; j < m.N; ++j) {
-          put(p.x_index(k) + j, -Jx[i * m.N + j]);
+          if (p.pattern.f_x[mvt_bench::at(i * m.N + j)] != 0) {
+            put(p.x_index(k) + j, -Jx[mvt_bench::at(i * m.N + j)]);
+          }
         }
       }
     }
@@ -161,18 +225,35 @@ Bool eval_jac_g(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpIndex /*m*/, IpInd
   return TRUE;
 }
 
-int jacobian_size(const Problem &p) {
-  const Model &m = *p.model;
-  return m.T * m.N * (1 + m.C) + (m.T - 1) * m.N * m.N;
+int nonzeros(const std::vector<char> &mask) {
+  return static_cast<int>(std::count(mask.begin(), mask.end(), 1));
 }
 
-// Lower triangles of the step blocks, then of x_T's block for phi.
-int hessian_size(const Problem &p) {
-  int size = 0;
-  for (int k = 0; k < p.model->T; ++k) {
-    size += p.block(k) * (p.block(k) + 1) / 2;
+int jacobian_size(const Problem &p) {
+  const Model &m = *p.model;
+  return m.T * (m.N + nonzeros(p.pattern.f_u)) + (m.T - 1) * nonzeros(p.pattern.f_x);
+}
+
+// The structural entries of the lower triangles of the step blocks (of the
+// u part at step 0), then of x_T's block for phi.
+int lower_nonzeros(const std::vector<char> &mask, int size, int block) {
+  int count = 0;
+  for (int a = 0; a < block; ++a) {
+    for (int b = 0; b <= a; ++b) {
+      count += mask[at(a * size + b)] != 0 || mask[at(b * size + a)] != 0 ? 1 : 0;
+    }
   }
-  return size + p.model->N * (p.model->N + 1) / 2;
+  return count;
+}
+
+int hessian_size(const Problem &p) {
+  const Model &m = *p.model;
+  const int size = m.C + m.N;
+  int count = 0;
+  for (int k = 0; k < m.T; ++k) {
+    count += lower_nonzeros(p.pattern.hess, size, p.block(k));
+  }
+  return count + lower_nonzeros(p.pattern.hess_phi, m.N, m.N);
 }
 
 Bool eval_h(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpNumber sigma, IpIndex /*m*/,
@@ -183,9 +264,14 @@ Bool eval_h(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpNumber sigma, IpIndex 
   int at = 0;
   std::vector<double> H;
   std::vector<double> lam(m.N);
-  auto emit = [&](int size, auto index_of) {
+  // mask: the structure of a block of side stride, of which the first
+  // size rows and columns are emitted.
+  auto emit = [&](int size, const std::vector<char> &mask, int stride, auto index_of) {
     for (int a = 0; a < size; ++a) {
       for (int b = 0; b <= a; ++b) {
+        if (mask[mvt_bench::at(a * stride + b)] == 0 && mask[mvt_bench::at(b * stride + a)] == 0) {
+          continue;
+        }
         if (values == nullptr) {
           const int ia = index_of(a);
           const int ib = index_of(b);
@@ -218,13 +304,13 @@ Bool eval_h(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpNumber sigma, IpIndex 
       }
       H = Hu;
     }
-    emit(block, [&](int j) { return p.block_index(k, j); });
+    emit(block, p.pattern.hess, size, [&](int j) { return p.block_index(k, j); });
   }
   H.assign(static_cast<std::size_t>(m.N) * m.N, 0.0);
   if (values != nullptr) {
     m.hess_phi(p.x(z, m.T), sigma, H.data());
   }
-  emit(m.N, [&](int j) { return p.x_index(m.T) + j; });
+  emit(m.N, p.pattern.hess_phi, m.N, [&](int j) { return p.x_index(m.T) + j; });
   return TRUE;
 }
 
@@ -271,7 +357,7 @@ int active_steps(const Model &model, const Problem &p, const std::vector<double>
 // optimum of Bryson-Denham by about 1e-7 relative; the reference
 // (exact_bounds) holds the bounds as given.
 Outcome solve(const Model &model, bool exact, double tol, bool exact_bounds = false) {
-  Problem p{&model, {}};
+  Problem p{&model, {}, pattern_of(model)};
   const int n = p.n();
   const int m = p.m();
   std::vector<double> zlo(n);
