@@ -274,8 +274,9 @@ endfunction
 // fields of optimset set the options that they mean here (an option given
 // both ways is an error); watch holds the functions called at each
 // iteration: output (opts.output), outputs (OutputFcn) and plots
-// (PlotFcns).  An option that the method does not use, given explicitly,
-// and a field of optimset that means nothing here get a warning.
+// (PlotFcns).  An option that the method does not use, given explicitly
+// with a value other than its default, and a field of optimset that means
+// nothing here get a warning.
 function [opts, watch] = mvt_solve_options(given, C, T)
     fname = "mvt_solve_sc";
     if ~isstruct(given) | size(given, "*") > 1 then
@@ -337,10 +338,13 @@ function [opts, watch] = mvt_solve_options(given, C, T)
         warning(msprintf("%s: %s %s ignored (%s).", fname, mvt_solve_field_list(meaningless), ..
             verbs(min(2, size(meaningless, "*"))), strcat(reasons, "; ")));
     end
+    // A value equal to the default is no choice of the caller's (opts
+    // built from mvt_solve_defaults()).
     unused = [];
+    defaults = mvt_solve_option_defaults();
     for field = explicit
         methods = strsplit(t(t(:, 1) == field, 2), " ");
-        if ~or(methods == opts.method) then
+        if ~or(methods == opts.method) & ~isequal(own(field), defaults(field)) then
             unused = [unused, field];
         end
     end
