@@ -112,6 +112,16 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
                 fname, 1, i, mvt_model_roles()(i)));
         end
     end
+    // A name that stands for nothing is the caller's mistake, raised as
+    // optim and ode raise theirs: before anything runs.
+    if isdef("mvt_model_sc") then
+        for i = 1:8
+            if mvt_model_sc(names(i)) == "" then
+                error(msprintf("%s: Wrong value for input argument #%d: names(%d) (%s): ""%s"" is neither a " + ..
+                    "Scilab function nor a linked routine.", fname, 1, i, mvt_model_roles()(i), names(i)));
+            end
+        end
+    end
     mvt_solve_check_real(init_etat, 2, "A real vector");
     N = size(init_etat, "*");
     if N < 1 then
@@ -146,7 +156,14 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     end
     init_etat = init_etat(:);
     mvt_solve_check_values(init_etat, etatinf, etatsup, u0);
-    opts = mvt_solve_options(opts, C, T);
+    [opts, watch] = mvt_solve_options(opts, C, T);
+    // OutputFcn and PlotFcns are called with opts.output at each
+    // iteration, by mvt_solve_watch_iteration in its place.
+    pb_watch = [];
+    if size(watch.outputs) + size(watch.plots) > 0 then
+        pb_watch = watch;
+        opts.output = mvt_solve_watch_iteration;
+    end
     routines = mvt_solve_all_routines(names);
     if opts.memory == [] then
         opts.memory = 100;
@@ -193,6 +210,7 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     if hessian_chosen & opts.hessian == "bfgs" then
         pb.bfgs_budget = min(opts.max_iter, 200);
     end
+    pb.watch = pb_watch;
     pb.display = opts.display;
     if opts.quiet then
         pb.display = "off";
@@ -397,7 +415,11 @@ function [r, mvt_solve_ipm_test] = mvt_solve_ipm_run(pb, u, tol, hessian, iterat
     settings.tol = tol;
     settings.max_iter = iterations;
     settings.hessian = hessian;
+    // "notify" speaks at the end only, as mvt_solve_sc does.
     settings.display = pb.display;
+    if pb.display == "notify" then
+        settings.display = "off";
+    end
     settings.stall = [];
     if ~mvt_solve_ipm_test.tested then
         settings.stall = mvt_solve_ipm_stalled;
@@ -482,6 +504,103 @@ function info = mvt_solve_info(pb, s, details, started)
     info.time = etime(clock(), started);
 endfunction
 
+// OutputFcn and PlotFcns, Scilab's stop = f(x, optimValues, state) with
+// x the controls: the functions of watch (mvt_solve_options) called with
+// the state "init" before the first iteration, "iter" after each and
+// "done" at the end; optimValues has optimset's fields funccount (the
+// evaluations so far, %nan under "ipm", which does not count them per
+// iteration), fval (the objective), iteration and procedure (""), and the
+// solve's violation and mu (the barrier parameter under "ipm", %nan
+// under "al").  A stop of %t from OutputFcn stops the solve as opts.output
+// does.  stop is %t or %f, or the first other value returned.
+function stop = mvt_solve_watch_call(watch, u, it, state)
+    stop = %f;
+    if state == "iter" & ~isequal(watch.output, []) then
+        output = watch.output;
+        stop = output(it);
+        if type(stop) <> 4 | size(stop, "*") <> 1 then
+            return
+        end
+    end
+    mu = %nan;
+    if isfield(it, "mu") then
+        mu = it.mu;
+    end
+    count = %nan;
+    if isfield(it, "evaluations") then
+        count = it.evaluations;
+    end
+    values = struct("funccount", count, "fval", it.objective, "iteration", it.iteration, "procedure", "", ..
+        "violation", it.violation, "mu", mu);
+    for i = 1:size(watch.outputs)
+        f = watch.outputs(i);
+        said = f(u, values, state);
+        if type(said) <> 4 | size(said, "*") <> 1 then
+            error(msprintf("OutputFcn(%d) returned a %s: %%t or %%f expected.", i, typeof(said)));
+        end
+        stop = stop | said;
+    end
+    for i = 1:size(watch.plots)
+        f = watch.plots(i);
+        f(u, values, state);
+    end
+endfunction
+
+// opts.output of a solve with OutputFcn or PlotFcns: the watch of the
+// solve, which mvt_solve_sc holds in the global mvt_solve_watching while
+// it runs with mvt_solve_watch_call in its field call (under "ipm" the
+// host calls this function without the scopes of mvt_solve_sc, where
+// that local function is), called with the state "iter".
+function stop = mvt_solve_watch_iteration(it)
+    global mvt_solve_watching
+    watch = mvt_solve_watching;
+    call = watch.call;
+    stop = call(watch, it.u, it, "iter");
+endfunction
+
+// The state "init" at the first controls, its objective and violation
+// evaluated once, before the first iteration; an error of the functions
+// called ends the solve "failed", as one of opts.output does.
+function s = mvt_solve_watch_start(pb, s)
+    if isequal(pb.watch, []) then
+        return
+    end
+    global mvt_solve_watching
+    mvt_solve_watching = pb.watch;
+    mvt_solve_watching.call = mvt_solve_watch_call;
+    try
+        [Th, x] = mvt_solve_T(pb.Tfun, s.u, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
+        J = mvt_solve_J(pb.objective, s.u);
+        it = struct("method", pb.opts.method, "iteration", 0, "objective", J, "violation", max([0; Th(:)]), ..
+            "evaluations", 1, "u", s.u, "x", x, "status", pb.status.running);
+        try
+            mvt_solve_watch_call(pb.watch, s.u, it, "init");
+        catch
+            mvt_solve_raise("output");
+        end
+    catch
+        s = mvt_solve_caught(pb, s, mvt_last_error());
+    end
+endfunction
+
+// The state "done" at the end of the solve, at the point returned.
+function s = mvt_solve_watch_end(pb, s)
+    if isequal(pb.watch, []) then
+        return
+    end
+    clearglobal mvt_solve_watching
+    it = struct("method", pb.opts.method, "iteration", s.iterations, "objective", s.J, "violation", s.viol, ..
+        "evaluations", s.evaluations, "u", s.u, "x", s.x, "status", s.status);
+    try
+        mvt_solve_watch_call(pb.watch, s.u, it, "done");
+    catch
+        if s.status <> pb.status.failed then
+            s = mvt_solve_end(s, pb.status.failed, msprintf("%s: opts.output failed: %s", pb.fname, ..
+                mvt_last_error()));
+        end
+    end
+endfunction
+
 function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts)
     // mvt_solve_sc: solver of a state-constrained discrete-time
     // optimal-control problem.  opts.method "ipm" (the default) is a
@@ -535,13 +654,17 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
         s = mvt_solve_caught(pb, s, mvt_last_error());
     end
     if ~s.done then
+        s = mvt_solve_watch_start(pb, s);
+    end
+    if ~s.done then
         s = run(pb, s);
     end
     released = mvt_release(pb.washup);
     if released <> "" & s.status <> pb.status.failed then
         s = mvt_solve_end(s, pb.status.failed, msprintf("%s: Evaluation failed: %s", pb.fname, released));
     end
-    if pb.display <> "off" then
+    s = mvt_solve_watch_end(pb, s);
+    if or(pb.display == ["final", "iter"]) | (pb.display == "notify" & s.status <> pb.status.converged) then
         mprintf("%s\n", s.message);
     end
     u = s.u;

@@ -44,8 +44,8 @@ function t = mvt_solve_option_table()
         "inner", "al", "choice", "lbfgsb optim", """lbfgsb""", "", "the inner solver: L-BFGS-B 3.0 (mvt_lbfgsb_sc) or Scilab''s optim"
         "memory", "al", "number or []", "pairs", "[]", "", "L-BFGS-B''s curvature pairs; []: 20 when the model functions are all linked routines, else 100"
         "warm", "al", "boolean", "", "%t", "", "keep L-BFGS-B''s curvature pairs from one inner solve to the next"
-        "display", "al ipm", "choice", "off final iter", """iter""", "yes", "what is printed: nothing, the stopping sentence, or a line per iteration and the stopping sentence"
-        "quiet", "al ipm", "boolean", "", "%f", "", "%t prints nothing, whatever display says"
+        "display", "al ipm", "choice", "off notify final iter", """notify""", "yes", "what is printed: nothing, the stopping sentence of a solve that did not converge, the stopping sentence, or a line per iteration and the stopping sentence"
+        "quiet", "al ipm", "boolean", "", "%f", "", "%t prints nothing, whatever display says (display = ""off"" does the same)"
         "output", "al ipm", "function or []", "", "[]", "yes", "stop = output(it), called after every iteration (see below)"
         "max_iter", "ipm", "number", "count", "3000", "yes", "the iterations of the interior point"
         "hessian", "ipm", "choice or []", "differences bfgs", "[]", "yes", "the second derivatives of the interior point; []: chosen by the solve (see below)"
@@ -140,14 +140,149 @@ function opts = mvt_solve_check_option(opts, row, C, T)
     end
 endfunction
 
+// The fields of Scilab's optimset (optimset() gives them all, [] where
+// unset), accepted in opts beside the options of the table, one row each:
+//   name    the field;
+//   sets    the option of the table that it sets, per method
+//           ("al:max_outer ipm:max_iter"), "watch" for the functions
+//           called at each iteration, or "" for none;
+//   why     for a field that sets none: why it means nothing here.
+function t = mvt_solve_optimset_table()
+    t = [
+        "Display", "al:display ipm:display", ""
+        "MaxIter", "al:max_outer ipm:max_iter", ""
+        "TolFun", "al:rtol ipm:rtol", ""
+        "OutputFcn", "watch", ""
+        "PlotFcns", "watch", ""
+        "TolX", "", "no tolerance on the step of the controls ends a solve"
+        "MaxFunEvals", "", "the evaluations are bounded through max_iter, or max_outer and max_inner"
+        "FunValCheck", "", "every value of the model is checked: a NaN or an infinity ends the solve"
+    ];
+endfunction
+
+// The option of the table that the optimset field of row sets under
+// method, "" for none.
+function target = mvt_solve_optimset_target(row, method)
+    target = "";
+    for pair = strsplit(row(2), " ")'
+        words = strsplit(pair, ":");
+        if size(words, "*") == 2 & words(1) == method then
+            target = words(2);
+        end
+    end
+endfunction
+
+// A function or a list of functions of optimset's field, as a list.
+function fns = mvt_solve_optimset_functions(given, field)
+    v = given(field);
+    if type(v) == 13 then
+        fns = list(v);
+        return
+    end
+    ok = type(v) == 15;
+    if ok then
+        for i = 1:size(v)
+            ok = ok & type(v(i)) == 13;
+        end
+    end
+    if ~ok then
+        mvt_type_error("mvt_solve_sc", field, "A Scilab function, a list of Scilab functions or []");
+    end
+    fns = v;
+endfunction
+
+// "opts.a", "opts.a and opts.b", "opts.a, opts.b and opts.c".
+function text = mvt_solve_field_list(fields)
+    quoted = "opts." + matrix(fields, 1, -1);
+    text = quoted($);
+    if size(quoted, "*") > 1 then
+        text = strcat(quoted(1:$-1), ", ") + " and " + text;
+    end
+endfunction
+
 // Options given by the caller over the defaults, each field checked once,
-// in the order of the table; the control bounds expanded to C x T.
-function opts = mvt_solve_options(given, C, T)
+// in the order of the table; the control bounds expanded to C x T.  The
+// fields of optimset set the options that they mean here (an option given
+// both ways is an error); watch holds the functions called at each
+// iteration: output (opts.output), outputs (OutputFcn) and plots
+// (PlotFcns).  An option that the method does not use, given explicitly
+// with a value other than its default, and a field of optimset that means
+// nothing here get a warning.
+function [opts, watch] = mvt_solve_options(given, C, T)
     fname = "mvt_solve_sc";
-    opts = mvt_merge_options(fname, 7, mvt_solve_option_defaults(), given);
+    if ~isstruct(given) | size(given, "*") > 1 then
+        error(msprintf("%s: Wrong type for input argument #%d: A structure expected.", fname, 7));
+    end
+    optimset_rows = mvt_solve_optimset_table();
+    own = struct();
+    from_optimset = [];
+    for field = fieldnames(given)'
+        if or(field == optimset_rows(:, 1)) then
+            if ~isequal(given(field), []) then
+                from_optimset = [from_optimset, field];
+            end
+        else
+            own(field) = given(field);
+        end
+    end
+    opts = mvt_merge_options(fname, 7, mvt_solve_option_defaults(), own);
     t = mvt_solve_option_table();
     for i = 1:size(t, 1)
         opts = mvt_solve_check_option(opts, t(i, :), C, T);
+    end
+    explicit = fieldnames(own)';
+    watch = struct("output", opts.output, "outputs", list(), "plots", list());
+    meaningless = [];
+    for field = from_optimset
+        row = optimset_rows(optimset_rows(:, 1) == field, :);
+        if row(2) == "watch" then
+            fns = mvt_solve_optimset_functions(given, field);
+            if field == "OutputFcn" then
+                watch.outputs = fns;
+            else
+                watch.plots = fns;
+            end
+            continue
+        end
+        target = mvt_solve_optimset_target(row, opts.method);
+        if target == "" then
+            meaningless = [meaningless, field];
+            continue
+        end
+        if or(target == explicit) then
+            error(msprintf("%s: Wrong value for input argument #%d: opts.%s and opts.%s set the same option: " + ..
+                "one of them expected.", fname, 7, field, target));
+        end
+        // Checked as the option it sets, the error naming the field given.
+        option = t(t(:, 1) == target, :);
+        option(1) = field;
+        checked = mvt_solve_check_option(given, option, C, T);
+        opts(target) = checked(field);
+    end
+    if meaningless <> [] then
+        why = optimset_rows(:, 3);
+        reasons = [];
+        for field = meaningless
+            reasons = [reasons, field + ": " + why(optimset_rows(:, 1) == field)];
+        end
+        verbs = ["means nothing here and is", "mean nothing here and are"];
+        warning(msprintf("%s: %s %s ignored (%s).", fname, mvt_solve_field_list(meaningless), ..
+            verbs(min(2, size(meaningless, "*"))), strcat(reasons, "; ")));
+    end
+    // A value equal to the default is no choice of the caller's (opts
+    // built from mvt_solve_defaults()).
+    unused = [];
+    defaults = mvt_solve_option_defaults();
+    for field = explicit
+        methods = strsplit(t(t(:, 1) == field, 2), " ");
+        if ~or(methods == opts.method) & ~isequal(own(field), defaults(field)) then
+            unused = [unused, field];
+        end
+    end
+    if unused <> [] then
+        verbs = ["is", "are"];
+        warning(msprintf("%s: %s %s not used by opts.method = ""%s"": ignored.", fname, ..
+            mvt_solve_field_list(unused), verbs(min(2, size(unused, "*"))), opts.method));
     end
     // What the values chosen need loaded.
     if opts.method == "ipm" & ~isdef("mvt_ipm_sc") then

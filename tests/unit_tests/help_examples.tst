@@ -64,6 +64,8 @@ claims.mvt_lbfgsb_sc = "assert_checkequal(part(task, 1:12), ""CONVERGENCE:""); "
 claims.mvt_model_sc = "assert_checkequal(kind, """"); assert_checkequal(fn, []); assert_checkequal(yp, 2.5)";
 claims.mvt_path = "assert_checkequal(root, fullpath(string(mirvastlib)(1) + ""/..""));" + ..
     "assert_checkequal(size(names, ""*""), 8); assert_checkequal(size(hi), [2, 21])";
+// Its figure: a panel per state, the controls, the convergence.
+claims.mvt_plot = "assert_checkequal(size(f.children(f.children.type == ""Axes""), ""*""), size(x, 1) + 2)";
 claims.mvt_setf_sc = "assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T])";
 claims.mvt_solve_defaults = msprintf(defaults_claim, "mvt_solve_defaults");
 // Then Bryson-Denham with T = 50: its exact optimum 4/(9 l) = 4, within
@@ -90,7 +92,9 @@ cd(TMPDIR);
 for i = 1:size(pages, "*")
   page = strsubst(pages(i), ".xml", "");
   code = tm_examples_of(root + "/help/en_US/" + pages(i));
-  if code == [] then
+  // A page whose examples draw needs graphics, which a Scilab started
+  // without them (-nwni) has not: toolbox_plot_gui draws mvt_plot's figures.
+  if code == [] | (page == "mvt_plot" & getscilabmode() == "NWNI") then
     continue
   end
   assert_checkequal(page + ": " + string(isfield(claims, page)), page + ": T");

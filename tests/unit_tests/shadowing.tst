@@ -111,23 +111,16 @@ for sh_i = 1:length(sh_sets)
 end
 
 // A name that only a function of mvt_solve_sc's own holds (Tfun, a local
-// of its augmented Lagrangian) is not run: the solve fails, naming it,
-// with either method.
+// of its augmented Lagrangian) is not run: the solve refuses it before
+// anything runs, naming it, with either method.
 clear Tfun
 sh_names = bd_names();
 sh_names(4) = "Tfun";
-sh_file = TMPDIR + "/sh_console.txt";
-sh_diary = diary(sh_file);
-[sh_u2, sh_x2, sh_J2, sh_status2, sh_hist2, sh_info2] = mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, ..
-                                                                     sh_alpha, sh_u0, struct("method", "al", "quiet", %t));
-diary(sh_diary, "close");
-assert_checkequal(sh_status2, "failed");
-assert_checktrue(strindex(strcat(mgetl(sh_file), " "), ..
-                          "No Scilab function or linked routine is named ""Tfun"".") <> []);
-[sh_u2, sh_x2, sh_J2, sh_status2, sh_hist2, sh_info2] = mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, ..
-                                                                     sh_alpha, sh_u0, struct("method", "ipm", "quiet", %t));
-assert_checkequal(sh_status2, "failed");
-assert_checktrue(strindex(sh_info2.message, """Tfun"" is neither a Scilab function nor a linked routine") <> []);
+for sh_method = ["al", "ipm"]
+  assert_checkerror("mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0, struct(""method"", sh_method))", ..
+                    "mvt_solve_sc: Wrong value for input argument #1: names(4) (dynamics f): ""Tfun"" is neither " + ..
+                    "a Scilab function nor a linked routine.");
+end
 
 // The model that reads the variables named in sh_read, defined here: each
 // holds 7.25, which no variable of the mvt_ functions does, and the model

@@ -62,7 +62,7 @@ cases = [
     "o = opts; o.inner_tol = 0; " + call, msprintf(field, "value", "inner_tol", "A positive number")
     "o = opts; o.stall = 1.5; " + call, msprintf(field, "value", "stall", "A positive integer")
     "o = opts; o.quiet = 1; " + call, msprintf(field, "type", "quiet", "A boolean")
-    "o = opts; o.display = ""loud""; " + call, msprintf(field, "value", "display", """off"", ""final"" or ""iter""")
+    "o = opts; o.display = ""loud""; " + call, msprintf(field, "value", "display", """off"", ""notify"", ""final"" or ""iter""")
     "o = opts; o.display = %t; " + call, msprintf(field, "type", "display", "A string")
     "o = opts; o.output = ""ts_watch""; " + call, msprintf(field, "type", "output", "A Scilab function or []")
     "o = opts; o.method = ""newton""; " + call, msprintf(field, "value", "method", """al"" or ""ipm""")

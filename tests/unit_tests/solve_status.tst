@@ -195,7 +195,7 @@ function [printed, rel, abs_tol, header] = ts_log_columns(method, hist)
     end
 endfunction
 // options, what the log shows
-shown = list(list(struct("quiet", %f), "iter"), list(struct("display", "iter"), "iter"), ..
+shown = list(list(struct("quiet", %f), "off"), list(struct("display", "iter"), "iter"), ..
     list(struct("display", "final"), "final"), list(struct("display", "off"), "off"), ..
     list(struct("quiet", %t), "off"), list(struct("quiet", %t, "display", "iter"), "off"));
 n_log = 0;
