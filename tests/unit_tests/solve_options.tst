@@ -129,7 +129,8 @@ function stop = ts_no_stop(it), stop = %f; endfunction
 good = struct("functions", fn, "tol", 1e-3, "max_outer", 2, "c0", 10, "growth", 2, "decrease", 0.5, ..
     "c_max", %inf, "max_inner", 50, "inner_tol", 1e-8, "stall", 2, "quiet", %t, "update", "none", ..
     "umin", -10 * ones(1, T), "umax", 10, "rtol", 1e-5, "memory", 5, "warm", %f, "inner", "optim", ..
-    "display", "off", "output", ts_no_stop, "method", "al", "max_iter", 10, "hessian", "bfgs");
+    "display", "off", "output", ts_no_stop, "method", "al", "max_iter", 10, "hessian", "bfgs", ..
+    "vectorized", %f);
 ts_ran = 0;
 [u, x, J, status, hist, info] = mvt_solve_sc(n, x0, lo, hi, alpha, u0, good);
 assert_checktrue(ts_ran > 0);
