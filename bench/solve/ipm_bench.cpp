@@ -53,7 +53,7 @@ struct TridiagonalHeat : Model {
     }
   }
   void f_u(const double * /*u*/, const double * /*x*/, int /*k*/, double *J) const override {
-    std::fill(J, J + 2 * N, 0.0);
+    std::fill(J, J + static_cast<std::ptrdiff_t>(2) * N, 0.0);
     J[0] = r;
     J[2 * (N - 1) + 1] = r;
   }
@@ -252,7 +252,9 @@ double call_seconds(const Model &model) {
 // largest products run at), flops per second.
 double product_rate(int n) {
   const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  std::vector<double> a(size, 0.5), b(size, 0.25), c(size, 0.0);
+  std::vector<double> a(size, 0.5);
+  std::vector<double> b(size, 0.25);
+  std::vector<double> c(size, 0.0);
   long long products = 0;
   const auto start = std::chrono::steady_clock::now();
   do {

@@ -72,11 +72,15 @@ Pattern pattern_of(const Model &m) {
   p.hess.assign(size * size, 0);
   p.hess_phi.assign(n * n, 0);
   const std::vector<double> x = mvt_bench::trajectory(m, m.u_start);
-  std::vector<double> u(at(m.C)), xk(n), lam(n), J(n * size), H(size * size);
+  std::vector<double> u(at(m.C));
+  std::vector<double> xk(n);
+  std::vector<double> lam(n);
+  std::vector<double> J(n * size);
+  std::vector<double> H(size * size);
   unsigned seed = 12345;
   auto noise = [&seed]() {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<double>((seed >> 8) % 1000u) / 1000.0 - 0.4995;
+    seed = seed * 1103515245U + 12345U;
+    return static_cast<double>((seed >> 8) % 1000U) / 1000.0 - 0.4995;
   };
   auto mark = [](std::vector<char> &mask, const std::vector<double> &values) {
     for (std::size_t i = 0; i < mask.size(); ++i) {
@@ -264,12 +268,12 @@ Bool eval_h(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpNumber sigma, IpIndex 
   int at = 0;
   std::vector<double> H;
   std::vector<double> lam(m.N);
-  // mask: the structure of a block of side stride, of which the first
-  // size rows and columns are emitted.
-  auto emit = [&](int size, const std::vector<char> &mask, int stride, auto index_of) {
-    for (int a = 0; a < size; ++a) {
+  // mask: the structure of a block of side `side`, of which the first
+  // `emitted` rows and columns are emitted.
+  auto emit = [&](int emitted, const std::vector<char> &mask, int side, auto index_of) {
+    for (int a = 0; a < emitted; ++a) {
       for (int b = 0; b <= a; ++b) {
-        if (mask[mvt_bench::at(a * stride + b)] == 0 && mask[mvt_bench::at(b * stride + a)] == 0) {
+        if (mask[mvt_bench::at(a * side + b)] == 0 && mask[mvt_bench::at(b * side + a)] == 0) {
           continue;
         }
         if (values == nullptr) {
@@ -278,7 +282,7 @@ Bool eval_h(IpIndex /*n*/, IpNumber *z, Bool /*new_x*/, IpNumber sigma, IpIndex 
           rows[at] = std::max(ia, ib);
           cols[at] = std::min(ia, ib);
         } else {
-          values[at] = H[a * size + b];
+          values[at] = H[a * emitted + b];
         }
         ++at;
       }
