@@ -35,7 +35,12 @@ if(NOT gateway_names)
 endif()
 list(JOIN gateway_names ", " MVT_GATEWAY_FUNCTIONS)
 configure_file(${SOURCE}/etc/mirvast.start ${TREE}/etc/mirvast.start @ONLY)
-file(COPY ${SOURCE}/help DESTINATION ${TREE} FILES_MATCHING PATTERN "*.xml")
+# The pages as the help builder reads them: a folder is a chapter, its
+# CHAPTER file holds its title, and the pages of a folder come in the order
+# of their file names.  The tree's old pages go first, so that a page moved
+# or renamed is not built twice.
+file(REMOVE_RECURSE ${TREE}/help)
+file(COPY ${SOURCE}/help DESTINATION ${TREE} FILES_MATCHING PATTERN "*.xml" PATTERN "CHAPTER")
 file(COPY ${SOURCE}/demos DESTINATION ${TREE}
      FILES_MATCHING PATTERN "*.sce" PATTERN "*.sci" PATTERN "*.gp" PATTERN "*.c")
 file(COPY ${SOURCE}/hosts/scilab6/example.sce DESTINATION ${TREE}/demos)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Renders the toolbox's help pages (help/en_US/*.xml) as one Markdown page,
-docs/reference.md, for readers without Scilab.
+docs/reference.md, for readers without Scilab, in the order of Scilab's
+help browser.
 
     python3 tools/help-to-markdown.py            # writes docs/reference.md
     python3 tools/help-to-markdown.py --check    # fails if it is not up to date
@@ -14,22 +15,20 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 PAGES = ROOT / "help" / "en_US"
 OUTPUT = ROOT / "docs" / "reference.md"
 DB = "{http://docbook.org/ns/docbook}"
-GATEWAYS = ROOT / "vocabulary" / "gateways.h"
 
 
-def gateway_functions():
-    """The host's functions in the order of its list (vocabulary/gateways.h):
-    the library's four, then the host's own."""
-    header = GATEWAYS.read_text()
-    listed = re.search(r"gateway_functions\[\] = \{([^}]*)\}", header)
-    if listed is None:
-        sys.exit(f"{GATEWAYS.relative_to(ROOT)}: no list gateway_functions")
-    return re.findall(r'"(mvt_\w+)"', listed.group(1))
-
-
-# The overview first, then the gateways in the host's order, then the
-# macros in alphabetical order.
-ORDER = ["mirvast"] + gateway_functions()
+def chapters(folder, title=None):
+    """The pages in the order of the help builder (tbx_build_help): the
+    pages of a folder by their file names, then its sub-folders, each a
+    chapter titled by its CHAPTER file, by their names.  A list of (title,
+    pages), the first one the book's own."""
+    key = lambda path: path.name.lower()
+    found = [(title, sorted(folder.glob("*.xml"), key=key))]
+    for sub in sorted((p for p in folder.iterdir() if p.is_dir()), key=key):
+        chapter = sub / "CHAPTER"
+        named = re.search(r"^title\s*=\s*(.*)$", chapter.read_text(), re.M) if chapter.exists() else None
+        found += chapters(sub, named.group(1).strip() if named else sub.name)
+    return found
 BLOCKS = {"para", "variablelist", "itemizedlist", "orderedlist", "programlisting", "screen",
           "informaltable", "table", "simplelist", "refsection"}
 CODE = {"literal", "code", "varname", "function", "constant", "command", "filename"}
@@ -170,14 +169,19 @@ def page(path):
 
 
 def render():
-    pages = dict(page(p) for p in PAGES.glob("*.xml"))
-    names = [n for n in ORDER if n in pages] + sorted(n for n in pages if n not in ORDER)
+    book = [(title, [page(p) for p in paths]) for title, paths in chapters(PAGES)]
     lines = ["# mirvast: function reference", "",
-             "Rendered from the toolbox's help pages (`help/en_US/*.xml`) by",
-             "`tools/help-to-markdown.py`; in Scilab, `help mvt_J_sc` shows the same pages.", ""]
-    lines += ["- " + f"[{n}](#{n.lower()})" for n in names] + [""]
-    for n in names:
-        lines += pages[n]
+             "Rendered from the toolbox's help pages (`help/en_US/*.xml`, a sub-folder a chapter) by",
+             "`tools/help-to-markdown.py`, in the order of Scilab's help browser; in Scilab,",
+             "`help mvt_J_sc` shows the same pages.", ""]
+    for title, pages in book:
+        indent = "" if title is None else "  "
+        lines += [] if title is None else [f"- {title}"]
+        lines += [indent + f"- [{name}](#{name.lower()})" for name, _ in pages]
+    lines += [""]
+    for title, pages in book:
+        for _, text in pages:
+            lines += text
     return "\n".join(lines).rstrip("\n") + "\n"
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the option lists of the help pages of mvt_solve_sc and mvt_check_sc
-(help/en_US/<function>.xml, between their two markers) from the tables of
+(help/en_US/<number>_<function>.xml, between their two markers) from the tables of
 their options, mvt_solve_option_table in macros/private/mvt_solve_options.sci
 and mvt_check_option_table in macros/private/mvt_check_options.sci, with the
 ranges of numbers that both share (mvt_option_ranges in
@@ -106,11 +106,11 @@ def check_text(option, accepted):
 # the words of an entry.
 PAGES = [
     {"table": MACROS / "mvt_solve_options.sci", "function": "mvt_solve_option_table",
-     "page": ROOT / "help" / "en_US" / "mvt_solve_sc.xml",
+     "page": ROOT / "help" / "en_US" / "02_mvt_solve_sc.xml",
      "columns": ["name", "methods", "kind", "accepts", "default", "setting", "doc"],
      "kind": solve_kind, "text": solve_text},
     {"table": MACROS / "mvt_check_options.sci", "function": "mvt_check_option_table",
-     "page": ROOT / "help" / "en_US" / "mvt_check_sc.xml",
+     "page": ROOT / "help" / "en_US" / "03_mvt_check_sc.xml",
      "columns": ["name", "kind", "accepts", "default", "doc"],
      "kind": check_kind, "text": check_text},
 ]
