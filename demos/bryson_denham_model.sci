@@ -174,7 +174,8 @@ endfunction
 // The demo's table.
 
 // Solves the problem for T = 50, 100 and 200 with mvt_solve_sc and the
-// model ("scilab": bd_names(T); "c": bd_c_names(), linked by bd_c_link):
+// model ("scilab": bd_names(T); "vectorized": bd_vec_names(T) with
+// opts.vectorized = %t; "c": bd_c_names(), linked by bd_c_link):
 // one row each of T, the cost found, its gap to the exact optimum 4/(9l),
 // the largest scaled violation, the outer iterations, the evaluations and
 // the time, and list(T, u, x) in solutions.  A solve that does not
@@ -188,6 +189,9 @@ function [T_list, rows, solutions] = bd_solve_table(l, opts, model)
         if model == "c" then
             names = bd_c_names();
             bd_c_steps(T);
+        elseif model == "vectorized" then
+            names = bd_vec_names(T);
+            opts.vectorized = %t;
         else
             names = bd_names(T);
         end
