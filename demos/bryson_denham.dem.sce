@@ -1,5 +1,6 @@
 // Bryson-Denham, as demo_gui runs it: the toolbox is loaded; the problem
-// is solved for T = 50, 100 and 200 by both methods of mvt_solve_sc, the
+// is solved for T = 50, 100 and 200 by both methods of mvt_solve_sc, and
+// by the interior point with the model in its vectorized form, the
 // tables printed, and the interior point's solutions for T = 50 and 200
 // drawn beside the exact one in a Scilab figure.
 // (bryson_denham.sce is the same demo for a terminal: it checks the
@@ -31,6 +32,11 @@ function bd_demo_gui()
     mprintf("The interior point (opts.method = ""ipm""), drawn in the figure:\n");
     [T_list, rows, solutions] = bd_solve_table(l, struct("quiet", %t, "method", method), "scilab");
     bd_print_table(rows);
+    // The model written over the columns of the steps (bd_vec_names): each
+    // function takes the steps of a pass at once.
+    mprintf("The interior point, the model in its vectorized form (opts.vectorized = %%t):\n");
+    [T_list, rows_vec] = bd_solve_table(l, struct("quiet", %t, "method", method), "vectorized");
+    bd_print_table(rows_vec);
 
     t = linspace(0, 1, 1001)';
     [xe, ve, ue] = bd_exact(t, l);

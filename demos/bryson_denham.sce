@@ -1,5 +1,6 @@
 // Bryson-Denham demo: solves the problem for T = 50, 100 and 200 steps with
-// mvt_solve_sc, prints the cost, its gap to the exact optimum 4/(9l), the
+// mvt_solve_sc (the interior point also with the model in its vectorized
+// form), prints the cost, its gap to the exact optimum 4/(9l), the
 // largest scaled violation and the time, and draws the solution beside
 // the exact one (PNG and SVG, through gnuplot).
 //
@@ -60,6 +61,14 @@ try
     bd_print_table(rows_ipm);
     if or(abs(rows_ipm(:, 2) - rows(:, 2)) > 1e-6 * abs(rows(:, 2))) then
         bd_demo_fail("the two methods give different costs.");
+    end
+    // The same model written over the columns of the steps, which
+    // takes the steps of a pass at once.
+    mprintf("\nThe interior point, the model in its vectorized form (bd_vec_names, opts.vectorized = %%t):\n");
+    [T_list, rows_vec] = bd_solve_table(l, opts_ipm, "vectorized");
+    bd_print_table(rows_vec);
+    if or(abs(rows_vec(:, 2) - rows_ipm(:, 2)) > 1e-8 * abs(rows_ipm(:, 2))) then
+        bd_demo_fail("the vectorized model and the model of one step per call give different costs.");
     end
     if getenv("MVT_DEMO_MODEL", "scilab") == "c" then
         bd_c_link(demo_dir);

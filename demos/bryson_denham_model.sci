@@ -9,6 +9,13 @@
 // names alone, bd_names()), they read the step of the last bd_problem
 // from the global bd_h, as scripts written before bd_names(T) expect: two
 // problems of different T then share one step, the later one's.
+//
+// Two forms of the same model.  bd_names(T): one step per call, u, x
+// columns, as a linked routine is written.  bd_vec_names(T): the
+// vectorized form, for opts.vectorized = %t, every function written over
+// the columns of the steps of a pass (u 1 x m, x 2 x m, k 1 x m; f 2 x m,
+// f_x 2 x 2 x m, f_u 2 x 1 x m, L 1 x m, L_x 2 x m, L_u 1 x m), which also
+// works on one step (m = 1).
 
 // The step of the last bd_problem, for the functions called without h.
 function h = bd_last_step()
@@ -58,19 +65,60 @@ endfunction
 // and mvt_check_sc.  Without T, the eight names alone, which read the step
 // of the last bd_problem.
 function names = bd_names(T)
-    plain = ["bd_L", "bd_L_cmd", "bd_L_etat", "bd_f", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"];
     if argn(2) == 0 then
-        names = plain;
+        names = ["bd_L", "bd_L_cmd", "bd_L_etat", "bd_f", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"];
         return
     end
+    names = bd_entries(["bd_L", "bd_L_cmd", "bd_L_etat", "bd_f", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"], T);
+endfunction
+
+// The eight entries of the names plain: h = 1/T after k, but for L_x,
+// phi and phi_x, which need no h.
+function names = bd_entries(plain, T)
     names = list();
     for i = 1:8
         if or(i == [3, 7, 8]) then
-            names(i) = plain(i);        // L_x, phi and phi_x: no h
+            names(i) = plain(i);
         else
             names(i) = list(plain(i), 1 / T);
         end
     end
+endfunction
+
+// ---------------------------------------------------------------------------
+// The vectorized form: column j of each argument is a step of the pass.
+
+function y = bd_vec_L(u, x, k, h)
+    y = h * u(1, :).^2 / 2;
+endfunction
+
+function y = bd_vec_L_cmd(u, x, k, h)
+    y = h * u(1, :);
+endfunction
+
+function y = bd_vec_L_etat(u, x, k)
+    y = zeros(2, size(x, 2));
+endfunction
+
+function y = bd_vec_f(u, x, k, h)
+    y = [x(1, :) + h * x(2, :); x(2, :) + h * u(1, :)];
+endfunction
+
+function y = bd_vec_f_cmd(u, x, k, h)
+    m = size(x, 2);
+    y = matrix([zeros(1, m); h * ones(1, m)], 2, 1, m);
+endfunction
+
+function y = bd_vec_f_etat(u, x, k, h)
+    m = size(x, 2);
+    y = matrix([1; 0; h; 1] * ones(1, m), 2, 2, m);
+endfunction
+
+// The model for T steps in the vectorized form (phi and phi_x as in
+// bd_names: the final state alone).
+function names = bd_vec_names(T)
+    names = bd_entries(["bd_vec_L", "bd_vec_L_cmd", "bd_vec_L_etat", "bd_vec_f", "bd_vec_f_cmd", "bd_vec_f_etat", ..
+        "bd_phi", "bd_phi_etat"], T);
 endfunction
 
 // Data of the problem with T steps and bound l: the path bound x <= l at
@@ -148,7 +196,8 @@ endfunction
 // The demo's table.
 
 // Solves the problem for T = 50, 100 and 200 with mvt_solve_sc and the
-// model ("scilab": bd_names(T); "c": bd_c_names(), linked by bd_c_link):
+// model ("scilab": bd_names(T); "vectorized": bd_vec_names(T) with
+// opts.vectorized = %t; "c": bd_c_names(), linked by bd_c_link):
 // one row each of T, the cost found, its gap to the exact optimum 4/(9l),
 // the largest scaled violation, the outer iterations, the evaluations and
 // the time, and list(T, u, x) in solutions.  A solve that does not
@@ -162,6 +211,9 @@ function [T_list, rows, solutions] = bd_solve_table(l, opts, model)
         if model == "c" then
             names = bd_c_names();
             bd_c_steps(T);
+        elseif model == "vectorized" then
+            names = bd_vec_names(T);
+            opts.vectorized = %t;
         else
             names = bd_names(T);
         end

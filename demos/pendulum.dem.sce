@@ -1,39 +1,18 @@
 // The pendulum, as demo_gui runs it: the toolbox is loaded.  A pendulum
 // is brought from rest to a quarter turn in T = 40 steps of 0.1 s with the
 // least control effort, its speed kept below 0.8 rad/s: mvt_solve_sc
-// solves it, and the solution is drawn in a Scilab figure.  Everything
+// solves it with the model in each of its two forms (pendulum_model.sci),
+// and the vectorized form's solution is drawn in a Scilab figure.  Everything
 // runs inside a function: its model and its variables go when the demo
 // ends.  (example.sce, beside this file, is the same pendulum through
 // mvt_J_sc and optim with a fixed penalty, whose optimum crosses the
 // bound a little.)
 
 function pend_demo_gui()
-    // The model: state x = [angle; speed], control u = torque, step k.
-    function y = pend_f(u, x, k)
-        y = [x(1) + 0.1 * x(2); x(2) + 0.1 * (u(1) - sin(x(1)))];
-    endfunction
-    function J = pend_f_x(u, x, k)   // one row per component of f
-        J = [1, 0.1; -0.1 * cos(x(1)), 1];
-    endfunction
-    function J = pend_f_u(u, x, k)
-        J = [0; 0.1];
-    endfunction
-    function y = pend_L(u, x, k)
-        y = 0.05 * u(1)^2;
-    endfunction
-    function g = pend_L_u(u, x, k)
-        g = 0.1 * u(1);
-    endfunction
-    function g = pend_L_x(u, x, k)
-        g = [0; 0];
-    endfunction
-    function y = pend_phi(x, k)
-        y = 10 * ((x(1) - %pi / 2)^2 + x(2)^2);
-    endfunction
-    function g = pend_phi_x(x, k)
-        g = 20 * [x(1) - %pi / 2; x(2)];
-    endfunction
-    names = ["pend_L", "pend_L_u", "pend_L_x", "pend_f", "pend_f_u", "pend_f_x", "pend_phi", "pend_phi_x"];
+    // The model, in its two forms (pendulum_model.sci): one step per
+    // call, and the vectorized form that takes the steps of a pass at
+    // once (opts.vectorized = %t).  Defined here, they go with the demo.
+    exec(pend_demo_dir + "pendulum_model.sci", -1);
 
     // The problem: the speed at most 0.8 rad/s at every step, the angle
     // free (bounds of +-10 that never bind).
@@ -42,8 +21,17 @@ function pend_demo_gui()
     lo = [-10; -10] * ones(1, T + 1);
     hi = [10; 0.8] * ones(1, T + 1);
     alpha = [1; 1];
-    [u, x, J, status, hist, info] = mvt_solve_sc(names, x0, lo, hi, alpha, zeros(1, T), struct("quiet", %t));
-    mprintf("Pendulum, T = %d: %s (opts.method = ""%s""), cost %.6f\n", T, status, info.method, J);
+    // The same problem solved with each form: the vectorized one for a
+    // model written over the columns of the steps, one step per call for
+    // a model that cannot be (or for linked routines).
+    forms = list(list("one step per call", pend_names(), %f), list("vectorized", pend_vec_names(), %t));
+    for form = forms
+        tic();
+        [u, x, J, status, hist, info] = mvt_solve_sc(form(2), x0, lo, hi, alpha, zeros(1, T), ..
+            struct("quiet", %t, "vectorized", form(3)));
+        mprintf("Pendulum, T = %d, %s: %s (opts.method = ""%s""), cost %.6f, %.2f s\n", T, form(1), status, ..
+            info.method, J, toc());
+    end
     mprintf("final state [%.4f; %.4f], top speed %.6f (bound %g)\n", x(1, $), x(2, $), max(x(2, :)), hi(2, 1));
 
     figure_handle = scf(100002);
@@ -90,6 +78,7 @@ function pend_demo_gui()
     demo_viewCode(pend_demo_file);
 endfunction
 
-pend_demo_file = get_absolute_file_path("pendulum.dem.sce") + "pendulum.dem.sce";
+pend_demo_dir = get_absolute_file_path("pendulum.dem.sce");
+pend_demo_file = pend_demo_dir + "pendulum.dem.sce";
 pend_demo_gui();
-clear pend_demo_gui pend_demo_file;
+clear pend_demo_gui pend_demo_file pend_demo_dir;

@@ -38,6 +38,64 @@ function v = mvt_check_eval(model, m, u, x, k, count)
     v = matrix(v(1:count), -1, 1);
 endfunction
 
+// The layout of a vectorized model function's output on m steps, read
+// in this one place: f N x m, f_x N x N x m, f_u N x C x m, L 1 x m, L_x
+// N x m, L_u C x m, that is the rows x cols output of each step (by
+// columns, as the library reads it) after the one before; any array of
+// rows * cols * m values in that order reads the same.  V has one column
+// per step; shape says in words what is expected.
+function V = mvt_check_columns(v, rows, cols, m)
+    V = matrix(v, rows * cols, m);
+endfunction
+
+function text = mvt_check_batch_shape(rows, cols, m)
+    if cols == 1 then
+        text = msprintf("a %d-by-%d matrix", rows, m);
+    else
+        text = msprintf("a %d-by-%d-by-%d array", rows, cols, m);
+    end
+endfunction
+
+// The steps of a batch, for a message: "0, 12, 25".
+function text = mvt_check_step_list(steps)
+    text = strcat(string(steps), ", ");
+endfunction
+
+// Runs model function m on the steps K at once (the vectorized form: u
+// C x m, x N x m, K 1 x m) and returns its values, one column per step
+// (mvt_check_columns).  An error, or an output that is not a real array of
+// rows * cols * m values, is raised again naming the function, its role
+// and the steps.
+function V = mvt_check_eval_steps(model, m, U, X, K, rows, cols)
+    n = size(K, "*");
+    try
+        v = mvt_model_run(model.entries, m, U, X, K);
+    catch
+        error(msprintf("%s: %s (%s) raised an error on the steps %s at once: %s", "mvt_check_sc", ..
+            model.names(m), model.what(m), mvt_check_step_list(K), mvt_last_error()));
+    end
+    if type(v) <> 1 | ~isreal(v) | size(v, "*") <> rows * cols * n then
+        error(msprintf("%s: %s (%s) returned %s on the steps %s at once: %s (%d values) expected.", ..
+            "mvt_check_sc", model.names(m), model.what(m), mvt_check_describe(v), mvt_check_step_list(K), ..
+            mvt_check_batch_shape(rows, cols, n), rows * cols * n));
+    end
+    V = mvt_check_columns(v, rows, cols, n);
+endfunction
+
+// Model function m on the steps of the context at once, with component i
+// of u (wrt 1) or x (wrt 2) set to the row z, one value per step: the
+// function of m variables that the step rule differentiates together.
+function v = mvt_check_at_steps(context, z)
+    [model, m, U, X, K, rows, cols, wrt, i] = context(:);
+    if wrt == 1 then
+        U(i, :) = matrix(z, 1, -1);
+    else
+        X(i, :) = matrix(z, 1, -1);
+    end
+    v = mvt_check_eval_steps(model, m, U, X, K, rows, cols);
+    v = v(:);
+endfunction
+
 // Model function m at (u, x, k) with component i of u (wrt 1) or x
 // (wrt 2) set to z: the function of one variable that the step rule
 // differentiates.
@@ -137,6 +195,13 @@ function r = mvt_check_compare(r, model, table, i, u, x, k, delta, tol)
     else
         [D, agrees] = mvt_check_differences(model, m, u, x, k, R, table.wrt(i), delta, A, tol);
     end
+    r = mvt_check_keep(r, A, D, agrees, k);
+endfunction
+
+// Keeps in the record r the worst of the derivative function's values A
+// at step k against the differences D (agrees where they agree).
+function r = mvt_check_keep(r, A, D, agrees, k)
+    [R, Q] = size(A);
     [e, row, col] = mvt_check_worst(A, D, agrees);
     here = and(agrees);
     if ~here & r.agrees then
@@ -156,6 +221,93 @@ function r = mvt_check_compare(r, model, table, i, u, x, k, delta, tol)
     // one column per component of f gives.
     At = matrix(A, Q, R)';
     r.transpose_error = max(r.transpose_error, mvt_check_worst(At, D));
+endfunction
+
+// Compares derivative function i of the table of a vectorized model with
+// central differences on the steps K at once (U, X: their controls and
+// states, one column each): each of the function and the one it belongs to
+// is called on all the steps in one call, every step moved by its own
+// difference step; the record r keeps the worst as mvt_check_compare does.
+function r = mvt_check_compare_steps(r, model, table, i, U, X, K, delta, tol)
+    R = table.rows(i);
+    Q = table.cols(i);
+    n = size(K, "*");
+    A = mvt_check_eval_steps(model, table.position(i), U, X, K, R, Q);
+    m = table.base(i);
+    [rows, cols] = mvt_role_shape(m, size(X, 1), size(U, 1));
+    wrt = table.wrt(i);
+    if wrt == 1 then
+        Z = U;
+    else
+        Z = X;
+    end
+    D = zeros(R * Q, n);
+    agrees = D == 0;
+    for c = 1:size(Z, 1)
+        if rows == 1 then
+            at = c;                     // a gradient: entry c of each column
+        else
+            at = (c - 1) * R + (1:R);   // a Jacobian: its column c
+        end
+        context = list(model, m, U, X, K, rows, cols, wrt, c);
+        z = Z(c, :);
+        [d, ok] = mvt_difference_steps(mvt_check_at_steps, context, z, A(at, :), delta * max(1, abs(z)), tol, 1, 0);
+        D(at, :) = matrix(d, -1, n);
+        agrees(at, :) = matrix(ok, -1, n);
+    end
+    for j = 1:n
+        r = mvt_check_keep(r, matrix(A(:, j), R, Q), matrix(D(:, j), R, Q), matrix(agrees(:, j), R, Q), K(j));
+    end
+endfunction
+
+// The columns check of a vectorized model: a record per role run on a
+// control (L, L_cmd, L_etat, f, f_cmd, f_etat).
+function c = mvt_check_columns_record(model, m)
+    roles = ["L", "L_cmd", "L_etat", "f", "f_cmd", "f_etat"];
+    c = struct("name", model.names(m), "role", roles(m), "what", model.what(m), "checked", %f, "ok", %f, ..
+        "error", -%inf, "column", %nan, "step", %nan, "entry", %nan, "value", %nan, "expected", %nan, "message", "");
+endfunction
+
+// How far apart the columns of a call on several steps and the calls on
+// one step may be: the rounding of a product summed in another order.
+function t = mvt_check_columns_tol()
+    t = 1e-12;
+endfunction
+
+// Model function m of a vectorized model on the steps K at once against
+// the same function on each step alone: column j of the one call must be
+// the call on step K(j) (a function that mixes the columns, reading
+// x(:, 1) or summing over them, is wrong).  Keeps the worst difference
+// |a - b| / max(1, |b|) in the record c.
+function c = mvt_check_apart(c, model, m, U, X, K)
+    [rows, cols] = mvt_role_shape(m, size(X, 1), size(U, 1));
+    V = mvt_check_eval_steps(model, m, U, X, K, rows, cols);
+    for j = 1:size(K, "*")
+        v = mvt_check_eval(model, m, U(:, j), X(:, j), K(j), rows * cols);
+        E = abs(V(:, j) - v) ./ max(1, abs(v));
+        E(isnan(E)) = %inf;
+        E(isnan(V(:, j)) & isnan(v)) = 0;
+        [e, at] = max(E);
+        if e > c.error then
+            c.error = e;
+            c.column = j;
+            c.step = K(j);
+            c.entry = at;
+            c.value = V(at, j);
+            c.expected = v(at);
+        end
+    end
+    c.checked = %t;
+    c.ok = c.error <= mvt_check_columns_tol();
+    if c.ok then
+        c.message = msprintf("%s (%s) gives on the steps at once what it gives on each step alone " + ..
+            "(worst difference %.1e).", c.name, c.what, c.error);
+    else
+        c.message = msprintf("%s (%s) mixes the columns of the steps: called on the steps %s at once, its " + ..
+            "column %d (step %d) gives %.10g in entry %d where a call on step %d alone gives %.10g (difference " + ..
+            "%.1e).", c.name, c.what, mvt_check_step_list(K), c.column, c.step, c.value, c.entry, c.step, ..
+            c.expected, c.error);
+    end
 endfunction
 
 // Settles the record once every step was compared (or not).
@@ -319,13 +471,22 @@ endfunction
 function mvt_check_print(report, N, C, T)
     fns = report.functions;
     w = length("function");
-    wc = length("gradient of mvt_J_sc");
+    wc = max(length("gradient of mvt_J_sc"), length("columns of f_etat"));
     for i = 1:size(fns, "*")
         w = max(w, length(fns(i).name));
         wc = max(wc, length(mvt_check_kind(fns(i).what) + " of " + fns(i).of));
     end
-    mprintf("%s: N = %d, C = %d, T = %d; steps %s, phi at %d; tolerance %.0e\n", "mvt_check_sc", N, C, T, ..
-        strcat(string(report.steps), " "), T, report.tol);
+    if report.vectorized then
+        for m = 1:size(report.columns, "*")
+            w = max(w, length(report.columns(m).name));
+        end
+    end
+    batch = "";
+    if report.vectorized then
+        batch = " (vectorized: at once)";
+    end
+    mprintf("%s: N = %d, C = %d, T = %d; steps %s%s, phi at %d; tolerance %.0e\n", "mvt_check_sc", N, C, T, ..
+        strcat(string(report.steps), " "), batch, T, report.tol);
     name = "%-" + string(w) + "s  %-" + string(wc) + "s  ";
     head = name + "%9s %5s %7s  %s\n";
     row = name + "%9.1e %5d %7s  %s\n";
@@ -345,6 +506,21 @@ function mvt_check_print(report, N, C, T)
         end
         mprintf(row, r.name, mvt_check_kind(r.what) + " of " + r.of, r.error, r.step, ..
             msprintf("(%d,%d)", r.entry(1), r.entry(2)), result);
+    end
+    if report.vectorized then
+        for m = 1:size(report.columns, "*")
+            c = report.columns(m);
+            what = "columns of " + c.role;
+            if ~c.checked then
+                mprintf(head, c.name, what, "-", "-", "-", "not checked");
+                continue
+            end
+            result = "ok";
+            if ~c.ok then
+                result = "MIXED";
+            end
+            mprintf(row, c.name, what, c.error, c.step, msprintf("(%d,%d)", c.entry, c.column), result);
+        end
     end
     g = report.gradient;
     label = name;
@@ -409,6 +585,18 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     // alpha, c = 1, p = 0), which reads the same derivatives.
     // The work storage of the library is released at the end.
     //
+    // With opts.vectorized = %t the model is of the vectorized form (u
+    // C x m, x N x m, k 1 x m; f N x m, f_etat N x N x m, f_cmd N x C x m,
+    // L 1 x m, L_etat N x m, L_cmd C x m; phi and phi_etat as without).
+    // Each of L, L_cmd, L_etat, f, f_cmd and f_etat is called on all the
+    // steps opts.steps at once, and each column of that call compared with
+    // the function called on that step alone: a function that mixes the
+    // columns (reads x(:, 1), sums over them) is reported with its role
+    // and the column.  The four derivative functions are compared with
+    // differences of calls on all the steps at once, each step moved by its
+    // own difference step.  The trajectory and the gradient check run one
+    // step per call, as mvt_J_sc does.
+    //
     // report     struct:
     //   ok         %t when every derivative function and the gradient agree
     //   message    one sentence per finding (the failure when one occurred)
@@ -425,6 +613,14 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //     transpose_error (worst error of the transpose), transposed, checked
     //     (%t once every sampled step was compared), agrees (%t while every
     //     entry agrees at some difference step), ok, message
+    //   vectorized opts.vectorized
+    //   columns    1x6 struct array, in the order L, L_cmd, L_etat, f, f_cmd,
+    //              f_etat: name, role, what, checked (%t with
+    //              opts.vectorized, once compared), ok, error (the worst
+    //              |a - b| / max(1, |b|), a of the call on all the steps, b
+    //              of the call on one), column (of the call on all the
+    //              steps) and step of the worst, entry (in the step's
+    //              output), value, expected, message
     //   gradient   struct: checked, directions, agrees, kinks (the directions
     //              compared with every bound active), error (worst), direction (the
     //              one where it occurs), value (grd . d there), expected
@@ -476,6 +672,10 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     for i = 2:5
         records(1, i) = mvt_check_record(model, table, i);
     end
+    columns = mvt_check_columns_record(model, 1);
+    for m = 2:6
+        columns(1, m) = mvt_check_columns_record(model, m);
+    end
     g = struct("checked", %f, "directions", opts.directions, "agrees", %f, "kinks", 0, "error", %nan, "direction", %nan, ..
         "value", %nan, "expected", %nan, "ok", %f, "message", "");
     failed = "";
@@ -487,12 +687,28 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         for k = 0:T-1
             x(:, k + 2) = mvt_check_eval(model, 4, cmdt(:, k + 1), x(:, k + 1), k, N);
         end
-        for i = 1:4
-            for k = opts.steps
-                records(i) = mvt_check_compare(records(i), model, table, i, cmdt(:, k + 1), x(:, k + 1), k, ..
-                    opts.delta, opts.tol);
+        if opts.vectorized then
+            // Every function run on a control, on all the checked steps at
+            // once: its columns against one step at a time, then the
+            // derivatives from differences of those calls.
+            S = opts.steps;
+            U = cmdt(:, S + 1);
+            X = x(:, S + 1);
+            for m = 1:6
+                columns(m) = mvt_check_apart(columns(m), model, m, U, X, S);
             end
-            records(i).checked = %t;
+            for i = 1:4
+                records(i) = mvt_check_compare_steps(records(i), model, table, i, U, X, S, opts.delta, opts.tol);
+                records(i).checked = %t;
+            end
+        else
+            for i = 1:4
+                for k = opts.steps
+                    records(i) = mvt_check_compare(records(i), model, table, i, cmdt(:, k + 1), x(:, k + 1), k, ..
+                        opts.delta, opts.tol);
+                end
+                records(i).checked = %t;
+            end
         end
         records(5) = mvt_check_compare(records(5), model, table, 5, [], x(:, T + 1), T, opts.delta, opts.tol);
         records(5).checked = %t;
@@ -512,6 +728,16 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
 
     messages = [];
     all_right = %t;
+    // A function that mixes the columns comes first: the differences of
+    // its calls on all the steps at once read the mixed columns too.
+    mixed = [];
+    for m = 1:6
+        if columns(m).checked & ~columns(m).ok then
+            mixed = [mixed, columns(m).name];
+            messages = [messages, columns(m).message];
+            all_right = %f;
+        end
+    end
     for i = 1:5
         records(i) = mvt_check_settle(records(i), opts.tol, "the check stopped before it");
         all_right = all_right & records(i).ok;
@@ -556,10 +782,14 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
                 wrong = [wrong, records(i).name];
             end
         end
-        if wrong == [] then
+        headline = [];
+        if mixed <> [] then
+            headline = msprintf("%s: Steps mixed in the vectorized form: %s.", fname, strcat(mixed, ", "));
+        end
+        if wrong <> [] then
+            headline = [headline, msprintf("%s: Wrong derivatives: %s.", fname, strcat(wrong, ", "))];
+        elseif mixed == [] then
             headline = msprintf("%s: The gradient of mvt_J_sc disagrees with its cost.", fname);
-        else
-            headline = msprintf("%s: Wrong derivatives: %s.", fname, strcat(wrong, ", "));
         end
         messages = [headline, messages];
     else
@@ -579,6 +809,8 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     report.delta = opts.delta;
     report.steps = opts.steps;
     report.functions = records;
+    report.vectorized = opts.vectorized;
+    report.columns = columns;
     report.gradient = g;
     if ~opts.quiet then
         mvt_check_print(report, N, C, T);

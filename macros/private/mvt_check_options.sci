@@ -33,6 +33,7 @@ function t = mvt_check_option_table()
         "alpha", "state vector", "N positive", "1", "the scales"
         "c", "number", "positive", "1", "the penalty coefficient"
         "p", "state vector", "2N", "0", "the multipliers"
+        "vectorized", "boolean", "", "%f", "`%t`: the model functions take the steps of a pass at once, as `mvt_solve_sc` calls them with `opts.vectorized = %t` (u C x m, x N x m, k 1 x m; see its help): each function run on a control is called on all the steps `opts.steps` at once, its columns compared with calls on one step at a time, and its derivatives with differences of such calls, every step moved by its own step (phi and phi_etat as without)"
         "quiet", "boolean", "", "%f", "`%t` prints nothing"
     ];
 endfunction

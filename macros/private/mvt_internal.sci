@@ -252,7 +252,11 @@ endfunction
 // is called wrong only when no step agrees with it (it then keeps the
 // difference nearest to that of the step before: the steadiest).
 // F(context, z) is the function at the coordinate z (a column); the steps
-// are taken from z0, rounded so that z0 + h and z0 - h are exact.  D the
+// are taken from z0, rounded so that z0 + h and z0 - h are exact.  z0 and
+// h0 may also be rows of m coordinates, one per column of a function that
+// is evaluated on m points at once (a vectorized model on m steps): F then
+// returns count x m values, column j those at coordinate j, and a holds
+// them in the same order.  D the
 // differences kept, ok where they agree, tried the number of steps taken
 // (2 calls of F each).
 function [D, ok, tried] = mvt_difference_steps(F, context, z0, a, h0, tol, floor_value, rounding)
@@ -268,9 +272,10 @@ function [D, ok, tried] = mvt_difference_steps(F, context, z0, a, h0, tol, floor
         step = (z0 + h) - z0;
         up = F(context, z0 + step);
         down = F(context, z0 - step);
-        Dh = (up(:) - down(:)) / (2 * step);
+        per = mvt_difference_spread(step, size(a, "*"));
+        Dh = (up(:) - down(:)) ./ (2 * per);
         allowance = tol * max(floor_value, abs(Dh)) + ..
-            rounding * %eps * max([ones(a), abs(up(:)), abs(down(:))], "c") / step;
+            rounding * %eps * max([ones(a), abs(up(:)), abs(down(:))], "c") ./ per;
         settled = settled | (abs(a - Dh) <= allowance & ~frozen);
         gap = %inf * ones(a);
         if tried > 1 then
@@ -305,6 +310,15 @@ function [D, ok, tried] = mvt_difference_steps(F, context, z0, a, h0, tol, floor
             return
         end
         h = h / 10;
+    end
+endfunction
+
+// The step of each of the n entries of a difference: step, one per
+// coordinate, repeated for the n / size(step, "*") values at each.
+function per = mvt_difference_spread(step, n)
+    per = step;
+    if size(step, "*") > 1 then
+        per = matrix(ones(n / size(step, "*"), 1) * matrix(step, 1, -1), -1, 1);
     end
 endfunction
 

@@ -13,7 +13,7 @@ position = [2, 3, 5, 6, 8];
 base = [1, 1, 4, 4, 7];
 kinds = ["control gradient", "state gradient", "control Jacobian", "state Jacobian", "state gradient"];
 
-// The demo model, T = 50 (sets bd_h), with controls away from 0 so
+// The demo model, T = 50, with controls away from 0 so
 // that every derivative is exercised; the tm_ model, T = 20.
 Tb = 50;
 [bx0, blo, bhi] = bd_problem(Tb, 1 / 9);
@@ -30,8 +30,8 @@ bd_bounds = struct("etatinf", blo, "etatsup", bhi, "c", 100, "quiet", %t);
 // accuracy of central differences, far below the tolerance.
 // what, names, controls, initial state, options, steps expected
 right = list( ..
-    list("demo model, loose bounds", bd_names(), bu, bx0, quiet), ..
-    list("demo model, its own bounds", bd_names(), bu, bx0, bd_bounds), ..
+    list("demo model, loose bounds", bd_names(Tb), bu, bx0, quiet), ..
+    list("demo model, its own bounds", bd_names(Tb), bu, bx0, bd_bounds), ..
     list("tm model, loose bounds", tm_names, tu, tx0, quiet), ..
     list("tm model, bounds active at some steps", tm_names, tu, tx0, tm_bounds), ..
     list("tm model, every step, 6 directions", tm_names, tu, tx0, ..
@@ -48,7 +48,7 @@ for i = 1:length(right)
     for j = 1:5
         fn = r.functions(j);
         tag = what + ", " + roles(j);
-        assert_checktrue(fn.name == names(position(j)) & fn.role == roles(j) & fn.of == names(base(j)));
+        assert_checktrue(fn.name == tc_name(names, position(j)) & fn.role == roles(j) & fn.of == tc_name(names, base(j)));
         assert_checktrue(fn.checked & fn.ok & ~fn.transposed);
         assert_checktrue(fn.error >= 0 & fn.error <= 1e-7);
         if j == 5 then
@@ -65,7 +65,7 @@ end
 // The default steps: at most five, spread, the first and the last.
 for T = [1, 2, 3, 50]
     [x0, lo, hi, alpha, u0] = bd_problem(T, 1 / 9);
-    r = mvt_check_sc(bd_names(), ones(1, T), x0, struct("quiet", %t, "directions", 0));
+    r = mvt_check_sc(bd_names(T), ones(1, T), x0, struct("quiet", %t, "directions", 0));
     s = r.steps;
     assert_checktrue(s(1) == 0 & s($) == T - 1 & size(s, "*") == min(T, 5) & and(diff(s) > 0));
     assert_checktrue(r.ok & ~r.gradient.checked);
@@ -74,7 +74,7 @@ end
 
 // Broken derivative functions, each named, its error, step and entry
 // those of the right derivative.
-bx = tc_trajectory(bd_f, bu, bx0);
+bx = tc_trajectory(bd_f, bu, bx0, list(1 / Tb));
 tx = tc_trajectory(tm_f, tu, tx0);
 // what, model (1 demo, 2 tm), index among the five, broken function,
 // right function, transposed
@@ -92,7 +92,8 @@ for i = 1:length(broken)
     j = cs(3);
     bad_name = cs(4);
     if cs(2) == 1 then
-        names = bd_names();
+        names = bd_names(Tb);
+        params = list(1 / Tb);    // the step h, after k
         u = bu;
         x = bx;
         N = 2;
@@ -100,6 +101,7 @@ for i = 1:length(broken)
         opts = bd_bounds;
     else
         names = tm_names;
+        params = list();
         u = tu;
         x = tx;
         N = 3;
@@ -107,7 +109,11 @@ for i = 1:length(broken)
         opts = quiet;
     end
     T = size(u, 2);
-    names(position(j)) = bad_name;
+    if size(params) == 0 then
+        names(position(j)) = bad_name;
+    else
+        names(position(j)) = list(bad_name, params(:));
+    end
     r = mvt_check_sc(names, u, x(:, 1), opts);
     assert_checktrue(~r.ok & r.failed == "");
     fn = r.functions(j);
@@ -126,30 +132,30 @@ for i = 1:length(broken)
     clear bad good
     execstr("bad = " + bad_name + ";");
     good = cs(5);
-    [worst, where] = tc_expected(good, bad, j < 5, u, x, steps, rows(j), cols(j));
+    [worst, where] = tc_expected(good, bad, j < 5, u, x, steps, rows(j), cols(j), params);
     assert_checktrue(abs(fn.error - worst) <= 1e-7 * max(1, worst));
     found = or(where(:, 1) == fn.step & where(:, 2) == fn.entry(1) & where(:, 3) == fn.entry(2));
     assert_checktrue(found);
     // The value returned there and the right one.
     k = fn.step;
     if j == 5 then
-        a = bad(x(:, k + 1), k);
-        b = matrix(good(x(:, k + 1), k), rows(j), cols(j));
+        a = bad(x(:, k + 1), k, params(:));
+        b = matrix(good(x(:, k + 1), k, params(:)), rows(j), cols(j));
     else
-        a = bad(u(:, k + 1), x(:, k + 1), k);
-        b = matrix(good(u(:, k + 1), x(:, k + 1), k), rows(j), cols(j));
+        a = bad(u(:, k + 1), x(:, k + 1), k, params(:));
+        b = matrix(good(u(:, k + 1), x(:, k + 1), k, params(:)), rows(j), cols(j));
     end
     a = matrix(a(1:rows(j) * cols(j)), rows(j), cols(j));
     assert_checkequal(fn.value, a(fn.entry(1), fn.entry(2)));
     assert_checktrue(abs(fn.expected - b(fn.entry(1), fn.entry(2))) <= 1e-8 * max(1, abs(fn.expected)));
     if cs(6) then
         assert_checktrue(fn.transpose_error <= 1e-7);
-        assert_checktrue(strindex(fn.message, bad_name + ", the " + kinds(j) + " of " + names(base(j)) + ..
+        assert_checktrue(strindex(fn.message, bad_name + ", the " + kinds(j) + " of " + tc_name(names, base(j)) + ..
             ", is transposed") == 1);
         assert_checkequal(strindex(r.message, "mvt_check_sc: Wrong derivatives: " + bad_name + " (transposed)."), 1);
     else
         assert_checktrue(fn.transpose_error > r.tol);
-        assert_checktrue(strindex(fn.message, bad_name + ", the " + kinds(j) + " of " + names(base(j)) + ..
+        assert_checktrue(strindex(fn.message, bad_name + ", the " + kinds(j) + " of " + tc_name(names, base(j)) + ..
             ", is wrong") == 1);
         assert_checkequal(strindex(r.message, "mvt_check_sc: Wrong derivatives: " + bad_name + "."), 1);
     end

@@ -9,25 +9,63 @@
 // level of the test, so that their functions stay defined).
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 exec(tm_demos() + "bryson_denham_model.sci", -1);
+exec(tm_demos() + "pendulum_model.sci", -1);
 
 // ---------------------------------------------------------------------------
 // Broken derivative functions of the demo model.
 
+// Each takes the step h after k, as the model's own functions.
+
 // One column per component of f.
-function J = tc_bd_f_etat_transposed(u, x, k)
-    J = bd_f_etat(u, x, k)';
+function J = tc_bd_f_etat_transposed(u, x, k, h)
+    J = bd_f_etat(u, x, k, h)';
 endfunction
 
 // The rows swapped: the control drives the position.
-function J = tc_bd_f_cmd_swapped(u, x, k)
-    global bd_h
-    J = [bd_h; 0];
+function J = tc_bd_f_cmd_swapped(u, x, k, h)
+    J = [h; 0];
 endfunction
 
 // The factor 2 of u^2 forgotten.
-function g = tc_bd_L_cmd_half(u, x, k)
-    global bd_h
-    g = bd_h * u(1) / 2;
+function g = tc_bd_L_cmd_half(u, x, k, h)
+    g = h * u(1) / 2;
+endfunction
+
+// The name of entry i of a model's names (a string, or the first entry of
+// list("name", p1, ...)).
+function name = tc_name(names, i)
+    name = names(i);
+    if type(name) == 15 then
+        name = name(1);
+    end
+endfunction
+
+// ---------------------------------------------------------------------------
+// Broken functions of the demo pendulum's vectorized form.
+
+// Wrong at step 20 only, in entry (2,1), whether called on one step or on
+// several at once.
+function J = tc_pend_f_x_wrong_at_20(u, x, k)
+    J = pend_vec_f_x(u, x, k);
+    j = find(k == 20);
+    if j <> [] then
+        J(2, 1, j) = J(2, 1, j) + 0.5;
+    end
+endfunction
+
+// Every column from the first step's state: right on one step alone.
+function y = tc_pend_f_first_state(u, x, k)
+    y = pend_vec_f(u, x(:, ones(1, size(x, 2))), k);
+endfunction
+
+// The cost of all the steps in every column.
+function y = tc_pend_L_summed(u, x, k)
+    y = sum(pend_vec_L(u, x, k)) * ones(1, size(u, 2));
+endfunction
+
+// The Jacobian of the first step alone, whatever the steps.
+function J = tc_pend_f_x_one_step(u, x, k)
+    J = pend_f_x(u(:, 1), x(:, 1), k(1));
 endfunction
 
 // ---------------------------------------------------------------------------
@@ -109,30 +147,38 @@ endfunction
 // ---------------------------------------------------------------------------
 // The errors a check should find, from the right derivatives.
 
-// The trajectory of u from x0 with the dynamics fun.
-function x = tc_trajectory(fun, u, x0)
+// The trajectory of u from x0 with the dynamics fun, which takes the
+// parameters params (a list, optional) after k.
+function x = tc_trajectory(fun, u, x0, params)
+    if argn(2) < 4 then
+        params = list();
+    end
     T = size(u, 2);
     x = zeros(size(x0, 1), T + 1);
     x(:, 1) = x0;
     for k = 0:T-1
-        x(:, k + 2) = fun(u(:, k + 1), x(:, k + 1), k);
+        x(:, k + 2) = fun(u(:, k + 1), x(:, k + 1), k, params(:));
     end
 endfunction
 
 // Worst error |a - b| / max(1, |b|) of the derivative function bad against
 // the right one, good, over the steps (of the final cost when with_u is
-// %f), along the trajectory x of u.  Returns the worst error and every
-// (step, row, column) within 1e-9 of it, one per row: ties are possible.
-function [worst, where] = tc_expected(good, bad, with_u, u, x, steps, rows, cols)
+// %f), along the trajectory x of u; both take the parameters params (a
+// list, optional) after k.  Returns the worst error and every (step, row,
+// column) within 1e-9 of it, one per row: ties are possible.
+function [worst, where] = tc_expected(good, bad, with_u, u, x, steps, rows, cols, params)
+    if argn(2) < 9 then
+        params = list();
+    end
     worst = -%inf;
     where = zeros(0, 3);
     for k = steps
         if with_u then
-            b = matrix(good(u(:, k + 1), x(:, k + 1), k), rows, cols);
-            a = matrix(bad(u(:, k + 1), x(:, k + 1), k), -1, 1);
+            b = matrix(good(u(:, k + 1), x(:, k + 1), k, params(:)), rows, cols);
+            a = matrix(bad(u(:, k + 1), x(:, k + 1), k, params(:)), -1, 1);
         else
-            b = matrix(good(x(:, k + 1), k), rows, cols);
-            a = matrix(bad(x(:, k + 1), k), -1, 1);
+            b = matrix(good(x(:, k + 1), k, params(:)), rows, cols);
+            a = matrix(bad(x(:, k + 1), k, params(:)), -1, 1);
         end
         E = abs(matrix(a(1:rows * cols), rows, cols) - b) ./ max(1, abs(b));
         for r = 1:rows

@@ -70,6 +70,7 @@ cases = [
     "o.p = [0; 0; %nan; 0; 0; 0]; " + call, msprintf(field, "value", "p", "Finite values")
     "o.quiet = 1; " + call, msprintf(field, "type", "quiet", "A boolean")
     "o.quiet = [%t, %t]; " + call, msprintf(field, "type", "quiet", "A boolean")
+    "o.vectorized = ""yes""; " + call, msprintf(field, "type", "vectorized", "A boolean")
 ];
 for i = 1:size(cases, 1)
     clear o
@@ -81,7 +82,7 @@ end
 
 // The same options, well formed, are accepted and used.
 good = struct("steps", [2, 9], "tol", 1e-5, "delta", 1e-4, "directions", 2, "seed", 7, ..
-    "etatinf", lo, "etatsup", hi, "alpha", alpha, "c", c, "p", p, "quiet", %t);
+    "etatinf", lo, "etatsup", hi, "alpha", alpha, "c", c, "p", p, "quiet", %t, "vectorized", %f);
 tc_runs = 0;
 r = mvt_check_sc(n, u, x0, good);
 assert_checktrue(r.ok & tc_runs > 0);
@@ -94,7 +95,7 @@ d = mvt_check_defaults();
 // defaults and accepted fields differ
 assert_checktrue(and(gsort(fieldnames(d)) == gsort(fieldnames(good))));
 // documented defaults
-assert_checktrue(d.tol == 1e-6 & d.delta == 1e-5 & d.directions == 3 & ~d.quiet);
+assert_checktrue(d.tol == 1e-6 & d.delta == 1e-5 & d.directions == 3 & ~d.quiet & ~d.vectorized);
 
 // A scalar or a column of bounds stands for every step, a scalar scale
 // or multiplier for every component: the gradient check sees the same

@@ -89,10 +89,13 @@ endfunction
 claims = struct();
 // x_k = k/10 crosses 0.8 at steps 9 and 10: FI = 5 + 50 (0.1^2 + 0.2^2).
 // The overview's cart: the derivatives right, the speed bound reached and
-// held, the final state the one its equal bounds impose.
+// held, the final state the one its equal bounds impose; its vectorized
+// form checked and solved to the same cost.
 claims.mirvast = list("assert_checktrue(report.ok); assert_checkequal(status, ""converged""); " + ..
     "assert_checktrue(max(x(2, :)) <= 1.2 + 1e-6); assert_checktrue(max(x(2, :)) > 1.2 - 1e-3); " + ..
-    "assert_checkalmostequal(x(:, $), [1; 0], [], 1e-6)");
+    "assert_checkalmostequal(x(:, $), [1; 0], [], 1e-6); " + ..
+    "assert_checktrue(vreport.ok); assert_checkequal(statusv, ""converged""); " + ..
+    "assert_checkalmostequal(Jv, J, 1e-12)");
 claims.mvt_J_sc = list("assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T]); " + ..
     "assert_checkalmostequal(etat, (0:T) / 10, 1e-12); assert_checktrue(FI_opt < FI); " + ..
     "assert_checkalmostequal(FI_opt, mvt_J_sc(matrix(v_opt, 1, T), 0, lo, hi, 1, 100, [0; 0]), 1e-12)");
@@ -102,11 +105,13 @@ defaults_claim = "d = %s(); assert_checkfalse(d.quiet); assert_checktrue(opts.qu
     "d.quiet = %%t; assert_checkequal(opts, d)";
 claims.mvt_check_defaults = list(msprintf(defaults_claim, "mvt_check_defaults"));
 // Bryson-Denham's derivatives right; its state Jacobian written the other
-// way round found transposed, and the same with a model of the page's own.
+// way round found transposed, and the same with a model of the page's own;
+// a vectorized model whose dynamics mix the columns found so.
 claims.mvt_check_sc = list("assert_checktrue(report.ok)", ..
     "assert_checkfalse(report.ok); assert_checktrue(report.functions(4).transposed); " + ..
     "assert_checkequal(report.functions(4).name, ""my_f_etat"")", ..
-    "assert_checkfalse(report.ok); assert_checktrue(report.functions(4).transposed)");
+    "assert_checkfalse(report.ok); assert_checktrue(report.functions(4).transposed)", ..
+    "assert_checkfalse(report_v.columns(4).ok)");
 claims.mvt_failure_sc = list("assert_checktrue(failed); assert_checktrue(strindex(reason, ""Internal error"") <> []); " + ..
     "assert_checkequal(list(message, name, step), list(""no dynamics at step 3"", ""f"", 3))");
 // The target clipped to the box [0, 1]^3.
@@ -124,12 +129,15 @@ claims.mvt_solve_defaults = list(msprintf(defaults_claim, "mvt_solve_defaults"))
 // The final state on its bound 0.8; the same problem with parameters, the
 // same cost as the first example, then a final state pulled towards 0.5,
 // strictly below the bound; then Bryson-Denham with T = 50: its exact
-// optimum 4/(9 l) = 4, within the discretisation's gap.
+// optimum 4/(9 l) = 4, within the discretisation's gap; then the first
+// example's model in the vectorized form, with the same end on the bound.
 claims.mvt_solve_sc = list("assert_checkequal(status, ""converged""); " + ..
     "assert_checkalmostequal(x($), 0.8, 1e-6); assert_checktrue(max(x) <= 0.8 + 1e-6)", ..
     "assert_checkequal(status_p, ""converged""); assert_checkalmostequal(J_p, tm_before.J, 1e-12); " + ..
     "assert_checktrue(x_h($) < 0.8 - 1e-3 & abs(x_h($) - 0.5) < 0.05)", ..
-    "assert_checkequal(status_bd, ""converged""); assert_checkalmostequal(J_bd, bd_exact_cost(1 / 9), 1e-2)");
+    "assert_checkequal(status_bd, ""converged""); assert_checkalmostequal(J_bd, bd_exact_cost(1 / 9), 1e-2)", ..
+    "assert_checktrue(report_v.ok); assert_checkequal(status_v, ""converged""); " + ..
+    "assert_checkalmostequal(x_v($), 0.8, 1e-6)");
 // The cost of the mvt_J_sc page's example, and the storage given back:
 // too small to show in the resident size at T = 10, it is shown on the
 // support's wide model.

@@ -15,6 +15,8 @@
 //     shaped as the role's output, NaN where the routine wrote nothing),
 //     with its second signature when one real vector of parameters
 //     follows k.
+//     A Scilab function may take a row of steps k, one per column of u
+//     and x (the vectorized form); a routine takes one step.
 //   t = mvt_model_sc([], table)   one of the host's tables (tables.cpp)
 #include <algorithm>
 #include <climits>
@@ -177,17 +179,23 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
       return STATUS_ERROR;
     }
   }
-  if (k->getSize() != 1) {
+  // A Scilab function of the vectorized form takes a row of steps, one per
+  // column of u and x; its failure is then on the steps of a pass (-1).
+  const bool steps_row = k->getRows() == 1 && k->getSize() > 1;
+  if (k->getSize() != 1 && !steps_row) {
     Scierror(999, "%s: Wrong size for input argument #%d: A real scalar expected.\n", fname,
              expected);
     return STATUS_ERROR;
   }
-  const double k_value = k->get(0);
-  if (!(k_value >= 0 && k_value <= INT_MAX && k_value == std::floor(k_value))) {
-    Scierror(999, "%s: Wrong value for input argument #%d: An integer from 0 to %d expected.\n",
-             fname, expected, INT_MAX);
-    return STATUS_ERROR;
+  for (int i = 0; i < k->getSize(); ++i) {
+    const double step = k->get(i);
+    if (!(step >= 0 && step <= INT_MAX && step == std::floor(step))) {
+      Scierror(999, "%s: Wrong value for input argument #%d: An integer from 0 to %d expected.\n",
+               fname, expected, INT_MAX);
+      return STATUS_ERROR;
+    }
   }
+  const double k_value = steps_row ? -1.0 : k->get(0);
   const Parameters given = call_parameters(entry_parameters, expected, nin, in);
   // Each run forgets the failure record, and one that fails leaves its own.
   forget_model_failure();
@@ -214,6 +222,11 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
              "%s: Wrong value for input argument #%d: \"%ls\" is neither a Scilab function nor a "
              "linked routine.\n",
              fname, 1, target.name.c_str());
+    return STATUS_ERROR;
+  }
+  if (steps_row) {  // a routine runs on one step, as the library hands it
+    Scierror(999, "%s: Wrong size for input argument #%d: A real scalar expected.\n", fname,
+             expected);
     return STATUS_ERROR;
   }
   ParameterVector parameters;
