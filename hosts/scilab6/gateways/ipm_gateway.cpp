@@ -22,8 +22,8 @@
 // restoration phase), iterations, primal, dual, gap (the duality gap
 // relative to max(1, |J|)), mu_sup, mu_inf, control_mu_sup,
 // control_mu_inf, costates, calls (the steps evaluated per role, in the
-// order of names), batches (the calls that evaluated them: as many as
-// calls, or with settings.vectorized one per role and pass),
+// order of names), batches (the solver's requests for them, one per role
+// and pass: with settings.vectorized, the calls of each Scilab function),
 // value_sweeps, derivative_sweeps, hessian_sweeps, failure (a struct name,
 // role, step, kind, detail, or []: kind "error" with the function's
 // message, "ierr" with the routine's code, "size" with the values
