@@ -103,6 +103,16 @@ function s = mvt_solve_ipm_solve(pb, s)
     end
 endfunction
 
+// Where a model function failed: "at step 7", or, for a vectorized
+// function's call on several steps (no step named), "on the steps of a
+// pass".
+function text = mvt_solve_ipm_at(step)
+    text = "on the steps of a pass";
+    if ~isnan(step) then
+        text = msprintf("at step %d", step);
+    end
+endfunction
+
 // Whether the interior point failed on its own: its line search, and
 // then its restoration phase, found no acceptable step, the way a wrong
 // derivative stops them.
@@ -231,17 +241,17 @@ function message = mvt_solve_ipm_message(pb, s, r)
         what = mvt_model_roles()(f.role);
         select f.kind
         case "error" then
-            message = msprintf("%s: Evaluation failed: %s (%s) raised an error at step %d: %s", fname, name, ..
-                what, f.step, f.detail);
+            message = msprintf("%s: Evaluation failed: %s (%s) raised an error %s: %s", fname, name, ..
+                what, mvt_solve_ipm_at(f.step), f.detail);
         case "ierr" then
             message = msprintf("%s: Evaluation failed: the routine ""%s"" (%s) set ierr = %s at step %d.", ..
                 fname, name, what, f.detail, f.step);
         case "size" then
-            message = msprintf("%s: Evaluation failed: %s (%s) returned %s at step %d.", fname, name, what, ..
-                f.detail, f.step);
+            message = msprintf("%s: Evaluation failed: %s (%s) returned %s %s.", fname, name, what, ..
+                f.detail, mvt_solve_ipm_at(f.step));
         case "unlinked" then
-            message = msprintf("%s: Evaluation failed: %s (%s) unlinked the routine ""%s"" of the model at " + ..
-                "step %d; the solve stopped before calling it again.", fname, name, what, f.detail, f.step);
+            message = msprintf("%s: Evaluation failed: %s (%s) unlinked the routine ""%s"" of the model %s; " + ..
+                "the solve stopped before calling it again.", fname, name, what, f.detail, mvt_solve_ipm_at(f.step));
         else
             value = %inf;
             if f.kind == "nan" then

@@ -4,7 +4,8 @@
 // mvt_ipm_sc refuses, with Scilab's wording and the argument's position
 // or the field of its settings, what it cannot solve: argument counts,
 // named arguments, types, sizes, values that are not finite, unknown and
-// missing settings, tolerance, iteration count, hessian mode and display;
+// missing settings (vectorized may be left out), tolerance, iteration
+// count, hessian mode, display and vectorized;
 // it runs any non-negative iteration count.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 
@@ -66,6 +67,8 @@ fields = list( ..
     list("display", ["off", "iter"], bad_type + "display: A string expected."), ..
     list("output", "f", bad_type + "output: A Scilab function or [] expected."), ..
     list("stall", %t, bad_type + "stall: A Scilab function or [] expected."), ..
+    list("vectorized", 1, bad_type + "vectorized: A boolean expected."), ..
+    list("vectorized", [%t, %t], bad_type + "vectorized: A boolean expected."), ..
     list("", [], "mvt_ipm_sc: Wrong value for input argument #7: A field settings.tol expected."), ..
     list("extra", 1, "mvt_ipm_sc: Wrong value for input argument #7: Unknown field settings.extra."));
 for i = 1:length(fields)

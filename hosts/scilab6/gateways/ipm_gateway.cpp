@@ -10,7 +10,9 @@
 // follow k in every call (a routine's must be one real vector); settings
 // a struct (ipm_settings.h): umin and umax C x T, tol, max_iter, hessian,
 // display "off", "final" (nothing here: the caller prints the final
-// sentence) or "iter" (a line per iteration), output a Scilab function
+// sentence) or "iter" (a line per iteration), vectorized (optional, %f
+// when absent: the model's Scilab functions take the steps of a whole
+// pass, model/vectorized.h), output a Scilab function
 // stop = output(it) or [], stall a Scilab function stop = stall(u, x) or
 // [], called once where the iterations first stall (see
 // mvt::ipm::Options::stall): %t ends the solve there, failed.  r is a
@@ -19,7 +21,9 @@
 // barrier parameter, step, regularisation, line-search trials, 1 in the
 // restoration phase), iterations, primal, dual, gap (the duality gap
 // relative to max(1, |J|)), mu_sup, mu_inf, control_mu_sup,
-// control_mu_inf, costates, calls (per role, in the order of names),
+// control_mu_inf, costates, calls (the steps evaluated per role, in the
+// order of names), batches (the solver's requests for them, one per role
+// and pass: with settings.vectorized, the calls of each Scilab function),
 // value_sweeps, derivative_sweeps, hessian_sweeps, failure (a struct name,
 // role, step, kind, detail, or []: kind "error" with the function's
 // message, "ierr" with the routine's code, "size" with the values
@@ -312,6 +316,7 @@ bool read_settings(scilabVar *in, Inputs &inputs) {
                          &inputs.settings)) {
     return false;
   }
+  inputs.model.set_vectorized(inputs.settings.vectorized);
   p.control_lower = std::move(inputs.settings.control_lower);
   p.control_upper = std::move(inputs.settings.control_upper);
   return true;
@@ -443,6 +448,8 @@ types::Struct *result_of(const mvt::ipm::Result &r, const mvt::ipm::Problem &p,
   field(L"costates", matrix_of(r.costates, p.n, r.costates.empty() ? 0 : p.t));
   std::vector<double> calls(r.calls.begin(), r.calls.end());
   field(L"calls", matrix_of(calls, 1, role_count));
+  std::vector<double> batches(r.batches.begin(), r.batches.end());
+  field(L"batches", matrix_of(batches, 1, role_count));
   field(L"value_sweeps", new types::Double(static_cast<double>(r.value_sweeps)));
   field(L"derivative_sweeps", new types::Double(static_cast<double>(r.derivative_sweeps)));
   field(L"hessian_sweeps", new types::Double(static_cast<double>(r.hessian_sweeps)));

@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "bool.hxx"
 #include "model/values.h"
 #include "struct.hxx"
 extern "C" {
@@ -24,6 +25,8 @@ namespace {
 // The fields, in the order in which they are read.
 const wchar_t *const fields[] = {L"umin",    L"umax",    L"tol",    L"max_iter",
                                  L"hessian", L"display", L"output", L"stall"};
+// The fields that may be left out, with their defaults.
+const wchar_t *const optional_fields[] = {L"vectorized"};
 
 class Reader {
  public:
@@ -37,6 +40,9 @@ class Reader {
     for (const auto &field : settings_->getFields()) {
       bool known = false;
       for (const wchar_t *name : fields) {
+        known = known || field.first == name;
+      }
+      for (const wchar_t *name : optional_fields) {
         known = known || field.first == name;
       }
       if (!known && (unknown == nullptr || field.second < first)) {
@@ -95,6 +101,19 @@ class Reader {
       // Any other character makes it no accepted value.
       to->push_back(*c > 0 && *c < 128 ? static_cast<char>(*c) : '\x7f');
     }
+    return true;
+  }
+
+  // %t or %f; absent, the default.
+  bool boolean(const wchar_t *name, bool *to) {
+    if (!settings_->exists(name)) {
+      return true;
+    }
+    types::InternalType *v = settings_->get(name);
+    if (v == nullptr || !v->isBool() || v->getAs<types::Bool>()->getSize() != 1) {
+      return refuse("type", name, "A boolean");
+    }
+    *to = v->getAs<types::Bool>()->get(0) != 0;
     return true;
   }
 
@@ -166,7 +185,8 @@ bool read_ipm_settings(const char *fname, int position, types::InternalType *giv
   if (display != "off" && display != "final" && display != "iter") {
     return read.refuse("value", L"display", "\"off\", \"final\" or \"iter\"");
   }
-  if (!read.function(L"output", &to->output) || !read.function(L"stall", &to->stall)) {
+  if (!read.function(L"output", &to->output) || !read.function(L"stall", &to->stall) ||
+      !read.boolean(L"vectorized", &to->vectorized)) {
     return false;
   }
   to->options.tol = tol;

@@ -18,13 +18,16 @@ struct IpmSettings {
   bool print_iterations = false;      // display "iter"
   types::Callable *output = nullptr;  // or none
   types::Callable *stall = nullptr;   // or none
+  bool vectorized = false;            // vectorized: the model's functions take whole passes
 };
 
 // Reads argument position of fname, the settings, for C controls and T
 // steps: a struct with exactly the fields umin, umax (C x T real
 // matrices), tol (a positive finite number), max_iter (a non-negative
 // integer), hessian ("differences" or "bfgs"), display ("off", "final"
-// or "iter"), output and stall (a Scilab function or []).  False, with
+// or "iter"), output and stall (a Scilab function or []), and optionally
+// vectorized (%t or %f, %f when absent: each model function takes the
+// steps of a whole pass, model/vectorized.h).  False, with
 // the error raised (Scierror, naming the field), when it is not that.
 bool read_ipm_settings(const char *fname, int position, types::InternalType *given, int controls,
                        int steps, IpmSettings *to);

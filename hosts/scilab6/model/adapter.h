@@ -74,6 +74,11 @@ class ModelCall {
   // when it is no real matrix of that many values.
   bool values(const std::wstring &name, int role, int k, types::InternalType *result, int wanted,
               double *out);
+  // The values of result, the output of a call on several steps, into
+  // out; false, recorded (kind "size"), when it is no real array of shape
+  // (model/vectorized.h: dimensions of 1 aside).
+  bool columns(const std::wstring &name, int role, double step, types::InternalType *result,
+               const std::vector<int> &shape, double *out);
   // A refusal of the caller's own for role at step: recorded, kind "error".
   void refuse(const std::wstring &name, int role, double step, const std::wstring &line);
 
@@ -118,6 +123,12 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
 
   int evaluate(mvt::ipm::Role role, const double *u, const double *x, int k, double *out) override;
 
+  // With the vectorized form (model/vectorized.h), each Scilab function of
+  // a role with a control runs once on all the steps.
+  void set_vectorized(bool on) { vectorized_ = on; }
+  int evaluate_steps(mvt::ipm::Role role, const mvt::ipm::Steps &steps, int &failed) override;
+  bool vectorized() const override { return vectorized_; }
+
   // A routine held that its name no longer stands for, or null; when there
   // is one, every call stops from now on.  Asked after each Scilab function
   // that runs during the solve (the model's, opts.output, stall).
@@ -136,6 +147,7 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
 
   int run_function(const ModelTarget &target, int role, const double *u, const double *x, int k,
                    double *out);
+  int run_columns(const ModelTarget &target, int role, const mvt::ipm::Steps &steps, int &failed);
 
   ModelEntries entries_;
   ModelTargets targets_;
@@ -145,6 +157,7 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
   Failure failure_;
   ModelCall call_{"mvt_ipm_sc", &targets_, failure_, ModelCall::as_status};
   bool stopped_ = false;
+  bool vectorized_ = false;
 };
 
 }  // namespace mvt_scilab6
