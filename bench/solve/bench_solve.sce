@@ -6,8 +6,9 @@
 // (solve_models.c, demos/bryson_denham_model.c; built with ilib_for_link,
 // which needs gcc and make), and with the vectorized Scilab models
 // (vectorized_models.sci, opts.vectorized = %t; "ipm" only, since "al"
-// evaluates through the library one step at a time): the relative gap of each cost to the reference
-// optimum (IPOPT, exact Hessian, tol 1e-12), the largest scaled violation,
+// evaluates through the library one step at a time): the relative gap
+// of each cost to the reference optimum (IPOPT, exact Hessian, tol
+// 1e-12), the largest scaled violation,
 // the iterations (mvt_solve_sc: of L-BFGS-B, summed over the outer
 // iterations), the evaluations of the cost and gradient (IPOPT: of the
 // objective) and the wall time, with the ratios to IPOPT's limited-memory
