@@ -431,8 +431,8 @@ bool Evaluator::sample(const double *v) {
         call_steps(Role::L_x, t - 1, controls.data() + offset(1, c), states.data() + offset(1, n),
                    steps_.data() + 1, moved.l_x.data() + offset(1, n));
         for (int k = first; k < t; ++k) {
-          entry[offset(k, rows)] = j < c ? point[index(layout_.u(k) + j)]
-                                         : point[index(layout_.x(k) + (j - c))];
+          entry[offset(k, rows)] =
+              j < c ? point[index(layout_.u(k) + j)] : point[index(layout_.x(k) + (j - c))];
           for (int i = 0; i < c; ++i) {
             if (moved.l_u[index(offset(k, c) + i)] != d.l_u[index(offset(k, c) + i)]) {
               pattern_.add_cost_hessian(i, j);

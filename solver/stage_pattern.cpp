@@ -8,8 +8,7 @@ namespace mvt::ipm {
 namespace {
 
 std::size_t at(int i, int j, int rows) {
-  return static_cast<std::size_t>(i) +
-         static_cast<std::size_t>(rows) * static_cast<std::size_t>(j);
+  return static_cast<std::size_t>(i) + static_cast<std::size_t>(rows) * static_cast<std::size_t>(j);
 }
 
 }  // namespace
