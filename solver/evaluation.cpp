@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "dense.h"
 
@@ -15,6 +18,39 @@ namespace {
 double increment(double v) {
   return std::sqrt(std::numeric_limits<double>::epsilon()) * std::fmax(1.0, std::fabs(v));
 }
+
+// Whether a colouring of m columns needs at most half the directions of
+// dense differences.
+bool saves(const Colouring &colouring, int m) {
+  return 2 * static_cast<int>(colouring.groups.size()) <= m;
+}
+
+// The pattern of the first derivatives of a pass.
+void add_pass(StagePattern &pattern, const Derivatives &d, int n, int c, int t) {
+  for (int k = 0; k < t; ++k) {
+    pattern.add_step(d.l_u.data() + offset(k, c), d.f_u.data() + offset(k, n * c),
+                     k > 0 ? d.l_x.data() + offset(k, n) : nullptr,
+                     k > 0 ? d.f_x.data() + offset(k, n * n) : nullptr);
+  }
+}
+
+// Uniform numbers in [0, 1) from a fixed seed (splitmix64), the same on
+// every platform: the sample points, and so the pattern, do not vary
+// between runs.
+class Sequence {
+ public:
+  double next() {
+    state_ += 0x9e3779b97f4a7c15ULL;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30U)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27U)) * 0x94d049bb133111ebULL;
+    z ^= z >> 31U;
+    return static_cast<double>(z >> 11U) * 0x1.0p-53;
+  }
+
+ private:
+  std::uint64_t state_ = 0x6d69727661737400ULL;
+};
 
 }  // namespace
 
@@ -83,6 +119,12 @@ void Evaluator::values(const double *v, Values &out) {
 }
 
 void Evaluator::derivatives(const double *v, Derivatives &out) {
+  stage_derivatives(v, out);
+  out.phi_x.assign(static_cast<std::size_t>(layout_.n), 0.0);
+  call(Role::phi_x, nullptr, state(v, layout_.t), layout_.t, out.phi_x.data());
+}
+
+void Evaluator::stage_derivatives(const double *v, Derivatives &out) {
   const int n = layout_.n;
   const int c = layout_.c;
   const int t = layout_.t;
@@ -90,7 +132,6 @@ void Evaluator::derivatives(const double *v, Derivatives &out) {
   out.l_x.assign(count(n, t), 0.0);
   out.f_u.assign(count(n * c, t), 0.0);
   out.f_x.assign(count(n * n, t), 0.0);
-  out.phi_x.assign(static_cast<std::size_t>(n), 0.0);
   const double *x = pass_states(v);
   const double *u = v + layout_.u(0);
   call_steps(Role::L_u, t, u, x, steps_.data(), out.l_u.data());
@@ -100,7 +141,6 @@ void Evaluator::derivatives(const double *v, Derivatives &out) {
              out.l_x.data() + offset(1, n));
   call_steps(Role::f_x, t - 1, u + offset(1, c), x + offset(1, n), steps_.data() + 1,
              out.f_x.data() + offset(1, n * n));
-  call(Role::phi_x, nullptr, state(v, t), t, out.phi_x.data());
 }
 
 void Evaluator::stage_gradient(const double *u, const double *x, int k, const double *lambda,
@@ -264,6 +304,317 @@ void Evaluator::final_hessian(const double *v, const Derivatives &at, double *he
     }
   }
   dense::symmetrise(hessian, n);
+}
+
+int Evaluator::hessian_directions() const {
+  return sparsity_ == Sparsity::grouped ? static_cast<int>(colouring_.groups.size())
+                                        : layout_.n + layout_.c;
+}
+
+void Evaluator::hessians(const double *v, const Derivatives &at, const double *lambda,
+                         const std::vector<double *> &hessians) {
+  const int n = layout_.n;
+  const int c = layout_.c;
+  const int t = layout_.t;
+  char text[200];
+  if (sparsity_ == Sparsity::unchosen) {
+    choose_sparsity(v, at);
+  } else if (sparsity_ == Sparsity::grouped) {
+    // The iterate's derivatives, within the pattern.
+    for (int k = 0; k < t; ++k) {
+      Role role = Role::L_u;
+      if (pattern_.outside(at.l_u.data() + offset(k, c), at.f_u.data() + offset(k, n * c),
+                           k > 0 ? at.l_x.data() + offset(k, n) : nullptr,
+                           k > 0 ? at.f_x.data() + offset(k, n * n) : nullptr, role)) {
+        std::snprintf(text, sizeof text,
+                      "Difference Hessians: %s is nonzero outside the sparsity pattern sampled at "
+                      "the first point (step %d): one direction per unknown from here on",
+                      role_name(role), k);
+        turn_dense(text);
+        break;
+      }
+    }
+  }
+  if (sparsity_ == Sparsity::grouped) {
+    if (grouped_hessians(v, at, lambda, hessians, vectorized())) {
+      return;
+    }
+    std::snprintf(text, sizeof text,
+                  "Difference Hessians: %s changed along unknowns that the sparsity pattern "
+                  "sampled at the first point leaves out (step %d): one direction per unknown "
+                  "from here on",
+                  role_name(unexpected_role_), unexpected_step_);
+    turn_dense(text);
+  }
+  if (vectorized()) {
+    stage_hessians(v, at, lambda, hessians);
+    return;
+  }
+  for (int k = 0; k < t; ++k) {
+    stage_hessian(v, k, at, lambda + offset(k, n), hessians[index(k)]);
+  }
+}
+
+void Evaluator::turn_dense(const std::string &why) {
+  sparsity_ = Sparsity::dense;
+  if (log_) {
+    log_(why);
+  }
+}
+
+// Dense unless the stage is large enough and the colouring saves, first
+// with the pattern of the point itself (without L's Hessian, which only
+// the samples give): a model that is dense there is not sampled.
+void Evaluator::choose_sparsity(const double *v, const Derivatives &at) {
+  const int n = layout_.n;
+  const int c = layout_.c;
+  const int m = n + c;
+  sparsity_ = Sparsity::dense;
+  if (m < grouped_least_size) {
+    return;
+  }
+  pattern_.reset(n, c);
+  add_pass(pattern_, at, n, c, layout_.t);
+  if (!saves(colour_columns(pattern_.hessian(), m), m) || !sample(v)) {
+    return;
+  }
+  Colouring colouring = colour_columns(pattern_.hessian(), m);
+  if (saves(colouring, m)) {
+    colouring_ = std::move(colouring);
+    sparsity_ = Sparsity::grouped;
+  }
+}
+
+// At each sample point, the first derivatives, and the gradient of L
+// along each unknown that L depends on (every step perturbed at once, by
+// an increment of sample_distance / 10 relative): an entry of L's Hessian
+// is in the pattern where that gradient changed.
+bool Evaluator::sample(const double *v) {
+  const int n = layout_.n;
+  const int c = layout_.c;
+  const int t = layout_.t;
+  const int m = n + c;
+  std::vector<double> point(v, v + layout_.size());
+  Derivatives d;
+  Derivatives moved;
+  moved.l_u.resize(count(c, t));
+  moved.l_x.resize(count(n, t));
+  Sequence sequence;
+  try {
+    for (int s = 0; s < sample_points; ++s) {
+      // Each unknown moved by sample_distance max(1, |v|) times a factor
+      // of magnitude 1/2 to 1 and random sign.
+      for (int i = 0; i < layout_.size(); ++i) {
+        const double r = sequence.next();
+        const double factor = r < 0.5 ? -(0.5 + r) : r;
+        point[index(i)] = v[i] + sample_distance * std::fmax(1.0, std::fabs(v[i])) * factor;
+      }
+      stage_derivatives(point.data(), d);
+      add_pass(pattern_, d, n, c, t);
+      std::vector<double> controls(point.begin() + layout_.u(0), point.begin() + layout_.u(t));
+      const double *states_at = pass_states(point.data());
+      std::vector<double> states(states_at, states_at + count(n, t));
+      for (int j = 0; j < m; ++j) {
+        const int first = j < c ? 0 : 1;
+        if (!pattern_.cost_depends(j) || first >= t) {
+          continue;
+        }
+        const int rows = j < c ? c : n;
+        double *entry = j < c ? controls.data() + j : states.data() + (j - c);
+        for (int k = first; k < t; ++k) {
+          double &value = entry[offset(k, rows)];
+          value += 0.1 * sample_distance * std::fmax(1.0, std::fabs(value));
+        }
+        call_steps(Role::L_u, t - first, controls.data() + offset(first, c),
+                   states.data() + offset(first, n), steps_.data() + first,
+                   moved.l_u.data() + offset(first, c));
+        call_steps(Role::L_x, t - 1, controls.data() + offset(1, c), states.data() + offset(1, n),
+                   steps_.data() + 1, moved.l_x.data() + offset(1, n));
+        for (int k = first; k < t; ++k) {
+          entry[offset(k, rows)] =
+              j < c ? point[index(layout_.u(k) + j)] : point[index(layout_.x(k) + (j - c))];
+          for (int i = 0; i < c; ++i) {
+            if (moved.l_u[index(offset(k, c) + i)] != d.l_u[index(offset(k, c) + i)]) {
+              pattern_.add_cost_hessian(i, j);
+            }
+          }
+          for (int i = 0; k > 0 && i < n; ++i) {
+            if (moved.l_x[index(offset(k, n) + i)] != d.l_x[index(offset(k, n) + i)]) {
+              pattern_.add_cost_hessian(c + i, j);
+            }
+          }
+        }
+      }
+    }
+  } catch (const EvaluationFailure &) {
+    return false;
+  }
+  return true;
+}
+
+bool Evaluator::grouped_hessians(const double *v, const Derivatives &at, const double *lambda,
+                                 const std::vector<double *> &hessians, bool batched) {
+  const int n = layout_.n;
+  const int c = layout_.c;
+  const int t = layout_.t;
+  const int m = n + c;
+  std::vector<double> base(count(m, t));
+  for (int k = 0; k < t; ++k) {
+    stage_base(k, at, lambda + offset(k, n), base.data() + offset(k, m));
+    std::fill(hessians[index(k)], hessians[index(k)] + offset(m, m), 0.0);
+  }
+  // steps[j + m k]: the increment of unknown j at step k.
+  std::vector<double> steps(count(m, t));
+  bool within = true;
+  const auto take = [&](int k, int g, const double *l_u, const double *f_u, const double *l_x,
+                        const double *f_x) {
+    within = take_group(k, g, l_u, f_u, k > 0 ? l_x : nullptr, k > 0 ? f_x : nullptr, at,
+                        lambda + offset(k, n), base.data() + offset(k, m),
+                        steps.data() + offset(k, m), hessians[index(k)]) &&
+             within;
+  };
+  const int groups = static_cast<int>(colouring_.groups.size());
+  if (batched) {
+    // As stage_hessians: every step perturbed at once along the group.
+    std::vector<double> controls(v + layout_.u(0), v + layout_.u(t));
+    const double *states_at = pass_states(v);
+    std::vector<double> states(states_at, states_at + count(n, t));
+    Derivatives &d = perturbed_;
+    d.l_u.resize(count(c, t));
+    d.f_u.resize(count(n * c, t));
+    d.l_x.resize(count(n, t));
+    d.f_x.resize(count(n * n, t));
+    for (int g = 0; g < groups; ++g) {
+      const std::vector<int> &columns = colouring_.groups[index(g)];
+      const int first = columns.front() < c ? 0 : 1;  // the columns are in order
+      if (first >= t) {
+        continue;
+      }
+      for (const int j : columns) {
+        const int rows = j < c ? c : n;
+        double *entry = j < c ? controls.data() + j : states.data() + (j - c);
+        for (int k = j < c ? 0 : 1; k < t; ++k) {
+          double &value = entry[offset(k, rows)];
+          const double original = value;
+          value = original + increment(original);
+          steps[index(j + offset(k, m))] = value - original;  // exactly representable
+        }
+      }
+      call_steps(Role::L_u, t - first, controls.data() + offset(first, c),
+                 states.data() + offset(first, n), steps_.data() + first,
+                 d.l_u.data() + offset(first, c));
+      call_steps(Role::f_u, t - first, controls.data() + offset(first, c),
+                 states.data() + offset(first, n), steps_.data() + first,
+                 d.f_u.data() + offset(first, n * c));
+      call_steps(Role::L_x, t - 1, controls.data() + offset(1, c), states.data() + offset(1, n),
+                 steps_.data() + 1, d.l_x.data() + offset(1, n));
+      call_steps(Role::f_x, t - 1, controls.data() + offset(1, c), states.data() + offset(1, n),
+                 steps_.data() + 1, d.f_x.data() + offset(1, n * n));
+      for (const int j : columns) {
+        const int rows = j < c ? c : n;
+        double *entry = j < c ? controls.data() + j : states.data() + (j - c);
+        for (int k = j < c ? 0 : 1; k < t; ++k) {
+          entry[offset(k, rows)] = j < c ? v[layout_.u(k) + j] : v[layout_.x(k) + (j - c)];
+        }
+      }
+      for (int k = first; k < t; ++k) {
+        take(k, g, d.l_u.data() + offset(k, c), d.f_u.data() + offset(k, n * c),
+             d.l_x.data() + offset(k, n), d.f_x.data() + offset(k, n * n));
+      }
+    }
+  } else {
+    // As stage_hessian: one step at a time.
+    std::vector<double> point(index(m));
+    std::vector<double> l_u(index(c));
+    std::vector<double> f_u(count(n, c));
+    std::vector<double> l_x(index(n));
+    std::vector<double> f_x(count(n, n));
+    for (int k = 0; k < t; ++k) {
+      const double *u = v + layout_.u(k);
+      const double *x = state(v, k);
+      std::copy(u, u + c, point.begin());
+      std::copy(x, x + n, point.begin() + c);
+      for (int g = 0; g < groups; ++g) {
+        const std::vector<int> &columns = colouring_.groups[index(g)];
+        if (k == 0 && columns.front() >= c) {
+          continue;
+        }
+        for (const int j : columns) {
+          if (k == 0 && j >= c) {
+            break;
+          }
+          const double original = point[index(j)];
+          point[index(j)] = original + increment(original);
+          steps[index(j + offset(k, m))] = point[index(j)] - original;  // exactly representable
+        }
+        call(Role::L_u, point.data(), point.data() + c, k, l_u.data());
+        call(Role::f_u, point.data(), point.data() + c, k, f_u.data());
+        if (k > 0) {
+          call(Role::L_x, point.data(), point.data() + c, k, l_x.data());
+          call(Role::f_x, point.data(), point.data() + c, k, f_x.data());
+        }
+        for (const int j : columns) {
+          point[index(j)] = j < c ? u[j] : x[j - c];
+        }
+        take(k, g, l_u.data(), f_u.data(), l_x.data(), f_x.data());
+      }
+    }
+  }
+  for (int k = 0; k < t; ++k) {
+    dense::symmetrise(hessians[index(k)], m);
+  }
+  return within;
+}
+
+// Row i of the group's difference is column owner(i, g)'s entry (i, owner)
+// of the Hessian; a row that no column of the group owns (at step 0, no
+// control of the group) depends on none of the unknowns moved, and its
+// first derivatives, L's and column i of f's Jacobian, must be those of
+// the point.
+bool Evaluator::take_group(int k, int g, const double *l_u, const double *f_u, const double *l_x,
+                           const double *f_x, const Derivatives &at, const double *lambda,
+                           const double *base, const double *steps, double *hessian) {
+  const int n = layout_.n;
+  const int c = layout_.c;
+  const int m = n + c;
+  gradient_.resize(index(m));
+  double *gradient = gradient_.data();
+  std::copy(l_u, l_u + c, gradient);
+  dense::multiply_vector(true, n, c, 1.0, f_u, lambda, 1.0, gradient);
+  if (k > 0) {
+    std::copy(l_x, l_x + n, gradient + c);
+    dense::multiply_vector(true, n, n, 1.0, f_x, lambda, 1.0, gradient + c);
+  }
+  bool within = true;
+  const auto unexpected = [&](Role role) {
+    if (within) {
+      unexpected_role_ = role;
+      unexpected_step_ = k;
+    }
+    within = false;
+  };
+  const int rows = k > 0 ? m : c;
+  for (int i = 0; i < rows; ++i) {
+    const int owner = colouring_.row_owner(i, g);
+    if (owner >= 0 && (k > 0 || owner < c)) {
+      hessian[i + offset(owner, m)] = (gradient[i] - base[i]) / steps[owner];
+      continue;
+    }
+    const bool control = i < c;
+    const double *cost = control ? l_u + i : l_x + (i - c);
+    const double *cost_at =
+        control ? at.l_u.data() + offset(k, c) + i : at.l_x.data() + offset(k, n) + (i - c);
+    if (*cost != *cost_at) {
+      unexpected(control ? Role::L_u : Role::L_x);
+    }
+    const double *column = control ? f_u + offset(i, n) : f_x + offset(i - c, n);
+    const double *column_at = control ? at.f_u.data() + offset(k, n * c) + offset(i, n)
+                                      : at.f_x.data() + offset(k, n * n) + offset(i - c, n);
+    if (!std::equal(column, column + n, column_at)) {
+      unexpected(control ? Role::f_u : Role::f_x);
+    }
+  }
+  return within;
 }
 
 }  // namespace mvt::ipm

@@ -135,6 +135,7 @@ void Solver::start() {
   } else if (!space_.problem.initial_states.empty()) {
     states = &space_.problem.initial_states;
   }
+  evaluator_.set_log(options_.log);
   first_point(space_, evaluator_, states, it_);
   bfgs_.reset(space_.problem.n, space_.problem.c, space_.problem.t);
   evaluate_point();

@@ -36,21 +36,17 @@ void NewtonStep::assemble(const Unknowns &space, const Iterate &it, double mu, H
   const Derivatives &d = it.derivatives;
   system_.resize(n, c, t);
   const bool differences = hessian == HessianMode::differences;
-  // A vectorized model's stage Hessians come from calls on all steps at once.
-  const bool all_steps = differences && evaluator.vectorized();
-  if (all_steps) {
+  if (differences) {
     std::vector<double *> blocks(index(t));
     for (int k = 0; k < t; ++k) {
       blocks[index(k)] = system_.hessian_of(k);
     }
-    evaluator.stage_hessians(it.v.data(), d, it.lambda.data(), blocks);
+    evaluator.hessians(it.v.data(), d, it.lambda.data(), blocks);
   }
   for (int k = 0; k < t; ++k) {
     double *h = system_.hessian_of(k);
     if (!differences) {
       std::copy(bfgs.block(k), bfgs.block(k) + offset(m, m), h);
-    } else if (!all_steps) {
-      evaluator.stage_hessian(it.v.data(), k, d, it.lambda.data() + offset(k, n), h);
     }
     std::copy(d.f_x.begin() + offset(k, n * n), d.f_x.begin() + offset(k + 1, n * n),
               system_.a_of(k));

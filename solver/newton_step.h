@@ -32,7 +32,8 @@ struct Direction {
 class NewtonStep {
  public:
   // The system at the iterate for barrier parameter mu: the stage
-  // Hessians (differences, counted in hessian_sweeps, or the BFGS blocks)
+  // Hessians (differences, grouped where their pattern allows it, counted
+  // in hessian_sweeps, or the BFGS blocks)
   // with Sigma on the diagonal, the barrier gradient, the Jacobians and
   // the residuals of the dynamics.
   void assemble(const Unknowns &space, const Iterate &it, double mu, HessianMode hessian,
