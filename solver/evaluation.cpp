@@ -400,6 +400,15 @@ bool Evaluator::sample(const double *v) {
   moved.l_u.resize(count(c, t));
   moved.l_x.resize(count(n, t));
   Sequence sequence;
+  // A failure at a sample point only ends the sampling: the host is told,
+  // so that its record of the solve's failures keeps none of it.
+  struct Probe {
+    TrajectoryModel &model;
+    explicit Probe(TrajectoryModel &probed) : model(probed) { model.probing(true); }
+    Probe(const Probe &) = delete;
+    Probe &operator=(const Probe &) = delete;
+    ~Probe() { model.probing(false); }
+  } probe(model_);
   try {
     for (int s = 0; s < sample_points; ++s) {
       // Each unknown moved by sample_distance max(1, |v|) times a factor

@@ -41,6 +41,7 @@ class RestorationModel : public TrajectoryModel {
   // the steps; the elastic costs step by step.
   int evaluate_steps(Role role, const Steps &steps, int &failed) override;
   bool vectorized() const override { return model_.vectorized(); }
+  void probing(bool on) override { model_.probing(on); }
 
   // Per role of the model's own: the steps it evaluated, and its calls of
   // evaluate_steps (as Evaluator counts them).

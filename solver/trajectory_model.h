@@ -65,6 +65,12 @@ class TrajectoryModel {
   // steps (a host whose functions take a whole pass): the solver then also
   // perturbs every step at once in its difference Hessians.
   virtual bool vectorized() const { return false; }
+
+  // Calls made between probing(true) and probing(false) are probes whose
+  // failure the solver absorbs (it samples the model near the first point
+  // and gives up the sampling when a call fails there): a host that keeps
+  // a record of the solve's failures leaves those out of it.
+  virtual void probing(bool /*on*/) {}
 };
 
 inline int TrajectoryModel::evaluate_steps(Role role, const Steps &steps, int &failed) {

@@ -422,3 +422,32 @@ TEST(GroupedHessians, SolveABandedProblem) {
 }
 
 }  // namespace
+
+// A model whose calls fail while the solver probes it (as one that cannot
+// be evaluated near the first point would): the sampling is given up, the
+// solve goes on with dense differences and converges, and every failed call
+// was made inside probing(true) ... probing(false), which a host's record
+// of the solve's failures leaves out.
+struct FailsWhenProbed : BandedModel {
+  using BandedModel::BandedModel;
+  bool probed = false;
+  int failed_calls = 0;
+  void probing(bool on) override { probed = on; }
+  int evaluate(Role role, const double *u, const double *x, int k, double *out) override {
+    if (probed) {
+      ++failed_calls;
+      return 1;
+    }
+    return BandedModel::evaluate(role, u, x, k, out);
+  }
+};
+
+TEST(GroupedHessians, ProbesThatFailAreTheHostsToForget) {
+  FailsWhenProbed model(states);
+  const mvt::ipm::Problem p = mvt::test::open_problem(states, controls, 10, x0);
+  const mvt::ipm::Result r = mvt::ipm::solve(model, p, mvt::ipm::Options());
+  ASSERT_EQ(r.status, mvt::ipm::Status::converged) << r.message;
+  EXPECT_FALSE(r.has_failure);
+  EXPECT_GT(model.failed_calls, 0);
+  EXPECT_FALSE(model.probed);
+}

@@ -170,6 +170,14 @@ int ScilabModel::evaluate(mvt::ipm::Role role, const double *u, const double *x,
   return run_function(target, index, u, x, k, out);
 }
 
+void ScilabModel::probing(bool on) {
+  if (on) {
+    before_probe_ = failure_;
+  } else if (!unlinked_by_model()) {
+    failure_ = before_probe_;
+  }
+}
+
 const ModelTarget *ScilabModel::notice_unlinked() {
   const ModelTarget *gone = targets_.unlinked_routine();
   if (gone != nullptr) {

@@ -128,6 +128,9 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
   void set_vectorized(bool on) { vectorized_ = on; }
   int evaluate_steps(mvt::ipm::Role role, const mvt::ipm::Steps &steps, int &failed) override;
   bool vectorized() const override { return vectorized_; }
+  // The failures of probes are left out of the record, but for a routine
+  // unlinked by one, which stops the solve all the same.
+  void probing(bool on) override;
 
   // A routine held that its name no longer stands for, or null; when there
   // is one, every call stops from now on.  Asked after each Scilab function
@@ -158,6 +161,7 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
   ModelCall call_{"mvt_ipm_sc", &targets_, failure_, ModelCall::as_status};
   bool stopped_ = false;
   bool vectorized_ = false;
+  Failure before_probe_;
 };
 
 }  // namespace mvt_scilab6
