@@ -30,5 +30,6 @@ out=$(bash "$root/tools/run-scilab.sh" -e \
   "r = test_run('$tree', 'native', ['show_error', 'show_diff']); exit(1 - bool2s(r));" 2>&1) || {
   echo "$out"; echo "native.tst did not pass without a compiler"; exit 1; }
 echo "$out"
-grep -q "native\.*passed" <<<"$out" || { echo "native.tst was not reported passed"; exit 1; }
+# test_run pads the name with dots (Scilab 6.1) or with spaces and dots (2024).
+grep -Eq "native[ .]*passed" <<<"$out" || { echo "native.tst was not reported passed"; exit 1; }
 echo "check_compiler_skip: native.tst skips without a compiler"
