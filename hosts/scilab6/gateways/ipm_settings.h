@@ -17,14 +17,18 @@ struct IpmSettings {
   std::vector<double> control_upper;  // umax, C x T
   bool print_iterations = false;      // display "iter"
   types::Callable *output = nullptr;  // or none
-  types::Callable *stall = nullptr;   // or none
+  // The data of an output given as list(f, data), called f(it, data);
+  // null when output is a function alone.  Held by the settings.
+  types::InternalType *output_data = nullptr;
+  types::Callable *stall = nullptr;  // or none
 };
 
 // Reads argument position of fname, the settings, for C controls and T
 // steps: a struct with exactly the fields umin, umax (C x T real
 // matrices), tol (a positive finite number), max_iter (a non-negative
 // integer), hessian ("differences" or "bfgs"), display ("off", "final"
-// or "iter"), output and stall (a Scilab function or []).  False, with
+// or "iter"), output and stall (a Scilab function or []; output also
+// list(f, data), a function and its data).  False, with
 // the error raised (Scierror, naming the field), when it is not that.
 bool read_ipm_settings(const char *fname, int position, types::InternalType *given, int controls,
                        int steps, IpmSettings *to);
