@@ -9,25 +9,17 @@
 // calls a step (with Scilab functions the calls outweigh the iterations
 // that BFGS updates add); bench/solve measures both.
 function all = mvt_solve_all_routines(names)
-    all = isdef("mvt_model_sc");
-    for i = 1:8
-        if ~all then
-            return
-        end
-        all = mvt_model_sc(names(i)) == "routine";
-    end
+    all = and(mvt_solve_kinds(names) == "routine");
 endfunction
 
-// What each model name stands for (mvt_model_sc): "function", "routine"
-// or "".
+// What each model name stands for, "function", "routine" or "", as the
+// host resolves the eight at once (mvt_model_sc(names, "model")).
 function kinds = mvt_solve_kinds(names)
     kinds = emptystr(1, 8);
     if ~isdef("mvt_model_sc") then
         return
     end
-    for i = 1:8
-        kinds(i) = mvt_model_sc(names(i));
-    end
+    [strings, params, kinds] = mvt_model_sc(names, "model");
 endfunction
 
 function mvt_solve_check_real(v, position, what)
@@ -162,7 +154,7 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     pb_watch = [];
     if size(watch.outputs) + size(watch.plots) > 0 then
         pb_watch = watch;
-        opts.output = mvt_solve_watch_iteration;
+        opts.output = mvt_solve_watch_output(watch);
     end
     routines = mvt_solve_all_routines(names);
     if opts.memory == [] then
@@ -546,14 +538,18 @@ function stop = mvt_solve_watch_call(watch, u, it, state)
     end
 endfunction
 
-// opts.output of a solve with OutputFcn or PlotFcns: the watch of the
-// solve, which mvt_solve_sc holds in the global mvt_solve_watching while
-// it runs with mvt_solve_watch_call in its field call (under "ipm" the
-// host calls this function without the scopes of mvt_solve_sc, where
-// that local function is), called with the state "iter".
-function stop = mvt_solve_watch_iteration(it)
-    global mvt_solve_watching
-    watch = mvt_solve_watching;
+// opts.output of a solve with OutputFcn or PlotFcns: list(f, watch), which
+// both methods call as f(it, watch) (mvt_ipm_sc's form of a callback with
+// its data), f mvt_solve_watch_iteration and watch the solve's with
+// mvt_solve_watch_call in its field call: under "ipm" the host calls f
+// without the scopes of mvt_solve_sc, where that local function is.
+function output = mvt_solve_watch_output(watch)
+    watch.call = mvt_solve_watch_call;
+    output = list(mvt_solve_watch_iteration, watch);
+endfunction
+
+// The state "iter" of the watch, called with each iteration.
+function stop = mvt_solve_watch_iteration(it, watch)
     call = watch.call;
     stop = call(watch, it.u, it, "iter");
 endfunction
@@ -565,9 +561,6 @@ function s = mvt_solve_watch_start(pb, s)
     if isequal(pb.watch, []) then
         return
     end
-    global mvt_solve_watching
-    mvt_solve_watching = pb.watch;
-    mvt_solve_watching.call = mvt_solve_watch_call;
     try
         [Th, x] = mvt_solve_T(pb.Tfun, s.u, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
         J = mvt_solve_J(pb.objective, s.u);
@@ -588,7 +581,6 @@ function s = mvt_solve_watch_end(pb, s)
     if isequal(pb.watch, []) then
         return
     end
-    clearglobal mvt_solve_watching
     it = struct("method", pb.opts.method, "iteration", s.iterations, "objective", s.J, "violation", s.viol, ..
         "evaluations", s.evaluations, "u", s.u, "x", s.x, "status", s.status);
     try

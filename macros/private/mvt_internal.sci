@@ -109,60 +109,16 @@ endfunction
 // string or list("name", p1, ...), whose parameters p1, ... follow k in
 // every call of that function (a linked routine's must be one real
 // vector).  strings are the 8 names, params a list of 8 lists (list() for
-// a plain name).  Malformed entries are refused, naming argument #1.
-function [strings, params] = mvt_model_entries(fname, names)
-    if type(names) == 10 then
-        if size(names, "*") <> 8 then
-            error(msprintf("%s: Wrong size for input argument #%d: %d names expected.", fname, 1, 8));
-        end
-        strings = matrix(names, 1, 8);
-        params = list(list(), list(), list(), list(), list(), list(), list(), list());
-        return
+// a plain name), kinds what each name stands for ("function", "routine"
+// or ""), all from one request to the host, which reads, resolves and
+// checks them once.  Malformed entries are refused, naming argument #1.
+function [strings, params, kinds] = mvt_model_entries(fname, names)
+    if ~isdef("mvt_model_sc") then
+        error(msprintf("%s: mvt_model_sc is not defined (cleared by clearfun?): load the toolbox again.", fname));
     end
-    if type(names) <> 15 then
-        error(msprintf("%s: Wrong type for input argument #%d: A string vector or a list expected.", fname, 1));
-    end
-    if size(names) <> 8 then
-        error(msprintf("%s: Wrong size for input argument #%d: A list of %d entries expected.", fname, 1, 8));
-    end
-    strings = emptystr(1, 8);
-    params = list();
-    for m = 1:8
-        e = names(m);
-        if type(e) == 10 & size(e, "*") == 1 then
-            strings(m) = e;
-            params(m) = list();
-        elseif type(e) == 15 & size(e) >= 1 then
-            if type(e(1)) <> 10 | size(e(1), "*") <> 1 then
-                error(msprintf("%s: Wrong type for input argument #%d: names(%d): A string or a list whose " + ..
-                    "first entry is a string expected.", fname, 1, m));
-            end
-            strings(m) = e(1);
-            params(m) = list(e(2:$));
-        else
-            error(msprintf("%s: Wrong type for input argument #%d: names(%d): A string or a list whose " + ..
-                "first entry is a string expected.", fname, 1, m));
-        end
-    end
-    for m = 1:8
-        if size(params(m)) == 0 | ~isdef("mvt_model_sc") then
-            continue
-        end
-        if mvt_model_sc(strings(m)) == "routine" & ~mvt_is_parameter_vector(params(m)) then
-            error(msprintf("%s: Wrong value for input argument #%d: names(%d) (""%s""): A routine takes " + ..
-                "one real vector of parameters.", fname, 1, m, strings(m)));
-        end
-    end
-endfunction
-
-// Whether params, a list, holds one real vector (what a routine takes).
-function ok = mvt_is_parameter_vector(params)
-    ok = %f;
-    if size(params) == 1 then
-        v = params(1);
-        if type(v) == 1 then
-            ok = isreal(v) & ndims(v) <= 2 & (size(v, 1) <= 1 | size(v, 2) <= 1);
-        end
+    [strings, params, kinds, refusal] = mvt_model_sc(names, "model");
+    if refusal <> "" then
+        error(msprintf("%s: %s", fname, refusal));
     end
 endfunction
 

@@ -899,7 +899,12 @@ function s = mvt_solve_call_output(pb, s)
         s.evaluations, "u", s.u, "x", s.x, "status", status);
     output = pb.opts.output;
     try
-        stop = output(it);
+        if type(output) == 15 then  // list(f, data), called as mvt_ipm_sc calls it
+            f = output(1);
+            stop = f(it, output(2));
+        else
+            stop = output(it);
+        end
     catch
         mvt_solve_raise("output");
     end

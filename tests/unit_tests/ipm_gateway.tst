@@ -66,6 +66,7 @@ fields = list( ..
     list("display", "loud", bad_value + "display: ""off"", ""final"" or ""iter"" expected."), ..
     list("display", ["off", "iter"], bad_type + "display: A string expected."), ..
     list("output", "f", bad_type + "output: A Scilab function or [] expected."), ..
+    list("output", list("f", 1), bad_type + "output: A Scilab function or [] expected."), ..
     list("stall", %t, bad_type + "stall: A Scilab function or [] expected."), ..
     list("vectorized", 1, bad_type + "vectorized: A boolean expected."), ..
     list("vectorized", [%t, %t], bad_type + "vectorized: A boolean expected."), ..
@@ -99,6 +100,27 @@ args(7).max_iter = 1e10;
 r = ig_call(args);
 assert_checkequal(r.status, "converged");
 assert_checkalmostequal(r.J, ts_discrete_optimum(T, 1 / 9, -1e6, 1e6), 1e-7);
+
+// output as list(f, data): f(it, data) after every iteration, data as
+// given; its %t stops the solve there.
+function stop = ig_output_data(it, data)
+    global ig_output_seen
+    ig_output_seen($ + 1) = list(it.iteration, data);
+    stop = it.iteration >= data.stop_at;
+endfunction
+global ig_output_seen
+ig_output_seen = list();
+data = struct("stop_at", 3, "tag", "mine");
+args = good;
+args(7) = settings;
+args(7).output = list(ig_output_data, data);
+r = ig_call(args);
+assert_checkequal(r.status, "stopped");
+assert_checkequal(size(ig_output_seen), r.iterations);
+for i = 1:size(ig_output_seen)
+    assert_checkequal(ig_output_seen(i), list(r.hist(i + 1, 1), data));
+end
+assert_checkequal(ig_output_seen($)(1), 3);
 
 // stall: called once, with the point reached, where the iterations stall
 // (L_u of the wrong sign holds them in tiny steps), never on the demo's

@@ -131,6 +131,53 @@ tm_check_errors([
   "mvt_model_sc(""tmc_f_ierr"", ""f"", u, x0, 3)", "mvt_model_sc: The routine ""tmc_f_ierr"" set ierr = 7 at step 3.", ""
 ]);
 
+// mvt_model_sc(entries, "model"): the eight entries read, resolved and
+// checked at once (strings in any shape, or a list of names and
+// list("name", p1, ...)): the names, the parameters of each and what each
+// name stands for, as mvt_model_sc(name) says it; a refusal's words are
+// raised, or handed back when asked for.
+me_names = tmc_names;
+me_names([1, 5]) = tm_names([1, 5]);
+me_names(8) = "tm_no_such_function";
+me_kinds = emptystr(1, 8);
+for m = 1:8
+  me_kinds(m) = mvt_model_sc(me_names(m));
+end
+assert_checkequal(me_kinds([1, 2, 8]), ["function", "routine", ""]);
+[names, params, kinds, refusal] = mvt_model_sc(matrix(me_names, 2, 4), "model");
+assert_checkequal(list(names, params, kinds, refusal), ..
+  list(me_names, list(list(), list(), list(), list(), list(), list(), list(), list()), me_kinds, ""));
+me_entries = list(list(me_names(1), 2, "a"), me_names(2), list(me_names(3), [1, 2]), me_names(4), ..
+  list(me_names(5)), me_names(6), list(me_names(7), []), me_names(8));
+[names, params, kinds] = mvt_model_sc(me_entries, "model");
+assert_checkequal(list(names, kinds), list(me_names, me_kinds));
+assert_checkequal(params, list(list(2, "a"), list(), list([1, 2]), list(), list(), list(), list([]), list()));
+me_bad_entry = me_entries;
+me_bad_entry(3) = list(1, 2);
+me_empty_entry = me_entries;
+me_empty_entry(6) = list();
+me_routine_pair = me_entries;
+me_routine_pair(2) = list(me_names(2), 1, 2);
+me_routine_text = me_entries;
+me_routine_text(4) = list(me_names(4), "p");
+me_refused = [
+  "[""a"", ""b""]", "Wrong size for input argument #1: 8 names expected."
+  "3", "Wrong type for input argument #1: A string vector or a list expected."
+  "tlist([""t"", ""a""], 1)", "Wrong type for input argument #1: A string vector or a list expected."
+  "list(me_names(1))", "Wrong size for input argument #1: A list of 8 entries expected."
+  "me_bad_entry", "Wrong type for input argument #1: names(3): A string or a list whose first entry is a string expected."
+  "me_empty_entry", "Wrong type for input argument #1: names(6): A string or a list whose first entry is a string expected."
+  "me_routine_pair", msprintf("Wrong value for input argument #1: names(2) (""%s""): A routine takes one real vector of parameters.", me_names(2))
+  "me_routine_text", msprintf("Wrong value for input argument #1: names(4) (""%s""): A routine takes one real vector of parameters.", me_names(4))
+];
+for i = 1:size(me_refused, 1)
+  execstr("[names, params, kinds, refusal] = mvt_model_sc(" + me_refused(i, 1) + ", ""model"");");
+  assert_checkequal(list(names, params, kinds, refusal), list([], [], [], me_refused(i, 2)));
+  assert_checkerror("mvt_model_sc(" + me_refused(i, 1) + ", ""model"")", "mvt_model_sc: " + me_refused(i, 2));
+end
+assert_checkerror("[a, b, c, d, e] = mvt_model_sc(me_names, ""model"")", ..
+  "mvt_model_sc: Wrong number of output argument(s): 1 to 4 expected.");
+
 // The macros' role table (macros/private/mvt_internal.sci, appended to
 // mvt_check_sc.sci) is the host's, asked for; each routine, in the
 // registry's order, runs under the table's name of its role, on the

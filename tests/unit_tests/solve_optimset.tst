@@ -148,6 +148,31 @@ for method = ["ipm", "al"]
     assert_checkequal([status, string(info.iterations)], ["stopped", "2"]);
 end
 
+// The watch of OutputFcn and PlotFcns leaves Scilab's globals as they
+// are under either method, and under "ipm" an OutputFcn called after an
+// iteration sees none of the solver's variables (its problem pb).
+function stop = ts_look(x, values, state)
+    global ts_looked
+    ts_looked($ + 1) = list(state, who("global"), exists("pb"));
+    stop = %f;
+endfunction
+global ts_looked
+for method = ["ipm", "al"]
+    ts_looked = list();
+    ts_globals = who("global");
+    o = optimset("OutputFcn", ts_look, "PlotFcns", ts_plot_record);
+    o.method = method;
+    [lines, u, status] = ts_printed(n, x0, lo, hi, alpha, u0, o);
+    assert_checkequal(status, "converged");
+    assert_checktrue(size(ts_looked) > 2);
+    for i = 1:size(ts_looked)
+        assert_checkequal(size(setdiff(ts_looked(i)(2), ts_globals), "*"), 0);
+        if method == "ipm" & ts_looked(i)(1) == "iter" then
+            assert_checkequal(ts_looked(i)(3), 0);
+        end
+    end
+end
+
 // "notify", the default: nothing for a solve that converged, its sentence
 // for one that did not.
 for method = ["ipm", "al"]

@@ -13,9 +13,10 @@
 // sentence) or "iter" (a line per iteration), vectorized (optional, %f
 // when absent: the model's Scilab functions take the steps of a whole
 // pass, model/vectorized.h), output a Scilab function
-// stop = output(it) or [], stall a Scilab function stop = stall(u, x) or
-// [], called once where the iterations first stall (see
-// mvt::ipm::Options::stall): %t ends the solve there, failed.  r is a
+// stop = output(it), list(f, data) for stop = f(it, data), or [], stall
+// a Scilab function stop = stall(u, x) or [], called once where the
+// iterations first stall (see mvt::ipm::Options::stall): %t ends the
+// solve there, failed.  r is a
 // struct: u, x, J, status, message, hist (one row per iteration, the
 // first point first: iteration, objective, primal and dual infeasibility,
 // barrier parameter, step, regularisation, line-search trials, 1 in the
@@ -132,7 +133,8 @@ Verdict verdict_of(const std::vector<types::InternalType *> &results) {
 // routine of the model that it unlinked (ulink), before it is called again.
 class OutputCall {
  public:
-  OutputCall(types::Callable *function, ScilabModel &model) : function_(function), model_(model) {}
+  OutputCall(types::Callable *function, types::InternalType *data, ScilabModel &model)
+      : function_(function), data_(data), model_(model) {}
 
   bool operator()(const mvt::ipm::Iteration &row, const std::vector<double> &u,
                   const std::vector<double> &x, int states, int controls, int steps) {
@@ -153,6 +155,9 @@ class OutputCall {
     const std::string status = mvt::ipm::status_name(row.status);
     field(L"status", new types::String(std::wstring(status.begin(), status.end()).c_str()));
     std::vector<types::InternalType *> arguments{it};
+    if (data_ != nullptr) {
+      arguments.push_back(data_);  // the settings', not freed here
+    }
     std::vector<types::InternalType *> results;
     CallFailure failure;
     const bool ran = call_for_status(function_, arguments, 1, results, failure);
@@ -179,6 +184,7 @@ class OutputCall {
 
  private:
   types::Callable *function_;
+  types::InternalType *data_;
   ScilabModel &model_;
   std::wstring failure_;
 };
@@ -489,7 +495,7 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
   if (inputs.settings.print_iterations) {
     options.log = [&log](const std::string &text) { log.line(text); };
   }
-  OutputCall output(inputs.settings.output, model);
+  OutputCall output(inputs.settings.output, inputs.settings.output_data, model);
   if (inputs.settings.output != nullptr) {
     const mvt::ipm::Problem &p = inputs.problem;
     options.monitor = [&output, &p](const mvt::ipm::Iteration &row, const std::vector<double> &u,

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bool.hxx"
+#include "list.hxx"
 #include "model/values.h"
 #include "struct.hxx"
 extern "C" {
@@ -131,6 +132,19 @@ class Reader {
     return refuse("type", name, "A Scilab function or []");
   }
 
+  // A Scilab function, list(f, data) with f a Scilab function, or [].
+  bool function_with_data(const wchar_t *name, types::Callable **to, types::InternalType **data) {
+    types::InternalType *v = settings_->get(name);
+    *data = nullptr;
+    if (v != nullptr && v->getType() == types::InternalType::ScilabList &&
+        v->getAs<types::List>()->getSize() == 2 && v->getAs<types::List>()->get(0)->isCallable()) {
+      *to = v->getAs<types::List>()->get(0)->getAs<types::Callable>();
+      *data = v->getAs<types::List>()->get(1);
+      return true;
+    }
+    return function(name, to);
+  }
+
   bool refuse(const char *wrong, const wchar_t *name, const char *what) {
     Scierror(999, "%s: Wrong %s for field settings.%ls: %s expected.\n", fname_, wrong, name, what);
     return false;
@@ -185,8 +199,8 @@ bool read_ipm_settings(const char *fname, int position, types::InternalType *giv
   if (display != "off" && display != "final" && display != "iter") {
     return read.refuse("value", L"display", "\"off\", \"final\" or \"iter\"");
   }
-  if (!read.function(L"output", &to->output) || !read.function(L"stall", &to->stall) ||
-      !read.boolean(L"vectorized", &to->vectorized)) {
+  if (!read.function_with_data(L"output", &to->output, &to->output_data) ||
+      !read.function(L"stall", &to->stall) || !read.boolean(L"vectorized", &to->vectorized)) {
     return false;
   }
   to->options.tol = tol;

@@ -17,11 +17,22 @@
 //     follows k.
 //     A Scilab function may take a row of steps k, one per column of u
 //     and x (the vectorized form); a routine takes one step.
+//   [names, params, kinds, refusal] = mvt_model_sc(entries, "model")
+//     the model's eight entries (8 strings, or a list of 8 entries, each a
+//     string or list("name", p1, ...)) read, resolved and checked once:
+//     names the 1 x 8 names, params a list of 8 lists (the parameters of
+//     each, list() for a plain name), kinds 1 x 8 "function", "routine"
+//     or "" (neither), as [kind] = mvt_model_sc(name) says.  Entries that
+//     are malformed, or a routine's parameters that are not one real
+//     vector, are refused: the error says why, naming input argument #1;
+//     with refusal asked, its words (without this function's name) come
+//     back there instead ("" when none) and the other outputs are [].
 //   t = mvt_model_sc([], table)   one of the host's tables (tables.cpp)
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +40,7 @@
 #include "callable.hxx"
 #include "gateways/guard.h"
 #include "gateways/host_functions.h"
+#include "list.hxx"
 #include "model/adapter.h"
 #include "model/call.h"
 #include "model/failure.h"
@@ -93,6 +105,98 @@ int describe(const std::wstring &name, int nout, scilabVar *out) {
                                             : types::Double::Empty());
   }
   release_target(target);
+  return STATUS_OK;
+}
+
+// Whether the second input asks for the model's entries ("model").
+bool is_model_request(scilabVar asked) {
+  types::String *text = single_string(value(asked));
+  return text != nullptr && std::wcscmp(text->get(0), L"model") == 0;
+}
+
+// Why entries are no model (the words after "fname: "), or "" with
+// entries read and the names resolved in targets.
+std::wstring model_refusal(types::InternalType *given, ModelEntries &entries,
+                           ModelTargets &targets) {
+  const std::wstring count = std::to_wstring(role_count);
+  const bool strings = given != nullptr && given->isString();
+  const bool list = given != nullptr && given->getType() == types::InternalType::ScilabList;
+  if (strings && given->getAs<types::String>()->getSize() != role_count) {
+    return L"Wrong size for input argument #1: " + count + L" names expected.";
+  }
+  if (!strings && !list) {
+    return L"Wrong type for input argument #1: A string vector or a list expected.";
+  }
+  if (list && given->getAs<types::List>()->getSize() != role_count) {
+    return L"Wrong size for input argument #1: A list of " + count + L" entries expected.";
+  }
+  const int bad = entries.read(given);
+  if (bad > 0) {
+    return L"Wrong type for input argument #1: names(" + std::to_wstring(bad) + L"): " +
+           from_utf8(entry_refusal, std::strlen(entry_refusal)) + L" expected.";
+  }
+  for (int i = 0; i < role_count; ++i) {
+    const auto role = static_cast<Role>(i);
+    const ModelTarget &target = targets.of(role, entries.name(role));
+    if (target.function == nullptr && target.routine != nullptr &&
+        entries.refused_for_routine(role)) {
+      return L"Wrong value for input argument #1: names(" + std::to_wstring(i + 1) + L") (\"" +
+             entries.name(role) + L"\"): " +
+             from_utf8(routine_parameters_refusal, std::strlen(routine_parameters_refusal)) + L".";
+    }
+  }
+  return L"";
+}
+
+int describe_model(types::InternalType *given, int nout, scilabVar *out) {
+  if (nout > 4) {
+    Scierror(999, "%s: Wrong number of output argument(s): %d to %d expected.\n", fname, 1, 4);
+    return STATUS_ERROR;
+  }
+  ModelEntries entries;
+  ModelTargets targets;
+  const std::wstring refusal = model_refusal(given, entries, targets);
+  if (!refusal.empty() && nout < 4) {
+    Scierror(999, "%s: %ls\n", fname, refusal.c_str());
+    return STATUS_ERROR;
+  }
+  if (!refusal.empty()) {
+    for (int i = 0; i < 3; ++i) {
+      out[i] = var(types::Double::Empty());
+    }
+    out[3] = var(new types::String(refusal.c_str()));
+    return STATUS_OK;
+  }
+  auto *names = new types::String(1, role_count);
+  auto *params = new types::List();
+  auto *kinds = new types::String(1, role_count);
+  for (int i = 0; i < role_count; ++i) {
+    const auto role = static_cast<Role>(i);
+    names->set(i, entries.name(role).c_str());
+    auto *own = new types::List();
+    for (types::InternalType *parameter : entries.parameters(role)) {
+      own->append(parameter);
+    }
+    params->append(own);
+    const ModelTarget &target = targets.of(role, entries.name(role));
+    kinds->set(i, target.function != nullptr  ? L"function"
+                  : target.routine != nullptr ? L"routine"
+                                              : L"");
+  }
+  out[0] = var(names);
+  if (nout > 1) {
+    out[1] = var(params);
+  } else {
+    params->killMe();
+  }
+  if (nout > 2) {
+    out[2] = var(kinds);
+  } else {
+    kinds->killMe();
+  }
+  if (nout > 3) {
+    out[3] = var(new types::String(L""));
+  }
   return STATUS_OK;
 }
 
@@ -262,6 +366,9 @@ int serve(int nin, scilabVar *in, int nopt, int nout, scilabVar *out) {
     Scierror(999, "%s: Wrong number of input argument(s): %d or at least %d expected.\n", fname, 1,
              4);
     return STATUS_ERROR;
+  }
+  if (nin == 2 && is_model_request(in[1])) {
+    return describe_model(value(in[0]), nout, out);
   }
   std::wstring name;
   Parameters entry_parameters;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interface/store.h"
+#include "model/adapter.h"
 #include "model/scopes.h"
 #include "model/target.h"
 #include "stack-c.h"
@@ -20,21 +21,6 @@ class Double;
 
 namespace mvt_scilab6 {
 
-// Arguments of a model function kept from one call to the next within a
-// request: a real matrix of the same shape is refilled, not rebuilt.
-constexpr int max_kept_arguments = 4;
-
-struct ModelArguments {
-  types::Double *kept[max_kept_arguments] = {};
-  std::vector<types::InternalType *> in;
-  std::vector<types::InternalType *> out;
-
-  ModelArguments() = default;
-  ModelArguments(const ModelArguments &) = delete;
-  ModelArguments &operator=(const ModelArguments &) = delete;
-  ~ModelArguments();
-};
-
 struct Request {
   Request(const char *name, int count, types::InternalType **values, long long base)
       : fname(name), nin(count), in(values), positions(base) {}
@@ -44,8 +30,9 @@ struct Request {
   types::InternalType **in;
   Positions positions;
   ModelArguments arguments;
-  ModelTargets targets;    // the model names resolved so far
-  char refusal[160] = {};  // the store's latest refusal, if any
+  StoredInput stored[max_position];  // the inputs of the model call under way
+  ModelTargets targets;              // the model names resolved so far
+  char refusal[160] = {};            // the store's latest refusal, if any
   // Scilab's abort or exit, raised by a model function: the library is let
   // go of the request first, then the gateway raises it again.
   std::exception_ptr interruption;

@@ -3,17 +3,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "callable.hxx"
 #include "configvariable.hxx"
+#include "model/scopes.h"
 #include "model/text.h"
 #include "model/values.h"
 #include "scilabexception.hxx"
+#include "state.h"
 extern "C" {
 #include "lasterror.h"
+#include "sciprint.h"
 }
 
 namespace mvt_scilab6 {
@@ -31,7 +37,132 @@ std::wstring wide(const char *text) {
   return from_utf8(text, std::char_traits<char>::length(text));
 }
 
+// ---------------------------------------------------------------------------
+// A request's arguments, from its store.
+
+types::Double *real_argument(ModelArguments &arguments, int index, const StoredInput &input) {
+  types::Double *value = index < max_kept_arguments ? arguments.kept[index] : nullptr;
+  if (value == nullptr || value->getRows() != input.rows || value->getCols() != input.cols) {
+    value = new types::Double(input.rows, input.cols);
+    if (index < max_kept_arguments) {
+      if (arguments.kept[index] != nullptr) {
+        arguments.kept[index]->killMe();
+      }
+      arguments.kept[index] = value;
+    }
+  }
+  const long count = static_cast<long>(input.rows) * input.cols;
+  std::memcpy(value->get(), input.values, count * sizeof(double));
+  return value;
+}
+
+types::InternalType *argument(ModelArguments &arguments, int index, const StoredInput &input) {
+  if (input.type == 'd') {
+    return real_argument(arguments, index, input);
+  }
+  if (input.type == 'c') {
+    return new types::String(from_utf8(input.text, std::strlen(input.text)).c_str());
+  }
+  return nullptr;
+}
+
+bool is_kept(const ModelArguments &arguments, const types::InternalType *value) {
+  return value != nullptr && std::find(std::begin(arguments.kept), std::end(arguments.kept),
+                                       value) != std::end(arguments.kept);
+}
+
+bool is_argument(const ModelArguments &arguments, const types::InternalType *value) {
+  return std::find(arguments.in.begin(), arguments.in.end(), value) != arguments.in.end();
+}
+
+// The step of a call, the last of its own arguments: NaN when it is no
+// real number.
+double step_of(const ModelArguments &arguments, int inputs) {
+  types::Double *step = inputs < 1 ? nullptr : real_matrix(arguments.in[inputs - 1]);
+  return step != nullptr && step->getSize() == 1 ? step->get(0)
+                                                 : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The step of a request's call, the last input: -1 when it holds no value.
+int stored_step(const RequestCall &request) {
+  const StoredInput *step = request.count > 0 ? &request.inputs[request.count - 1] : nullptr;
+  return step != nullptr && step->type == 'd' && step->count > 0 ? static_cast<int>(*step->values)
+                                                                 : -1;
+}
+
+// Shows what a failed call said, as it said it.
+void show(const std::wstring &message) {
+  if (message.empty()) {
+    return;
+  }
+  const bool ends_line = message.back() == L'\n';
+  sciprint("%ls%s", message.c_str(), ends_line ? "" : "\n");
+}
+
+void report_no_room(const char *caller, const std::wstring &name, long long count, long long free) {
+  sciprint(
+      "%s: Output argument #1 of \"%ls\" does not fit the value store: %lld values, %lld free.\n",
+      caller, name.c_str(), count, free);
+}
+
+char kind_letter(types::InternalType *value) {
+  if (value->isDouble()) {
+    return 'z';  // complex, or not a plain matrix
+  }
+  if (value->isString()) {
+    return 'c';
+  }
+  if (value->isBool()) {
+    return 'b';
+  }
+  if (value->isInt()) {
+    return 'i';
+  }
+  return 'o';
+}
+
 }  // namespace
+
+ModelArguments::~ModelArguments() {
+  for (types::Double *value : kept) {
+    if (value != nullptr) {
+      value->killMe();
+    }
+  }
+}
+
+void ModelArguments::release() {
+  // An output may hold an argument (a list of it, say): freeing the output
+  // must not free the argument with it, so the arguments are held meanwhile.
+  for (types::InternalType *value : in) {
+    value->IncreaseRef();
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    types::InternalType *value = out[i];
+    bool seen = is_argument(*this, value);
+    for (std::size_t j = 0; j < i && !seen; ++j) {
+      seen = out[j] == value;
+    }
+    if (value != nullptr && !seen) {
+      value->killMe();
+    }
+  }
+  out.clear();
+  for (types::InternalType *value : in) {
+    value->DecreaseRef();
+  }
+  for (types::InternalType *value : in) {
+    if (!is_kept(*this, value)) {
+      value->killMe();
+    }
+  }
+  in.clear();
+  for (types::Double *&value : kept) {
+    if (value != nullptr && value->isRef()) {
+      value = nullptr;
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------
 // One call in a role.
@@ -101,12 +232,142 @@ int ModelCall::routine(const ModelTarget &target, Role role, int n_cmd, int n_et
                        const double *x, int k, double *out, const ParameterVector *parameters) {
   const int ierr = call_routine(target.routine, role, n_cmd, n_etat, u, x, k, out, parameters);
   if (ierr != 0) {
-    const std::string line = routine_failure(caller_, to_utf8(target.name).c_str(), ierr, k);
     number_ = 999;
     fail(target.name, static_cast<int>(role), k, FailureKind::ierr, std::to_wstring(ierr),
-         from_utf8(line.data(), line.size()));
+         routine_failure(caller_, target.name, ierr, k));
   }
   return ierr;
+}
+
+// ---------------------------------------------------------------------------
+// A request's call.
+
+bool ModelCall::run_request(const char *name, std::size_t size, int role,
+                            const RequestCall &request, OutputSink &sink) {
+  const ModelTarget &target = targets_->of_registry(role, name, size);
+  if (role < 0) {  // a Scilab function, found when it is run
+    return run_function(request, target, role, Parameters(), sink);
+  }
+  const auto as_role = static_cast<Role>(role);
+  if (model_parameters.released(as_role)) {
+    // Run without them, a routine of the second signature would read its
+    // output as its parameters.
+    return refused(request, target.name, role, released_parameters_refusal);
+  }
+  if (target.function == nullptr && target.routine != nullptr) {
+    return run_routine(request, target, as_role, sink);
+  }
+  return run_function(request, target, role, model_parameters.of(as_role), sink);
+}
+
+bool ModelCall::refused(const RequestCall &request, const std::wstring &name, int role,
+                        const char *refusal) {
+  const std::wstring line = wide(caller_) + L": names(" + std::to_wstring(role + 1) + L") (\"" +
+                            name + L"\"): " + wide(refusal) + L".\n";
+  refuse(name, role, stored_step(request), line);
+  show(line_);
+  return false;
+}
+
+// The routine of role on the inputs (u, x, k; x, k for phi and phi_x), its
+// output placed where a Scilab function's output is placed.  A role given
+// parameters runs the routine's second signature on them, which must be
+// one real vector (seen when they were recorded).
+bool ModelCall::run_routine(const RequestCall &request, const ModelTarget &target, Role role,
+                            OutputSink &sink) {
+  const bool with_control = mvt::takes_control(role);
+  if (request.count != mvt::input_count(role)) {
+    return false;
+  }
+  const StoredInput &control = request.inputs[0];
+  const StoredInput &state = request.inputs[with_control ? 1 : 0];
+  const StoredInput &step = request.inputs[request.count - 1];
+  if (control.type != 'd' || state.type != 'd' || step.type != 'd' || step.count <= 0) {
+    return false;
+  }
+  if (model_parameters.refused_for_routine(role)) {
+    return refused(request, target.name, static_cast<int>(role), routine_parameters_refusal);
+  }
+  const int n_cmd = with_control ? control.rows * control.cols : 0;
+  const int n_etat = state.rows * state.cols;
+  const int k = static_cast<int>(*step.values);
+  const double *u = with_control ? control.values : nullptr;
+  const double *x = state.values;
+  const mvt::OutputShape shape = mvt::output_shape(role, n_cmd, n_etat);
+  const long long count = static_cast<long long>(shape.rows) * shape.cols;
+  long long free = 0;
+  double *out = sink.place('d', shape.rows, shape.cols, count, &free);
+  if (out == nullptr) {
+    report_no_room(caller_, target.name, count, free);
+    return false;
+  }
+  if (routine(target, role, n_cmd, n_etat, u, x, k, out, model_parameters.vector(role)) != 0) {
+    show(line_);
+    return false;
+  }
+  return true;
+}
+
+// The Scilab function of target, or else what its name stands for in
+// Scilab's own terms, on the inputs and then the parameters (held by
+// their record, never freed here).  A function that unlinked a routine
+// that the request holds (ulink) fails the call before that routine's
+// address, which may be gone, is called.
+bool ModelCall::run_function(const RequestCall &request, const ModelTarget &target, int role,
+                             const Parameters &parameters, OutputSink &sink) {
+  ModelArguments &arguments = *request.arguments;
+  arguments.in.clear();
+  arguments.out.clear();
+  for (int i = 0; i < request.count; ++i) {
+    types::InternalType *value = argument(arguments, i, request.inputs[i]);
+    if (value == nullptr) {
+      arguments.release();
+      return false;
+    }
+    arguments.in.push_back(value);
+  }
+  arguments.in.insert(arguments.in.end(), parameters.begin(), parameters.end());
+  request.scopes->hide();
+  bool placed = function(target, role, step_of(arguments, request.count), arguments.in,
+                         arguments.out, request.outputs);
+  if (placed) {
+    resetError();  // whatever the function caught itself is over
+    placed = place(target, arguments.out.empty() ? nullptr : arguments.out[0], sink);
+  } else {
+    show(line_);
+  }
+  arguments.release();
+  return placed;
+}
+
+// Hands the output to sink: a real matrix with its values, anything else
+// by its kind and shape alone.
+bool ModelCall::place(const ModelTarget &target, types::InternalType *output, OutputSink &sink) {
+  if (output == nullptr) {
+    sink.nothing();
+    return true;
+  }
+  types::Double *matrix = real_matrix(output);
+  const long long count = matrix == nullptr ? 0 : static_cast<long long>(matrix->getSize());
+  int rows = 0;
+  int cols = 0;
+  if (matrix != nullptr) {
+    rows = matrix->getRows();
+    cols = matrix->getCols();
+  } else if (output->isGenericType()) {
+    rows = output->getAs<types::GenericType>()->getRows();
+    cols = output->getAs<types::GenericType>()->getCols();
+  }
+  long long free = 0;
+  double *to = sink.place(matrix == nullptr ? kind_letter(output) : 'd', rows, cols, count, &free);
+  if (to == nullptr) {
+    report_no_room(caller_, target.name, count, free);
+    return false;
+  }
+  if (matrix != nullptr) {
+    std::memcpy(to, matrix->get(), count * sizeof(double));
+  }
+  return true;
 }
 
 bool ModelCall::values(const std::wstring &name, int role, int k, types::InternalType *result,

@@ -4,7 +4,9 @@
 // Scilab function run on the arguments given, its error caught, a routine
 // on copies of its inputs, a routine that a Scilab function unlinked seen
 // when that function returns, each failure recorded in one Failure with
-// the line that says it.  ScilabModel is the model of a solve as the
+// the line that says it.  A request's call (ModelCall::run) goes the whole
+// way here, from the registry's name to the output handed to the caller's
+// store (OutputSink).  ScilabModel is the model of a solve as the
 // interior-point solver calls it (solver/trajectory_model.h): the eight
 // entries read once (a name, or list("name", p1, ...)), each name
 // resolved once for the solve, the parameters held once, each output
@@ -12,6 +14,7 @@
 #ifndef MIRVAST_SCILAB6_MODEL_ADAPTER_H
 #define MIRVAST_SCILAB6_MODEL_ADAPTER_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "trajectory_model.h"
 
 namespace types {
+class Double;
 class InternalType;
 }  // namespace types
 
@@ -41,6 +45,64 @@ struct ModelRefusal {
   int role = -1;
 };
 
+class HiddenScopes;
+
+// One input of a request's call as the caller's store holds it: a real
+// matrix (type 'd', count values at values) or a string (type 'c', its
+// UTF-8 bytes at text, terminated); any other type is no argument.
+struct StoredInput {
+  char type = 0;
+  int rows = 0;
+  int cols = 0;
+  long long count = 0;
+  const double *values = nullptr;
+  const char *text = nullptr;
+};
+
+// Where a request's call puts its first output: the caller's store.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // Room for count values of an output of that type letter ('d' a real
+  // matrix, whose values go there; another letter a value known by its
+  // kind and shape alone, count 0) and shape; null when the store has no
+  // room, free then what it has.  It may lie over the call's inputs.
+  virtual double *place(char type, int rows, int cols, long long count, long long *free) = 0;
+  // The function gave no output.
+  virtual void nothing() = 0;
+};
+
+// Arguments of a model function kept from one call to the next within a
+// request: a real matrix of the same shape is refilled, not rebuilt.
+constexpr int max_kept_arguments = 4;
+
+struct ModelArguments {
+  types::Double *kept[max_kept_arguments] = {};
+  std::vector<types::InternalType *> in;
+  std::vector<types::InternalType *> out;
+
+  ModelArguments() = default;
+  ModelArguments(const ModelArguments &) = delete;
+  ModelArguments &operator=(const ModelArguments &) = delete;
+  ~ModelArguments();
+
+  // Frees the outputs and the arguments built for one call alone.  A kept
+  // argument that the function stored somewhere (a global, say) now
+  // belongs there and is not refilled again.
+  void release();
+};
+
+// A request's call of a model function: the inputs from the store, the
+// outputs asked, the request's kept arguments and its hidden scopes (hidden
+// at its first Scilab function).
+struct RequestCall {
+  const StoredInput *inputs = nullptr;
+  int count = 0;
+  int outputs = 1;
+  ModelArguments *arguments = nullptr;
+  HiddenScopes *scopes = nullptr;
+};
+
 // One run of what a name stands for in a role, recorded in record when it
 // fails; its lines are the caller's ("mvt_J_sc: The routine ...").  After
 // each Scilab function, the routines that targets resolved are looked up
@@ -54,8 +116,19 @@ class ModelCall {
   // record is the latest failure.
   enum Report { as_error, as_status };
 
-  ModelCall(const char *caller, const ModelTargets *targets, Failure &record, Report report)
+  ModelCall(const char *caller, ModelTargets *targets, Failure &record, Report report)
       : caller_(caller), targets_(targets), record_(record), report_(report) {}
+
+  // A request's call of the name as the library hands it (size bytes of
+  // UTF-8 in the registry buffer of role, or -1 when it is none of them:
+  // a Scilab function by that name): the name resolved in targets (once
+  // per request and role), the registered parameters after its own
+  // arguments, a routine of role run on copies of the store's values, and
+  // the checked output handed to sink.  False when it failed: what it said
+  // is shown on the console (the request then reports the library's
+  // internal error).
+  bool run_request(const char *name, std::size_t size, int role, const RequestCall &request,
+                   OutputSink &sink);
 
   // Runs the Scilab function of target, or else what its name stands for
   // now (Scilab's own error when nothing), on arguments, the call's own
@@ -92,9 +165,15 @@ class ModelCall {
  private:
   void fail(const std::wstring &name, int role, double step, mvt::FailureKind kind,
             const std::wstring &detail, const std::wstring &line);
+  bool run_routine(const RequestCall &request, const ModelTarget &target, Role role,
+                   OutputSink &sink);
+  bool run_function(const RequestCall &request, const ModelTarget &target, int role,
+                    const Parameters &parameters, OutputSink &sink);
+  bool place(const ModelTarget &target, types::InternalType *output, OutputSink &sink);
+  bool refused(const RequestCall &request, const std::wstring &name, int role, const char *refusal);
 
   const char *caller_;
-  const ModelTargets *targets_;
+  ModelTargets *targets_;
   Failure &record_;
   Report report_;
   std::wstring line_;

@@ -2,7 +2,6 @@
 #include "model/call.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "callable.hxx"
@@ -188,11 +187,10 @@ int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const 
   return ierr;
 }
 
-std::string routine_failure(const char *caller, const char *name, int ierr, int k) {
-  char line[160];
-  std::snprintf(line, sizeof line, "%s: The routine \"%s\" set ierr = %d at step %d.\n", caller,
-                name, ierr, k);
-  return line;
+std::wstring routine_failure(const char *caller, const std::wstring &name, int ierr, int k) {
+  const std::string head = caller;  // one of our functions' names, in ASCII
+  return std::wstring(head.begin(), head.end()) + L": The routine \"" + name + L"\" set ierr = " +
+         std::to_wstring(ierr) + L" at step " + std::to_wstring(k) + L".\n";
 }
 
 }  // namespace mvt_scilab6

@@ -78,7 +78,7 @@ int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const 
                  const double *x, int k, double *out, const ParameterVector *parameters = nullptr);
 
 // The line that says that routine `name` set ierr at step k.
-std::string routine_failure(const char *caller, const char *name, int ierr, int k);
+std::wstring routine_failure(const char *caller, const std::wstring &name, int ierr, int k);
 
 }  // namespace mvt_scilab6
 

@@ -300,6 +300,14 @@ const ModelTarget &ModelTargets::of(Role role, const std::wstring &name) {
   return resolved(role, [&]() -> KeptName & { return kept_name(role, name); });
 }
 
+const ModelTarget &ModelTargets::of_registry(int role, const char *name, std::size_t size) {
+  if (role >= 0) {
+    return of(static_cast<Role>(role), name, size);
+  }
+  named_.name = from_utf8(name, size);
+  return named_;
+}
+
 const ModelTarget *ModelTargets::unlinked_routine() const {
   for (int i = 0; i < role_count; ++i) {
     const ModelTarget &target = targets_[i];

@@ -61,6 +61,11 @@ class ModelTargets {
   const ModelTarget &of(Role role, const char *name, std::size_t size);
   // The target of role, whose function is named so (a Scilab string).
   const ModelTarget &of(Role role, const std::wstring &name);
+  // The target of the name that the library hands from the registry
+  // buffer of role (of), or from none (role -1): then nothing is resolved,
+  // the name converted, and its function is found when it is run
+  // (call_model_function).
+  const ModelTarget &of_registry(int role, const char *name, std::size_t size);
 
   // A routine resolved so far that its name no longer stands for (ulink,
   // or link again, from a Scilab function run meanwhile): its address may
@@ -74,6 +79,7 @@ class ModelTargets {
   const ModelTarget &resolved(Role role, Kept kept);
 
   ModelTarget targets_[role_count];
+  ModelTarget named_;
   bool resolved_[role_count] = {};
   bool libraries_checked_ = false;
 };
