@@ -4,18 +4,34 @@
 
 namespace mvt::ipm {
 
+namespace {
+
+constexpr HessianMode hessian_modes[] = {HessianMode::differences, HessianMode::stage_bfgs,
+                                         HessianMode::bfgs_then_differences,
+                                         HessianMode::automatic};
+
+}  // namespace
+
 const char *hessian_mode_name(HessianMode mode) {
-  return mode == HessianMode::differences ? "differences" : "bfgs";
+  switch (mode) {
+    case HessianMode::differences:
+      return "differences";
+    case HessianMode::stage_bfgs:
+      return "bfgs";
+    case HessianMode::bfgs_then_differences:
+      return "bfgs-then-differences";
+    case HessianMode::automatic:
+      break;
+  }
+  return "automatic";
 }
 
 bool hessian_mode_from_name(const std::string &name, HessianMode *mode) {
-  if (name == "differences") {
-    *mode = HessianMode::differences;
-    return true;
-  }
-  if (name == "bfgs") {
-    *mode = HessianMode::stage_bfgs;
-    return true;
+  for (const HessianMode candidate : hessian_modes) {
+    if (name == hessian_mode_name(candidate)) {
+      *mode = candidate;
+      return true;
+    }
   }
   return false;
 }
