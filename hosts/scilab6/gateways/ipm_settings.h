@@ -23,7 +23,8 @@ struct IpmSettings {
 // Reads argument position of fname, the settings, for C controls and T
 // steps: a struct with exactly the fields umin, umax (C x T real
 // matrices), tol (a positive finite number), max_iter (a non-negative
-// integer), hessian ("differences" or "bfgs"), display ("off", "final"
+// integer), hessian ("differences", "bfgs", "bfgs-then-differences" or
+// "automatic"), display ("off", "final"
 // or "iter"), output and stall (a Scilab function or []).  False, with
 // the error raised (Scierror, naming the field), when it is not that.
 bool read_ipm_settings(const char *fname, int position, types::InternalType *given, int controls,
