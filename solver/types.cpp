@@ -1,6 +1,8 @@
 #include "types.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace mvt::ipm {
 
@@ -27,13 +29,14 @@ const char *hessian_mode_name(HessianMode mode) {
 }
 
 bool hessian_mode_from_name(const std::string &name, HessianMode *mode) {
-  for (const HessianMode candidate : hessian_modes) {
-    if (name == hessian_mode_name(candidate)) {
-      *mode = candidate;
-      return true;
-    }
+  const auto *const found =
+      std::find_if(std::begin(hessian_modes), std::end(hessian_modes),
+                   [&name](HessianMode candidate) { return name == hessian_mode_name(candidate); });
+  if (found == std::end(hessian_modes)) {
+    return false;
   }
-  return false;
+  *mode = *found;
+  return true;
 }
 
 std::vector<double> expand_control_bound(const std::vector<double> &bound, int controls,
