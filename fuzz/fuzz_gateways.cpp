@@ -807,7 +807,9 @@ void fuzz_ipm(FuzzedDataProvider &data) {
       if (data.ConsumeBool()) {
         set(L"hessian", new types::Bool(1), wrong_field("type", "hessian", "A string expected."));
       } else {  // a string, but no mode
-        set(L"hessian", text("x"), wrong_field("value", "hessian", "\"differences\" or \"bfgs\""));
+        set(L"hessian", text("x"),
+            wrong_field("value", "hessian",
+                        "\"differences\", \"bfgs\", \"bfgs-then-differences\" or \"automatic\""));
       }
       break;
     case 17: {

@@ -163,13 +163,6 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
             opts.memory = 20;
         end
     end
-    hessian_chosen = opts.hessian == [];
-    if hessian_chosen then
-        opts.hessian = "bfgs";
-        if routines then
-            opts.hessian = "differences";
-        end
-    end
 
     pb = struct("fname", fname, "names", names, "entries", entries, "init_etat", init_etat, "etatinf", etatinf, ..
         "etatsup", etatsup, "alpha", alpha(:), "N", N, "C", C, "T", T, "opts", opts);
@@ -196,12 +189,6 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     pb.loose_sup = %inf * ones(N, T + 1);
     // The objective, as mvt_J_sc gives it with no bound and no penalty.
     pb.objective = list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * N, 1));
-    // BFGS chosen for the caller gets a bounded budget: on a problem where
-    // its updates cannot follow the curvature, differences take over.
-    pb.bfgs_budget = %inf;
-    if hessian_chosen & opts.hessian == "bfgs" then
-        pb.bfgs_budget = min(opts.max_iter, 200);
-    end
     pb.watch = pb_watch;
     pb.display = opts.display;
     if opts.quiet then

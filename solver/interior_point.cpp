@@ -4,7 +4,8 @@
 // Biegler 2006 lay out their algorithm.  The parts are in
 // their own files: iterate.h (the unknowns, the iterate and what derives
 // from it), barrier_update.h, newton_step.h, line_search.h, termination.h,
-// restoration.h (the elastic problem) and iteration_log.h.
+// restoration.h (the elastic problem), iteration_log.h and
+// hessian_choice.h (which second derivatives a Newton step takes).
 #include "interior_point.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "barrier_update.h"
 #include "evaluation.h"
+#include "hessian_choice.h"
 #include "iterate.h"
 #include "iteration_log.h"
 #include "line_search.h"
@@ -50,7 +52,9 @@ class Solver {
         options_(options),
         evaluator_(model, space_.layout, problem.initial_state),
         test_(space_, options_, false),
-        search_(space_, evaluator_, sweeps_) {}
+        search_(space_, evaluator_, sweeps_) {
+    start_mode();
+  }
   // The restoration phase of another solve, started from the trajectory
   // states, numbering its iterations after `iteration` and ending early
   // when early_stop (on its primal vector) says so.
@@ -66,7 +70,9 @@ class Solver {
         restoration_(true),
         start_states_(std::move(states)),
         early_stop_(std::move(early_stop)),
-        iteration_(iteration) {}
+        iteration_(iteration) {
+    start_mode();
+  }
 
   Result run();
 
@@ -76,10 +82,22 @@ class Solver {
 
  private:
   void start();
+  void start_mode();
   // One iteration from the iterate: false with the status when the solve
   // ends there.
   bool iterate_once(Status &status);
-  void evaluate_point();
+  // The values and first derivatives at the iterate's point, timed into
+  // costs when given.
+  void evaluate_point(HessianCosts *costs = nullptr);
+  // The Newton system at the iterate assembled with the second
+  // derivatives of the mode and factorised (under automatic, the mode
+  // chosen first); false when no regularisation made it usable.
+  bool factorise_step();
+  // Whether the BFGS updates may still hand over to differences.
+  bool switchable() const {
+    return run_mode_ == HessianMode::bfgs_then_differences && mode_ == HessianMode::stage_bfgs;
+  }
+  void use_differences(const std::string &why);
   // The errors' parts at the iterate, once per iterate.
   void measure() { measured_ = test_.measure(it_); }
   bool restore();
@@ -108,6 +126,18 @@ class Solver {
   NewtonStep newton_;
   Direction direction_;
   StageBfgs bfgs_;
+  // The second derivatives of the next Newton step (differences or
+  // stage_bfgs), those of the solve (Result::hessian), whether automatic
+  // has yet to choose, what it measured, the watch of the BFGS updates
+  // under bfgs_then_differences, why they stalled ("" while they make
+  // progress) and the first iteration made with differences after them.
+  HessianMode mode_ = HessianMode::differences;
+  HessianMode run_mode_ = HessianMode::differences;
+  bool choosing_ = false;
+  HessianCosts costs_;
+  BfgsWatch bfgs_watch_;
+  std::string bfgs_stalled_;
+  int hessian_switch_ = 0;
   StallWatch stall_watch_;
   bool stopped_early_ = false;
   bool infeasible_ = false;
@@ -119,12 +149,68 @@ class Solver {
   bool stopped_at_stall_ = false;
 };
 
-// The values and first derivatives at the iterate's point.
-void Solver::evaluate_point() {
+void Solver::evaluate_point(HessianCosts *costs) {
+  Stopwatch clock;
   ++sweeps_.values;
   evaluator_.values(it_.v.data(), it_.values);
+  const double values = clock.lap();
   ++sweeps_.derivatives;
   evaluator_.derivatives(it_.v.data(), it_.derivatives);
+  if (costs != nullptr) {
+    costs->values = values;
+    costs->derivatives = clock.lap();
+  }
+}
+
+// The mode of the first Newton step: automatic factorises it with the
+// BFGS mode's blocks (the first identities) while it measures, and
+// chooses then.
+void Solver::start_mode() {
+  run_mode_ = options_.hessian;
+  mode_ = options_.hessian == HessianMode::differences ? HessianMode::differences
+                                                       : HessianMode::stage_bfgs;
+  choosing_ = options_.hessian == HessianMode::automatic;
+  costs_.directions = space_.problem.n + space_.problem.c;
+}
+
+bool Solver::factorise_step() {
+  if (!bfgs_stalled_.empty() && switchable()) {
+    use_differences(bfgs_stalled_);
+  }
+  if (choosing_) {
+    choosing_ = false;
+    Stopwatch clock;
+    newton_.assemble(space_, it_, mu_, HessianMode::stage_bfgs, evaluator_, bfgs_,
+                     sweeps_.hessians);
+    const bool factorised = newton_.factorise();
+    costs_.factorisation = clock.seconds();
+    run_mode_ = choose_hessian(costs_);
+    if (run_mode_ == HessianMode::differences) {
+      mode_ = HessianMode::differences;
+    } else if (factorised) {
+      return true;
+    }
+  }
+  newton_.assemble(space_, it_, mu_, mode_, evaluator_, bfgs_, sweeps_.hessians);
+  if (newton_.factorise()) {
+    return true;
+  }
+  if (!switchable()) {
+    return false;
+  }
+  use_differences("no regularisation made their Newton system usable");
+  newton_.assemble(space_, it_, mu_, mode_, evaluator_, bfgs_, sweeps_.hessians);
+  return newton_.factorise();
+}
+
+// Differences from the iterate on, the iterations numbered on.
+void Solver::use_differences(const std::string &why) {
+  mode_ = HessianMode::differences;
+  hessian_switch_ = iteration_ + 1;
+  if (options_.log && !restoration_) {
+    options_.log("BFGS updates: " + why + "; difference Hessians from iteration " +
+                 std::to_string(hessian_switch_) + " on.");
+  }
 }
 
 void Solver::start() {
@@ -138,7 +224,7 @@ void Solver::start() {
   evaluator_.set_log(options_.log);
   first_point(space_, evaluator_, states, it_);
   bfgs_.reset(space_.problem.n, space_.problem.c, space_.problem.t);
-  evaluate_point();
+  evaluate_point(choosing_ ? &costs_ : nullptr);
   estimate_costates(space_, it_);
   test_.set_first_objective(it_.values.objective);
   measure();
@@ -167,15 +253,28 @@ bool Solver::iterate_once(Status &status) {
   if (update_barrier(measured_, it_, options_, mu_)) {
     filter_.clear();
   }
-  newton_.assemble(space_, it_, mu_, options_.hessian, evaluator_, bfgs_, sweeps_.hessians);
-  if (!newton_.factorise()) {
-    reason_ = "no regularisation made the Newton system's reduced Hessian positive definite";
+  const char *const singular =
+      "no regularisation made the Newton system's reduced Hessian positive definite";
+  if (!factorise_step()) {
+    reason_ = singular;
     status = test_.stalled(it_, measured_, infeasible_);
     return false;
   }
   newton_.directions(space_, it_, mu_, direction_);
   Trial accepted;
-  if (!search_.search(it_, mu_, newton_, filter_, direction_, accepted)) {
+  bool found = search_.search(it_, mu_, newton_, filter_, direction_, accepted);
+  if (!found && switchable()) {
+    // Along the step of the BFGS blocks: again along that of differences.
+    use_differences("the line search found no acceptable step");
+    if (!factorise_step()) {
+      reason_ = singular;
+      status = test_.stalled(it_, measured_, infeasible_);
+      return false;
+    }
+    newton_.directions(space_, it_, mu_, direction_);
+    found = search_.search(it_, mu_, newton_, filter_, direction_, accepted);
+  }
+  if (!found) {
     if (!restore()) {
       if (reason_.empty()) {
         reason_ = line_search_failure;
@@ -193,7 +292,7 @@ bool Solver::iterate_once(Status &status) {
     return true;
   }
   const double step = accepted.alpha;
-  const bool bfgs = options_.hessian == HessianMode::stage_bfgs;
+  const bool bfgs = mode_ == HessianMode::stage_bfgs;
   const std::vector<double> v_old = bfgs ? it_.v : std::vector<double>();
   const Derivatives old = bfgs ? it_.derivatives : Derivatives();
   step_to(space_, it_, direction_, std::move(accepted), mu_);
@@ -205,6 +304,9 @@ bool Solver::iterate_once(Status &status) {
   measure();
   ++iteration_;
   record(step, search_.trials());
+  if (switchable()) {
+    bfgs_stalled_ = bfgs_watch_.stalls(history_.back());
+  }
   if (stall_stops(step)) {
     status = Status::failed;
     return false;
@@ -261,6 +363,7 @@ bool Solver::restore() {
   std::vector<double> states(count(problem.n, problem.t + 1));
   space_.layout.gather(it_.v.data(), problem.initial_state.data(), nullptr, states.data());
   Options inner = options_;
+  inner.hessian = mode_;
   inner.mu_init = std::fmax(mu_, largest_magnitude(r));
   inner.log = nullptr;
   inner.stall = nullptr;
@@ -341,7 +444,7 @@ bool Solver::restore() {
   evaluate_point();
   estimate_costates(space_, it_);
   measure();
-  if (options_.hessian == HessianMode::stage_bfgs) {
+  if (mode_ == HessianMode::stage_bfgs) {
     bfgs_.reset(problem.n, problem.c, problem.t);
   }
   return true;
@@ -386,6 +489,11 @@ void Solver::finish(Result &result) {
   result.rejected = sweeps_.rejected;
   result.stall_iteration = stall_iteration_;
   result.stopped_at_stall = stopped_at_stall_;
+  // Automatic that ended before its first Newton step chooses on what
+  // it measured.
+  result.hessian = choosing_ ? choose_hessian(costs_) : run_mode_;
+  result.hessian_switch = hessian_switch_;
+  result.hessian_costs = costs_;
   result.iterations = iteration_;
   result.history = history_;
   result.value_sweeps = sweeps_.values;

@@ -1,23 +1,42 @@
 #include "types.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace mvt::ipm {
 
+namespace {
+
+constexpr HessianMode hessian_modes[] = {HessianMode::differences, HessianMode::stage_bfgs,
+                                         HessianMode::bfgs_then_differences,
+                                         HessianMode::automatic};
+
+}  // namespace
+
 const char *hessian_mode_name(HessianMode mode) {
-  return mode == HessianMode::differences ? "differences" : "bfgs";
+  switch (mode) {
+    case HessianMode::differences:
+      return "differences";
+    case HessianMode::stage_bfgs:
+      return "bfgs";
+    case HessianMode::bfgs_then_differences:
+      return "bfgs-then-differences";
+    case HessianMode::automatic:
+      break;
+  }
+  return "automatic";
 }
 
 bool hessian_mode_from_name(const std::string &name, HessianMode *mode) {
-  if (name == "differences") {
-    *mode = HessianMode::differences;
-    return true;
+  const auto *const found =
+      std::find_if(std::begin(hessian_modes), std::end(hessian_modes),
+                   [&name](HessianMode candidate) { return name == hessian_mode_name(candidate); });
+  if (found == std::end(hessian_modes)) {
+    return false;
   }
-  if (name == "bfgs") {
-    *mode = HessianMode::stage_bfgs;
-    return true;
-  }
-  return false;
+  *mode = *found;
+  return true;
 }
 
 std::vector<double> expand_control_bound(const std::vector<double> &bound, int controls,

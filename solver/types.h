@@ -41,9 +41,16 @@ std::vector<double> expand_control_bound(const std::vector<double> &bound, int c
 enum class HessianMode {
   differences,  // differences of the first derivatives, symmetrised: 4(N+C) calls per step
   stage_bfgs,   // a damped BFGS update of each step's Hessian: no extra calls
+  // BFGS updates until they make no progress (hessian_choice.h), then
+  // differences from the iterate reached, the iterations numbered on.
+  bfgs_then_differences,
+  // differences or bfgs_then_differences, chosen before the first Newton
+  // step from the costs measured at the first point (hessian_choice.h);
+  // Result::hessian says which, and setting it repeats the solve.
+  automatic,
 };
 
-// "differences" and "bfgs".
+// "differences", "bfgs", "bfgs-then-differences" and "automatic".
 const char *hessian_mode_name(HessianMode mode);
 // The mode named so; false for an unknown name.
 bool hessian_mode_from_name(const std::string &name, HessianMode *mode);
@@ -108,6 +115,18 @@ constexpr double objective_unbounded = 1e20;
 constexpr double diverging_iterates = 1e20;
 constexpr double acceptable_violation = 1e-8;
 constexpr double acceptable_tolerance = 1e-6;
+
+// What HessianMode::automatic measures at the first point, in seconds of
+// a steady clock: a pass of the values, one of the first derivatives, and
+// the assembly and factorisation of the first Newton system with the BFGS
+// mode's blocks; and the passes of first derivatives that a difference
+// Hessian costs (N + C).
+struct HessianCosts {
+  double values = 0.0;
+  double derivatives = 0.0;
+  double factorisation = 0.0;
+  int directions = 0;
+};
 
 // One row of the history, after each iteration (row 0: the first point).
 struct Iteration {
@@ -226,6 +245,15 @@ struct Result {
   // whether it ended the solve there.
   int stall_iteration = 0;
   bool stopped_at_stall = false;
+  // The second derivatives of the solve: Options::hessian, or for
+  // automatic the mode it chose (differences or bfgs_then_differences),
+  // which as Options::hessian repeats the solve; under
+  // bfgs_then_differences, the last iteration made with BFGS updates
+  // (0: differences never took over), and what automatic measured (zeros
+  // for the other modes).
+  HessianMode hessian = HessianMode::differences;
+  int hessian_switch = 0;
+  HessianCosts hessian_costs;
 };
 
 }  // namespace mvt::ipm

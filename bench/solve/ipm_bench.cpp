@@ -5,6 +5,7 @@
 // of each, and the ratios.  A second table gives, per problem and Hessian
 // mode, the model calls of the solve, the solver's own time per call
 // saved, and the cost of a call above which the BFGS mode is the faster.
+// The automatic mode runs beside both, labelled with its choice.
 //
 // The first table also gives IPOPT at matched accuracy (the bounds as
 // given, its tolerance lowered by tens from 1e-8, to 1e-12 at most, until
@@ -274,6 +275,19 @@ double factorisation_flops(const Model &model) {
   return model.T * (4 * n * n * n + 6 * n * n * c + 2 * n * c * c);
 }
 
+// The solver's column: ipm-diff, ipm-bfgs, or for the automatic mode
+// its choice (auto-diff, or auto-bfgs with the first iteration of
+// differences after the BFGS updates).
+std::string solver_label(mvt::ipm::HessianMode mode, const mvt::ipm::Result &r) {
+  if (mode != mvt::ipm::HessianMode::automatic) {
+    return mode == mvt::ipm::HessianMode::differences ? "ipm-diff" : "ipm-bfgs";
+  }
+  if (r.hessian == mvt::ipm::HessianMode::differences) {
+    return "auto-diff";
+  }
+  return r.hessian_switch > 0 ? "auto-bfgs@" + std::to_string(r.hessian_switch) : "auto-bfgs";
+}
+
 long long total_calls(const mvt::ipm::Result &r) {
   long long sum = 0;
   for (const long long calls : r.calls) {
@@ -351,8 +365,8 @@ int main(int argc, char **argv) {
     const double per_call = call_seconds(*model);
     const double flops = factorisation_flops(*model) / product_rate(model->N);
     Modes modes{model->name, model->T, {}, {}};
-    for (const auto mode :
-         {mvt::ipm::HessianMode::differences, mvt::ipm::HessianMode::stage_bfgs}) {
+    for (const auto mode : {mvt::ipm::HessianMode::differences, mvt::ipm::HessianMode::stage_bfgs,
+                            mvt::ipm::HessianMode::automatic}) {
       const Run run = run_ipm(*model, mode, repetitions);
       const mvt::ipm::Result &r = run.result;
       const double limit =
@@ -360,12 +374,13 @@ int main(int argc, char **argv) {
       std::printf(
           "%-14s %4d %-12s %16.10f %10.2e %9.2e %6d %7lld %8lld %10.5f %9.2f %9.2f %10.5f %8.1f  "
           "%s\n",
-          model->name.c_str(), model->T,
-          mode == mvt::ipm::HessianMode::differences ? "ipm-diff" : "ipm-bfgs", r.objective,
+          model->name.c_str(), model->T, solver_label(mode, r).c_str(), r.objective,
           gap(r.objective), r.primal, r.iterations, r.value_sweeps, total_calls(r), run.seconds,
           static_cast<double>(r.iterations) / std::max(1, ipopt.iterations),
           run.seconds / ipopt.seconds, limit, run.seconds / limit, mvt::ipm::status_name(r.status));
-      (mode == mvt::ipm::HessianMode::differences ? modes.diff : modes.bfgs) = run;
+      if (mode != mvt::ipm::HessianMode::automatic) {
+        (mode == mvt::ipm::HessianMode::differences ? modes.diff : modes.bfgs) = run;
+      }
     }
     all.push_back(modes);
   }

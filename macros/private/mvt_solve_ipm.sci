@@ -26,34 +26,22 @@ function s = mvt_solve_ipm_solve(pb, s)
     // Its tolerance serves both of ours, with room: the last iterations
     // of a Newton method are cheap.
     tol = min(opts.tol, opts.rtol) / 20;
+    // [] leaves the choice to the solver (differences, or BFGS updates that
+    // hand over to differences where they stop making progress), which
+    // r.hessian records.
     hessian = opts.hessian;
+    if hessian == [] then
+        hessian = "automatic";
+    end
     test = mvt_solve_ipm_test_start(pb);
     try
-        [r, test] = mvt_solve_ipm_run(pb, s.u, tol, hessian, min(opts.max_iter, pb.bfgs_budget), test);
+        [r, test] = mvt_solve_ipm_run(pb, s.u, tol, hessian, opts.max_iter, test);
     catch
         mvt_solve_raise("inner");
     end
-    // Again with differences only within what is left of max_iter: a BFGS
-    // run that spent it all ends the solve at its own last point.
-    if pb.bfgs_budget < %inf & r.failure == [] & r.output_failure == "" & ~r.stall_stopped & ..
-            r.stall_failure == "" & or(r.status == [st.iteration_limit, st.failed]) & r.iterations < opts.max_iter then
-        if pb.display == "iter" then
-            mprintf("%s: BFGS did not converge in %d iterations (%s): again with differences.\n", pb.fname, ..
-                r.iterations, r.status);
-        end
-        spent = r.iterations;
-        calls = r.calls;
-        hessian = "differences";
-        try
-            [r, test] = mvt_solve_ipm_run(pb, s.u, tol, hessian, max(0, opts.max_iter - spent), test);
-        catch
-            mvt_solve_raise("inner");
-        end
-        r.iterations = r.iterations + spent;
-        r.calls = r.calls + calls;
-    end
     s.ipm = r;
-    s.hessian = hessian;
+    s.hessian = r.hessian;
+    s.hessian_switch = r.hessian_switch;
     s.u = r.u;
     s.iterations = r.iterations;
     s.evaluations = r.value_sweeps;
@@ -180,8 +168,8 @@ endfunction
 // before its end and the gradient test there: the test runs once
 // earlier, where the iterations first stall (mvt_ipm_sc says when), at a
 // cost of a few evaluations.  The test's record: what it needs, whether it
-// was made (tested) and what it found (slope and difference), passed from
-// one run of mvt_ipm_sc to the next (mvt_solve_ipm_run).
+// was made (tested) and what it found (slope and difference), which
+// mvt_solve_ipm_run hands back.
 function test = mvt_solve_ipm_test_start(pb)
     test = struct("Jfun", pb.Jfun, "Tfun", pb.Tfun, "init_etat", pb.init_etat, "etatinf", pb.etatinf, ..
         "etatsup", pb.etatsup, "alpha", pb.alpha, "a", pb.a, "opts", pb.opts, "tested", %f, "slope", 0, ..
@@ -315,6 +303,10 @@ function s = mvt_solve_ipm_start(pb, s)
         "iterations", 0, "value_sweeps", 0, "derivative_sweeps", 0, "hessian_sweeps", 0, ..
         "calls", zeros(1, mvt_role_count()));
     s.hessian = pb.opts.hessian;
+    if s.hessian == [] then
+        s.hessian = "automatic";
+    end
+    s.hessian_switch = 0;
     // The columns of hist: see mvt_solve_ipm.
     s.hist = zeros(0, 6);
 endfunction
@@ -324,5 +316,5 @@ function info = mvt_solve_ipm_info(pb, s)
     r = s.ipm;
     info = struct("dual", r.dual, "control_mu_sup", r.control_mu_sup, "control_mu_inf", r.control_mu_inf, ..
         "costates", r.costates, "sweeps", [r.value_sweeps, r.derivative_sweeps, r.hessian_sweeps], "calls", ..
-        r.calls, "hessian", s.hessian);
+        r.calls, "hessian", s.hessian, "hessian_switch", s.hessian_switch);
 endfunction

@@ -48,7 +48,7 @@ function t = mvt_solve_option_table()
         "quiet", "al ipm", "boolean", "", "%f", "", "%t prints nothing, whatever display says (display = ""off"" does the same)"
         "output", "al ipm", "function or []", "", "[]", "yes", "stop = output(it), called after every iteration (see below)"
         "max_iter", "ipm", "number", "count", "3000", "yes", "the iterations of the interior point"
-        "hessian", "ipm", "choice or []", "differences bfgs", "[]", "yes", "the second derivatives of the interior point; []: chosen by the solve (see below)"
+        "hessian", "ipm", "choice or []", "differences bfgs bfgs-then-differences", "[]", "yes", "the second derivatives of the interior point; []: chosen by the solve from what they cost (see below)"
         "vectorized", "al ipm", "boolean", "", "%f", "yes", "%t: each model function takes the steps of a whole pass at once (u C-by-m, x N-by-m, k 1-by-m) and returns their m columns (see Vectorized models)"
         "functions", "al ipm", "functions", "", "[""mvt_setf_sc"", ""mvt_J_sc"", ""mvt_T_sc"", ""mvt_washup_sc""]", "", "the four evaluation functions: Scilab functions, or the library''s own in their places"
     ];

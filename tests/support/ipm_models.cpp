@@ -1,5 +1,7 @@
 #include "support/ipm_models.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -189,6 +191,124 @@ ipm::Problem unicycle_problem() {
   for (int k = 1; k <= t; ++k) {
     p.state_upper[at(1, k, 3)] = 0.5;
   }
+  return p;
+}
+
+namespace {
+
+// A value with its derivatives along (u, angle, angular speed).
+struct Jet {
+  double v = 0.0;
+  std::array<double, 3> d{};
+};
+
+Jet operator+(const Jet &a, const Jet &b) {
+  Jet r{a.v + b.v, {}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    r.d[i] = a.d[i] + b.d[i];
+  }
+  return r;
+}
+
+Jet operator*(const Jet &a, const Jet &b) {
+  Jet r{a.v * b.v, {}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    r.d[i] = a.d[i] * b.v + a.v * b.d[i];
+  }
+  return r;
+}
+
+Jet operator*(double a, const Jet &b) { return Jet{a, {}} * b; }
+
+Jet operator/(const Jet &a, const Jet &b) {
+  Jet r{a.v / b.v, {}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    r.d[i] = (a.d[i] - r.v * b.d[i]) / b.v;
+  }
+  return r;
+}
+
+// The cart's and the pole's accelerations a, b at (u, angle, angular speed).
+void cart_pole_accelerations(double force, double angle, double speed, Jet &a, Jet &b) {
+  constexpr double m1 = 1.0;
+  constexpr double m2 = 0.3;
+  constexpr double len = 0.5;
+  constexpr double grav = 9.81;
+  const Jet u{force, {1.0, 0.0, 0.0}};
+  const Jet w{speed, {0.0, 0.0, 1.0}};
+  const Jet s{std::sin(angle), {0.0, std::cos(angle), 0.0}};
+  const Jet c{std::cos(angle), {0.0, -std::sin(angle), 0.0}};
+  const Jet d = Jet{m1, {}} + m2 * (s * s);
+  a = ((len * m2) * (s * (w * w)) + u + (m2 * grav) * (c * s)) / d;
+  b = (-1.0 / len) * (((len * m2) * (c * (s * (w * w))) + u * c + ((m1 + m2) * grav) * s) / d);
+}
+
+}  // namespace
+
+int CartPole::evaluate(Role role, const double *u, const double *x, int /*k*/, double *out) {
+  constexpr double weight_u = 0.01;
+  constexpr double weight_end = 50.0;
+  Jet a;
+  Jet b;
+  if (role == Role::f || role == Role::f_u || role == Role::f_x) {
+    cart_pole_accelerations(u[0], x[1], x[3], a, b);
+  }
+  switch (role) {
+    case Role::f:
+      out[0] = x[0] + h * x[2];
+      out[1] = x[1] + h * x[3];
+      out[2] = x[2] + h * a.v;
+      out[3] = x[3] + h * b.v;
+      return 0;
+    case Role::f_u:
+      out[0] = 0.0;
+      out[1] = 0.0;
+      out[2] = h * a.d[0];
+      out[3] = h * b.d[0];
+      return 0;
+    case Role::f_x:
+      for (int i = 0; i < 16; ++i) {
+        out[i] = i % 5 == 0 ? 1.0 : 0.0;
+      }
+      out[at(0, 2, 4)] = h;
+      out[at(1, 3, 4)] = h;
+      out[at(2, 1, 4)] = h * a.d[1];
+      out[at(2, 3, 4)] = h * a.d[2];
+      out[at(3, 1, 4)] = h * b.d[1];
+      out[at(3, 3, 4)] = 1.0 + h * b.d[2];
+      return 0;
+    case Role::L:
+      out[0] = h * weight_u * u[0] * u[0];
+      return 0;
+    case Role::L_u:
+      out[0] = 2.0 * h * weight_u * u[0];
+      return 0;
+    case Role::L_x:
+      std::fill(out, out + 4, 0.0);
+      return 0;
+    case Role::phi:
+      out[0] =
+          weight_end * (x[0] * x[0] + (x[1] - M_PI) * (x[1] - M_PI) + x[2] * x[2] + x[3] * x[3]);
+      return 0;
+    case Role::phi_x:
+      out[0] = 2.0 * weight_end * x[0];
+      out[1] = 2.0 * weight_end * (x[1] - M_PI);
+      out[2] = 2.0 * weight_end * x[2];
+      out[3] = 2.0 * weight_end * x[3];
+      return 0;
+  }
+  return 0;
+}
+
+ipm::Problem cart_pole_problem() {
+  const int t = 100;
+  ipm::Problem p = open_problem(4, 1, t, {0.0, 0.0, 0.0, 0.0});
+  for (int k = 1; k <= t; ++k) {
+    p.state_lower[at(0, k, 4)] = -0.15;
+    p.state_upper[at(0, k, 4)] = 0.15;
+  }
+  p.control_lower.assign(t, -20.0);
+  p.control_upper.assign(t, 20.0);
   return p;
 }
 

@@ -1,6 +1,7 @@
 // Models and problems for the tests of the interior-point solver: linear
 // dynamics with quadratic costs (whose optimum a dense solve gives), a
-// pendulum swung up (non-convex), a unicycle, a wrapper that makes one
+// pendulum swung up (non-convex), a unicycle, a cart-pole (on which BFGS
+// updates stall), a wrapper that makes one
 // role fail or return NaN at one step, and one that takes a model's calls
 // on all the steps of a pass.
 #ifndef MVT_TEST_IPM_MODELS_H
@@ -43,6 +44,23 @@ struct Unicycle : ipm::TrajectoryModel {
 // The unicycle's problem: T = 20 from the origin, 0 <= v <= 0.6 (too slow
 // to reach (1, 1): the speed bound holds along the way) and py <= 0.5.
 ipm::Problem unicycle_problem();
+
+// A pole on a cart, swung up from hanging: x = (position, angle, speed,
+// angular speed), u the force; explicit Euler steps of h = 0.03 of
+//   a = (l m2 s w^2 + u + m2 g c s) / (m1 + m2 s^2),
+//   b = -(l m2 c s w^2 + u c + (m1 + m2) g s) / (l (m1 + m2 s^2)),
+// s, c the sine and cosine of the angle, m1 = 1, m2 = 0.3, l = 0.5,
+// g = 9.81; L = h u^2 / 100, phi = 50 |x - (0, pi, 0, 0)|^2.  The damped
+// BFGS updates of its stage Hessians do not follow its curvature: they
+// make no progress after some 30 iterations, where differences converge.
+struct CartPole : ipm::TrajectoryModel {
+  double h = 0.03;
+  int evaluate(ipm::Role role, const double *u, const double *x, int k, double *out) override;
+};
+
+// The cart-pole's problem: T = 100 from rest, the cart within 0.15 of its
+// start, the force within 20.
+ipm::Problem cart_pole_problem();
 
 // inner behind the batch call, counting per role the calls of
 // evaluate_steps it receives and the steps it evaluates.  Per step (the

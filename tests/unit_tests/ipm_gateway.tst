@@ -48,6 +48,7 @@ end
 // none of the settings.
 bad_value = "mvt_ipm_sc: Wrong value for field settings.";
 bad_type = "mvt_ipm_sc: Wrong type for field settings.";
+modes = """differences"", ""bfgs"", ""bfgs-then-differences"" or ""automatic""";
 fields = list( ..
     list("umin", "x", bad_type + "umin: A real matrix expected."), ..
     list("umax", umax(1:T - 1), "mvt_ipm_sc: Wrong size for field settings.umax: A 1-by-50 matrix expected."), ..
@@ -59,8 +60,8 @@ fields = list( ..
     list("max_iter", 1.5, bad_value + "max_iter: A non-negative integer expected."), ..
     list("max_iter", %inf, bad_value + "max_iter: A non-negative integer expected."), ..
     list("max_iter", "100", bad_type + "max_iter: A real number expected."), ..
-    list("hessian", "bfgs ", bad_value + "hessian: ""differences"" or ""bfgs"" expected."), ..
-    list("hessian", "Ţfgs", bad_value + "hessian: ""differences"" or ""bfgs"" expected."), ..
+    list("hessian", "bfgs ", bad_value + "hessian: " + modes + " expected."), ..
+    list("hessian", "Ţfgs", bad_value + "hessian: " + modes + " expected."), ..
     list("hessian", 1, bad_type + "hessian: A string expected."), ..
     list("display", 2, bad_type + "display: A string expected."), ..
     list("display", "loud", bad_value + "display: ""off"", ""final"" or ""iter"" expected."), ..

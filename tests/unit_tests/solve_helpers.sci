@@ -163,3 +163,58 @@ function n = ts_cstr_growth(u, x)
     end
     n = norm(P);
 endfunction
+
+// A pole on a cart, swung up from hanging in T = 100 steps of 0.03:
+// x = [p; theta; v; w] (cart position within 0.15 of its start, pole
+// angle, their speeds), u the force within 20; cart 1 kg, pole 0.3 kg of
+// length 0.5; L = 3e-4 u^2, phi = 50 |x - [0; pi; 0; 0]|^2.  The BFGS
+// updates of the interior point stall on it; differences converge.
+function [a, b, a_u, b_u, a_th, b_th, a_w, b_w] = ts_cart_accel(u, th, w)
+    m1 = 1; m2 = 0.3; l = 0.5; g = 9.81;
+    s = sin(th); c = cos(th); w2 = w^2;
+    d = m1 + m2 * s^2;
+    d_th = 2 * m2 * s * c;
+    na = l * m2 * s * w2 + u + m2 * g * c * s;
+    na_th = l * m2 * c * w2 + m2 * g * (c^2 - s^2);
+    nb = -(l * m2 * c * s * w2 + u * c + (m1 + m2) * g * s) / l;
+    nb_th = -(l * m2 * (c^2 - s^2) * w2 - u * s + (m1 + m2) * g * c) / l;
+    a = na / d;
+    b = nb / d;
+    a_u = 1 / d;
+    b_u = -c / (l * d);
+    a_th = na_th / d - na * d_th / d^2;
+    b_th = nb_th / d - nb * d_th / d^2;
+    a_w = 2 * l * m2 * s * w / d;
+    b_w = -2 * m2 * c * s * w / d;
+endfunction
+function y = ts_cart_f(u, x, k)
+    [a, b] = ts_cart_accel(u(1), x(2), x(4));
+    y = [x(1) + 0.03 * x(3); x(2) + 0.03 * x(4); x(3) + 0.03 * a; x(4) + 0.03 * b];
+endfunction
+function J = ts_cart_f_u(u, x, k)
+    [a, b, a_u, b_u] = ts_cart_accel(u(1), x(2), x(4));
+    J = 0.03 * [0; 0; a_u; b_u];
+endfunction
+function J = ts_cart_f_x(u, x, k)
+    [a, b, a_u, b_u, a_th, b_th, a_w, b_w] = ts_cart_accel(u(1), x(2), x(4));
+    h = 0.03;
+    J = [1, 0, h, 0; 0, 1, 0, h; 0, h * a_th, 1, h * a_w; 0, h * b_th, 0, 1 + h * b_w];
+endfunction
+function y = ts_cart_L(u, x, k), y = 3e-4 * u(1)^2; endfunction
+function g = ts_cart_L_u(u, x, k), g = 6e-4 * u(1); endfunction
+function g = ts_cart_L_x(u, x, k), g = zeros(4, 1); endfunction
+function y = ts_cart_phi(x, k), y = 50 * (x(1)^2 + (x(2) - %pi)^2 + x(3)^2 + x(4)^2); endfunction
+function g = ts_cart_phi_x(x, k), g = 100 * [x(1); x(2) - %pi; x(3); x(4)]; endfunction
+
+// The cart-pole's names and problem, and its options (the force bound).
+function [names, init_etat, etatinf, etatsup, alpha, u0, opts] = ts_cart_problem()
+    names = ["ts_cart_L", "ts_cart_L_u", "ts_cart_L_x", "ts_cart_f", "ts_cart_f_u", "ts_cart_f_x", "ts_cart_phi", ..
+        "ts_cart_phi_x"];
+    T = 100;
+    init_etat = zeros(4, 1);
+    etatinf = [-0.15; -%inf; -%inf; -%inf] * ones(1, T + 1);
+    etatsup = -etatinf;
+    alpha = ones(4, 1);
+    u0 = zeros(1, T);
+    opts = struct("method", "ipm", "quiet", %t, "umin", -20, "umax", 20);
+endfunction

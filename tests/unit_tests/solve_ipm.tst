@@ -81,7 +81,8 @@ end
 // named.  x+ = x + u with no bound: L = -u decreases without bound; L =
 // -u^2 from u = 0 is a maximum, whose first-order conditions hold.
 // Bryson-Denham with tolerances below its rounding ends at its optimum
-// (qld's), feasible.
+// (qld's), feasible (with BFGS updates alone, which stop there: BFGS
+// updates that hand over to differences converge).
 function y = ts_d_f(u, x, k), y = x + u; endfunction
 function y = ts_d_one(u, x, k), y = 1; endfunction
 function y = ts_d_zero(u, x, k), y = 0; endfunction
@@ -98,11 +99,11 @@ J_100 = ts_discrete_optimum(100, l, -1e6, 1e6);
 ipm = "ipm";
 both = ["ipm", "al"];
 cases = list( ..
-    list("tol 1e-12", bd_names(), 50, struct("tol", 1e-12), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
-    list("rtol 1e-12", bd_names(), 50, struct("rtol", 1e-12), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
+    list("tol 1e-12", bd_names(), 50, struct("tol", 1e-12, "hessian", "bfgs"), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
+    list("rtol 1e-12", bd_names(), 50, struct("rtol", 1e-12, "hessian", "bfgs"), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
     list("tol 1e-12, T = 100, differences", bd_names(), 100, struct("tol", 1e-12, "hessian", "differences"), ..
         "precision-limit", "precision limit", J_100, 1e-12, ipm), ..
-    list("tol 1e-300", bd_names(), 50, struct("tol", 1e-300), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
+    list("tol 1e-300", bd_names(), 50, struct("tol", 1e-300, "hessian", "bfgs"), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
     list("max_iter 1e10", bd_names(), 50, struct("max_iter", 1e10), "converged", "Converged", J_opt, 1e-8, ipm), ..
     list("L = -u", linear, 10, struct(), "unbounded", "The cost decreases without bound", [], 0, both), ..
     list("L = -u, optim inside", linear, 10, struct("inner", "optim"), "unbounded", "The cost decreases without bound", ..
@@ -152,3 +153,49 @@ for i = 1:length(statuses)
         assert_checkequal(list(J, u), list(c(7), zeros(1, Tc)));
     end
 end
+
+// The cart-pole, on which BFGS updates stall: alone they do not converge;
+// under "bfgs-then-differences" differences take over from the point
+// reached, after 20 iterations without progress (mu held, the
+// infeasibility not halved), and the solve converges to the optimum that
+// differences reach, one run whose hist and opts.output number every
+// iteration once.  [] chooses from timings: its choice as opts.hessian
+// repeats the solve.
+function stop = ts_cart_seen(it)
+    global ts_cart_iterations
+    ts_cart_iterations($ + 1) = it.iteration;
+    stop = %f;
+endfunction
+[cart, x0c, loc, hic, ac, uc0, oc] = ts_cart_problem();
+o = oc;
+o.hessian = "bfgs";
+o.max_iter = 150;
+[u, x, J, status, hist, info] = mvt_solve_sc(cart, x0c, loc, hic, ac, uc0, o);
+assert_checkequal(list(status, info.hessian, info.hessian_switch), list("iteration-limit", "bfgs", 0));
+o = oc;
+o.hessian = "differences";
+[u_d, x_d, J_d, status, hist_d, info_d] = mvt_solve_sc(cart, x0c, loc, hic, ac, uc0, o);
+assert_checkequal(list(status, info_d.hessian, info_d.hessian_switch), list("converged", "differences", 0));
+global ts_cart_iterations
+ts_cart_iterations = [];
+o = oc;
+o.hessian = "bfgs-then-differences";
+o.output = ts_cart_seen;
+[u, x, J, status, hist, info] = mvt_solve_sc(cart, x0c, loc, hic, ac, uc0, o);
+assert_checkequal(list(status, info.hessian), list("converged", "bfgs-then-differences"));
+assert_checkalmostequal(J, J_d, 1e-6);
+assert_checkalmostequal(u, u_d, 1e-4, 1e-4);
+assert_checkequal(hist(:, 1)', 1:info.iterations);
+assert_checkequal(ts_cart_iterations', 1:info.iterations);
+s = info.hessian_switch;
+assert_checktrue(s > 21 & s <= info.iterations);
+// The 20 BFGS iterations before the switch held mu (hist's 5th column).
+assert_checkequal(hist(s - 21:s - 1, 5), hist(s - 21, 5) * ones(21, 1));
+assert_checkequal(info.sweeps(3) >= info.iterations - s + 1, %t);
+o = oc;
+[u_a, x_a, J_a, status, hist_a, info_a] = mvt_solve_sc(cart, x0c, loc, hic, ac, uc0, o);
+assert_checkequal(status, "converged");
+assert_checktrue(or(info_a.hessian == ["differences", "bfgs-then-differences"]));
+o.hessian = info_a.hessian;
+[u_r, x_r, J_r, status, hist_r, info_r] = mvt_solve_sc(cart, x0c, loc, hic, ac, uc0, o);
+assert_checkequal(list(J_r, u_r, hist_r, info_r.hessian_switch), list(J_a, u_a, hist_a, info_a.hessian_switch));

@@ -67,7 +67,7 @@ cases = [
     "o = opts; o.output = ""ts_watch""; " + call, msprintf(field, "type", "output", "A Scilab function or []")
     "o = opts; o.method = ""newton""; " + call, msprintf(field, "value", "method", """al"" or ""ipm""")
     "o = opts; o.max_iter = -1; " + call, msprintf(field, "value", "max_iter", "A non-negative integer")
-    "o = opts; o.hessian = ""exact""; " + call, msprintf(field, "value", "hessian", """differences"" or ""bfgs""")
+    "o = opts; o.hessian = ""exact""; " + call, msprintf(field, "value", "hessian", """differences"", ""bfgs"" or ""bfgs-then-differences""")
     "o = opts; o.update = ""fast""; " + call, msprintf(field, "value", "update", """step"", ""shared"" or ""none""")
     "o = opts; o.update = 1; " + call, msprintf(field, "type", "update", "A string")
     "o = opts; o.functions = fn(1:3); " + call, msprintf(field, "value", "functions", "4 function names")

@@ -37,7 +37,11 @@
 // of the last trial point rejected for a value that is not a number, or
 // []), stall_iteration (the iteration at which stall was called, 0 when
 // it was not), stall_stopped (%t when it ended the solve) and
-// stall_failure ("" or why stall failed: the solve then ended there too).
+// stall_failure ("" or why stall failed: the solve then ended there too),
+// hessian (the second derivatives of the solve: settings.hessian, or the
+// mode that "automatic" chose, "differences" or "bfgs-then-differences")
+// and hessian_switch (the first iteration made with differences after
+// BFGS updates, 0 when none was).
 // it.status in output is "running", or the status the solve ends with at
 // that iteration.
 #include <algorithm>
@@ -466,6 +470,9 @@ types::Struct *result_of(const mvt::ipm::Result &r, const mvt::ipm::Problem &p,
   field(L"stall_iteration", new types::Double(r.stall_iteration));
   field(L"stall_stopped", new types::Bool(r.stopped_at_stall ? 1 : 0));
   field(L"stall_failure", new types::String(stall_failure.c_str()));
+  const std::string hessian = mvt::ipm::hessian_mode_name(r.hessian);
+  field(L"hessian", new types::String(std::wstring(hessian.begin(), hessian.end()).c_str()));
+  field(L"hessian_switch", new types::Double(r.hessian_switch));
   return s;
 }
 

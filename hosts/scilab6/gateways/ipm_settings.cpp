@@ -190,7 +190,8 @@ bool read_ipm_settings(const char *fname, int position, types::InternalType *giv
     return false;
   }
   if (!mvt::ipm::hessian_mode_from_name(hessian, &to->options.hessian)) {
-    return read.refuse("value", L"hessian", "\"differences\" or \"bfgs\"");
+    return read.refuse("value", L"hessian",
+                       "\"differences\", \"bfgs\", \"bfgs-then-differences\" or \"automatic\"");
   }
   std::string display;
   if (!read.text(L"display", &display)) {

@@ -27,11 +27,11 @@ struct IpmSettings {
 // Reads argument position of fname, the settings, for C controls and T
 // steps: a struct with exactly the fields umin, umax (C x T real
 // matrices), tol (a positive finite number), max_iter (a non-negative
-// integer), hessian ("differences" or "bfgs"), display ("off", "final"
-// or "iter"), output and stall (a Scilab function or []; output also
-// list(f, data), a function and its data), and optionally vectorized (%t
-// or %f, %f when absent: each model function takes the steps of a whole
-// pass, model/vectorized.h).  False, with
+// integer), hessian ("differences", "bfgs", "bfgs-then-differences" or
+// "automatic"), display ("off", "final" or "iter"), output and stall (a
+// Scilab function or []; output also list(f, data), a function and its
+// data), and optionally vectorized (%t or %f, %f when absent: each model
+// function takes the steps of a whole pass, model/vectorized.h).  False, with
 // the error raised (Scierror, naming the field), when it is not that.
 bool read_ipm_settings(const char *fname, int position, types::InternalType *given, int controls,
                        int steps, IpmSettings *to);
