@@ -34,7 +34,8 @@ void StagePattern::add_step(const double *l_u, const double *f_u, const double *
     return;
   }
   for (int j = 0; j < n_; ++j) {
-    cost_[static_cast<std::size_t>(c_ + j)] |= static_cast<unsigned char>(l_x[j] != 0.0);
+    cost_[static_cast<std::size_t>(c_) + static_cast<std::size_t>(j)] |=
+        static_cast<unsigned char>(l_x[j] != 0.0);
     for (int r = 0; r < n_; ++r) {
       jacobian_[at(r, c_ + j, n_)] |= static_cast<unsigned char>(f_x[at(r, j, n_)] != 0.0);
     }
@@ -61,7 +62,7 @@ bool StagePattern::outside(const double *l_u, const double *f_u, const double *l
     }
   }
   for (int j = 0; l_x != nullptr && j < n_; ++j) {
-    if (l_x[j] != 0.0 && cost_[static_cast<std::size_t>(c_ + j)] == 0) {
+    if (l_x[j] != 0.0 && cost_[static_cast<std::size_t>(c_) + static_cast<std::size_t>(j)] == 0) {
       role = Role::L_x;
       return true;
     }

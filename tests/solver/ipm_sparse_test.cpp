@@ -68,7 +68,7 @@ struct BandedModel : TrajectoryModel {
         out[0] += far_dynamics ? e * x[n - 1] : 0.0;
         return 0;
       case Role::f_u:
-        std::fill(out, out + 2 * n, 0.0);
+        std::fill(out, out + static_cast<std::ptrdiff_t>(2) * n, 0.0);
         out[at(0, 0, n)] = r;
         out[at(n - 1, 1, n)] = r + b * x[n - 1];
         return 0;
@@ -143,6 +143,7 @@ struct Blocks {
       std::vector<double>(static_cast<std::size_t>(unknowns) * unknowns * steps, -1.0);
   std::vector<double *> pointers() {
     std::vector<double *> p;
+    p.reserve(steps);
     for (int k = 0; k < steps; ++k) {
       p.push_back(values.data() + static_cast<std::size_t>(unknowns) * unknowns * k);
     }
@@ -208,7 +209,8 @@ TEST(GroupedHessians, AreTheDenseDifferencesInBothFormsWithAFewDirections) {
   // another point, where they do not.
   const std::vector<double> first(static_cast<std::size_t>(layout.size()), 0.0);
   const std::vector<double> v = uniform_values(first.size(), 0.2, 1.0, 3);
-  const std::vector<double> lambda = uniform_values(states * steps, -2.0, 2.0, 5);
+  const std::vector<double> lambda =
+      uniform_values(static_cast<std::size_t>(states) * steps, -2.0, 2.0, 5);
   BatchModel per_step(model, false);
   BatchModel twin(model, true);
   Evaluator one(per_step, layout, x0);
@@ -240,7 +242,7 @@ TEST(GroupedHessians, AreTheDenseDifferencesInBothFormsWithAFewDirections) {
   // (L's, 0 at the first point): forward differences, to 1e-6.
   const std::size_t block = static_cast<std::size_t>(unknowns) * unknowns;
   const double x_3 = v[static_cast<std::size_t>(layout.x(2) + 3)];
-  const double lambda_3 = lambda[static_cast<std::size_t>(2 * states + 3)];
+  const double lambda_3 = lambda[static_cast<std::size_t>(2) * states + 3];
   EXPECT_NEAR(a.values[block * 2 + at(controls + 3, controls + 4, unknowns)], model.b * lambda_3,
               1e-6);
   EXPECT_NEAR(a.values[block * 2 + at(controls + 3, controls + 6, unknowns)], 2 * model.s * x_3,
@@ -349,7 +351,8 @@ TEST_P(FallbackTest, TurnsDenseForGoodAndSaysSoOnce) {
   std::vector<std::string> lines;
   evaluator.set_log([&](const std::string &line) { lines.push_back(line); });
   const std::vector<double> v = uniform_values(static_cast<std::size_t>(layout.size()), 0.2, 1, 3);
-  const std::vector<double> lambda = uniform_values(states * steps, -2.0, 2.0, 5);
+  const std::vector<double> lambda =
+      uniform_values(static_cast<std::size_t>(states) * steps, -2.0, 2.0, 5);
   grouped_hessians(evaluator, v, lambda);
   ASSERT_EQ(evaluator.sparsity(), Sparsity::grouped);
   EXPECT_TRUE(lines.empty());
