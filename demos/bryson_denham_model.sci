@@ -5,10 +5,8 @@
 // (position, velocity):
 //   x_{k+1} = x_k + h v_k,  v_{k+1} = v_k + h u_k,  L = h u^2 / 2,  phi = 0.
 // The functions that depend on h take it as their last argument, which
-// bd_names(T) hands over: list("bd_L", 1/T), ...  Called without it (the
-// names alone, bd_names()), they read the step of the last bd_problem
-// from the global bd_h, as scripts written before bd_names(T) expect: two
-// problems of different T then share one step, the later one's.
+// bd_names(T) hands over: list("bd_L", 1/T), ...  Each problem carries its
+// own step, so problems of different T live side by side.
 //
 // Two forms of the same model.  bd_names(T): one step per call, u, x
 // columns, as a linked routine is written.  bd_vec_names(T): the
@@ -17,19 +15,11 @@
 // f_x 2 x 2 x m, f_u 2 x 1 x m, L 1 x m, L_x 2 x m, L_u 1 x m), which also
 // works on one step (m = 1).
 
-// The step of the last bd_problem, for the functions called without h.
-function h = bd_last_step()
-    global bd_h
-    h = bd_h;
-endfunction
-
 function y = bd_L(u, x, k, h)
-    if argn(2) < 4 then h = bd_last_step(); end
     y = h * u(1)^2 / 2;
 endfunction
 
 function y = bd_L_cmd(u, x, k, h)
-    if argn(2) < 4 then h = bd_last_step(); end
     y = h * u(1);
 endfunction
 
@@ -38,17 +28,14 @@ function y = bd_L_etat(u, x, k)
 endfunction
 
 function y = bd_f(u, x, k, h)
-    if argn(2) < 4 then h = bd_last_step(); end
     y = [x(1) + h * x(2); x(2) + h * u(1)];
 endfunction
 
 function y = bd_f_cmd(u, x, k, h)
-    if argn(2) < 4 then h = bd_last_step(); end
     y = [0; h];
 endfunction
 
 function y = bd_f_etat(u, x, k, h)
-    if argn(2) < 4 then h = bd_last_step(); end
     y = [1, h; 0, 1];
 endfunction
 
@@ -60,16 +47,17 @@ function y = bd_phi_etat(x, k)
     y = [0; 0];
 endfunction
 
+// The eight functions' names, in the order of mvt_setf_sc, as strings
+// (bd_names(T) adds the step to those that need it).
+function plain = bd_function_names()
+    plain = ["bd_L", "bd_L_cmd", "bd_L_etat", "bd_f", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"];
+endfunction
+
 // The model for T steps, in the order of mvt_setf_sc: a list whose
 // entries give h = 1/T to the functions that need it, for mvt_solve_sc
-// and mvt_check_sc.  Without T, the eight names alone, which read the step
-// of the last bd_problem.
+// and mvt_check_sc.
 function names = bd_names(T)
-    if argn(2) == 0 then
-        names = ["bd_L", "bd_L_cmd", "bd_L_etat", "bd_f", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"];
-        return
-    end
-    names = bd_entries(["bd_L", "bd_L_cmd", "bd_L_etat", "bd_f", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"], T);
+    names = bd_entries(bd_function_names(), T);
 endfunction
 
 // The eight entries of the names plain: h = 1/T after k, but for L_x,
@@ -123,11 +111,9 @@ endfunction
 
 // Data of the problem with T steps and bound l: the path bound x <= l at
 // steps 0..T-1, the end conditions as equal bounds at step T, no bounds
-// elsewhere; a zero first control sequence.  Sets bd_h, the step that
-// bd_names() without T reads.
+// elsewhere; a zero first control sequence.  The step 1/T is in
+// bd_names(T), not here.
 function [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l)
-    global bd_h
-    bd_h = 1 / T;
     init_etat = [0; 1];
     etatinf = -%inf * ones(2, T + 1);
     etatsup = %inf * ones(2, T + 1);

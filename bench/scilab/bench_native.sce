@@ -189,7 +189,7 @@ for T = solve_steps(solve_steps > 0)
     [u_n, x_n, J_n, status_n, hist_n, info_n] = mvt_solve_sc(bdc_names, x0, lo, hi, alpha, u0, opts);
     t_n = toc();
     tic();
-    [u_s, x_s, J_s, status_s, hist_s, info_s] = mvt_solve_sc(bd_names(), x0, lo, hi, alpha, u0, opts);
+    [u_s, x_s, J_s, status_s, hist_s, info_s] = mvt_solve_sc(bd_names(T), x0, lo, hi, alpha, u0, opts);
     t_s = toc();
     if status_n <> "converged" | status_s <> "converged" | bm_rel(J_n, J_s) > 1e-10 | bm_rel(u_n, u_s) > 1e-8 then
         mprintf("bench_native: the Bryson-Denham solves disagree (%s, %s, cost %.15g against %.15g).\n", ..

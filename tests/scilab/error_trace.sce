@@ -5,23 +5,23 @@
 // function's line and none of the solves' functions.
 exec(getenv("MVT_SCILAB_LOADER"), -1);
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
-function y = ts_f_raises(u, x, k)
+function y = ts_f_raises(u, x, k, h)
     if k == 7 then
         error("ts_f_raises: no way through");
     end
-    y = bd_f(u, x, k);
+    y = bd_f(u, x, k, h);
 endfunction
 function stop = ts_output_raises(it)
     error("ts_output_raises: cannot watch");
 endfunction
 [x0, lo, hi, a, u0] = bd_problem(20, 1 / 9);
-raising = bd_names();
-raising(4) = "ts_f_raises";
+raising = bd_names(20);
+raising(4) = list("ts_f_raises", 1 / 20);
 // model, options; "al" first, whose try/catch would forget what "ipm" left
 solves = list(list(raising, struct("method", "al")), ..
-    list(bd_names(), struct("method", "al", "output", ts_output_raises)), ..
+    list(bd_names(20), struct("method", "al", "output", ts_output_raises)), ..
     list(raising, struct("method", "ipm")), ..
-    list(bd_names(), struct("method", "ipm", "output", ts_output_raises)));
+    list(bd_names(20), struct("method", "ipm", "output", ts_output_raises)));
 for i = 1:length(solves)
     o = solves(i)(2);
     o.quiet = %t;

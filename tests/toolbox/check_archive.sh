@@ -80,7 +80,7 @@ session=$(run "public = $public;
      mvt_washup_sc();
      assert_checkequal(mvt_path(), fullpath(atomsGetInstalledPath(\"mirvast\")));
      exec(mvt_path() + \"/demos/bryson_denham_model.sci\", -1);
-     assert_checkequal(size(bd_names(), \"*\"), 8);" 2>&1) || { echo "$session"; exit 1; }
+     assert_checkequal(size(bd_names(50)), 8);" 2>&1) || { echo "$session"; exit 1; }
 echo "$session"
 if grep -qi mirvast <<<"$session"; then
   echo "the session printed something of the toolbox"

@@ -19,7 +19,7 @@ finite = [or(abs(lo(1, :)) < %inf) + or(abs(hi(1, :)) < %inf), or(abs(lo(2, :)) 
 for method = ["ipm", "al"]
     o = optimset("PlotFcns", mvt_plot);
     o.method = method;
-    [u, x, J, status, hist] = mvt_solve_sc(bd_names(), x0, lo, hi, alpha, u0, o);
+    [u, x, J, status, hist] = mvt_solve_sc(bd_names(T), x0, lo, hi, alpha, u0, o);
     assert_checkequal(status, "converged");
     progress = findobj("tag", "mvt_plot_progress");
     assert_checkequal(size(progress, "*"), 1);

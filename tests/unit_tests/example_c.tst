@@ -22,14 +22,14 @@ assert_checkequal(h, 1 / T);
 // BFGS updates).
 exec(demos + "bryson_denham_model.sci", -1);
 [x0_s, lo_s, hi_s, alpha_s, u0_s] = bd_problem(T, l);
-[u_s, x_s, J_s] = mvt_solve_sc(bd_names(), x0_s, lo_s, hi_s, alpha_s, u0_s, struct("quiet", %t, "hessian", "differences"));
+[u_s, x_s, J_s] = mvt_solve_sc(bd_names(T), x0_s, lo_s, hi_s, alpha_s, u0_s, struct("quiet", %t, "hessian", "differences"));
 assert_checkalmostequal(J, J_s, 1e-10);
 assert_checkalmostequal(u, u_s, 1e-8, 1e-10);
 // With the augmented Lagrangian the routines get 20 curvature pairs by
 // default (Scilab functions 100): the Scilab model with 20 takes the same
 // steps.
 [u_c, x_c, J_c] = mvt_solve_sc(routines, x0, lo, hi, alpha, zeros(1, T), struct("quiet", %t, "method", "al"));
-[u_a, x_a, J_a] = mvt_solve_sc(bd_names(), x0_s, lo_s, hi_s, alpha_s, u0_s, ..
+[u_a, x_a, J_a] = mvt_solve_sc(bd_names(T), x0_s, lo_s, hi_s, alpha_s, u0_s, ..
     struct("quiet", %t, "method", "al", "memory", 20));
 assert_checkalmostequal(J_c, J_a, 1e-10);
 assert_checkalmostequal(u_c, u_a, 1e-8, 1e-10);

@@ -121,7 +121,7 @@ claims.mvt_lbfgsb_sc = list("assert_checkequal(part(task, 1:12), ""CONVERGENCE:"
     "assert_checkalmostequal(x, min(max(target, lower), upper), [], 1e-8)");
 claims.mvt_model_sc = list("assert_checkequal(kind, """"); assert_checkequal(fn, []); assert_checkequal(yp, 2.5)");
 claims.mvt_path = list("assert_checkequal(root, fullpath(string(mirvastlib)(1) + ""/..""));" + ..
-    "assert_checkequal(size(names, ""*""), 8); assert_checkequal(size(hi), [2, 21])");
+    "assert_checkequal(size(names), 8); assert_checkequal(size(hi), [2, 21])");
 // Its figure: a panel per state, the controls, the convergence.
 claims.mvt_plot = list("assert_checkequal(size(f.children(f.children.type == ""Axes""), ""*""), size(x, 1) + 2)");
 claims.mvt_setf_sc = list("assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T])");

@@ -20,7 +20,7 @@ function r = ig_call(args)
 endfunction
 settings = struct("umin", umin, "umax", umax, "tol", 1e-8, "max_iter", 100, "hessian", "differences", ..
     "display", "off", "output", [], "stall", []);
-good = list(bd_names(), init_etat, etatinf, etatsup, alpha, u0, settings);
+good = list(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, settings);
 nan_state = init_etat;
 nan_state(2) = %nan;
 inf_control = u0;
@@ -88,10 +88,10 @@ for i = 1:length(fields)
 end
 
 // Counts and named arguments.
-assert_checkerror("mvt_ipm_sc(bd_names(), init_etat)", "mvt_ipm_sc: Wrong number of input argument(s): 7 expected.");
-assert_checkerror("[r, s] = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, settings)", ..
+assert_checkerror("mvt_ipm_sc(bd_names(T), init_etat)", "mvt_ipm_sc: Wrong number of input argument(s): 7 expected.");
+assert_checkerror("[r, s] = mvt_ipm_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, settings)", ..
     "mvt_ipm_sc: Wrong number of output argument(s): 1 expected.");
-assert_checkerror("r = mvt_ipm_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, settings = settings)", ..
+assert_checkerror("r = mvt_ipm_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, settings = settings)", ..
     "mvt_ipm_sc: Wrong input arguments: named arguments are not accepted; 7 positional arguments expected.");
 
 // Any count of iterations runs, beyond what an int holds too.
@@ -126,7 +126,7 @@ assert_checkequal(ig_output_seen($)(1), 3);
 // stall: called once, with the point reached, where the iterations stall
 // (L_u of the wrong sign holds them in tiny steps), never on the demo's
 // right model; %t ends the solve "failed" there, and so does its failure.
-function y = ig_L_u_sign(u, x, k), y = -bd_L_cmd(u, x, k); endfunction
+function y = ig_L_u_sign(u, x, k, h), y = -bd_L_cmd(u, x, k, h); endfunction
 function stop = ig_stall_go(u, x)
     global ig_stall_calls
     ig_stall_calls($ + 1) = size(u, 2) == T & size(x, 2) == T + 1;
@@ -134,11 +134,11 @@ function stop = ig_stall_go(u, x)
 endfunction
 function stop = ig_stall_stop(u, x), stop = %t; endfunction
 function stop = ig_stall_fails(u, x), error("ig_stall_fails: no test"); endfunction
-wrong_sign = bd_names();
-wrong_sign(2) = "ig_L_u_sign";
+wrong_sign = bd_names(T);
+wrong_sign(2) = list("ig_L_u_sign", 1 / T);
 // names, stall, calls, status, stall_stopped, stall_failure
 stalls = list( ..
-    list(bd_names(), ig_stall_go, [], "converged", %f, ""), ..
+    list(bd_names(T), ig_stall_go, [], "converged", %f, ""), ..
     list(wrong_sign, ig_stall_go, %t, "", %f, ""), ..
     list(wrong_sign, ig_stall_stop, [], "failed", %t, ""), ..
     list(wrong_sign, ig_stall_fails, [], "failed", %t, "ig_stall_fails: no test"));
@@ -152,7 +152,7 @@ for i = 1:length(stalls)
     args(7).stall = c(2);
     r = ig_call(args);
     assert_checkequal(ig_stall_calls, c(3));
-    assert_checkequal(r.stall_iteration > 0, c(1)(2) == "ig_L_u_sign");
+    assert_checkequal(r.stall_iteration > 0, c(1)(2)(1) == "ig_L_u_sign");
     if c(4) <> "" then
         assert_checkequal(r.status, c(4));
         assert_checkequal(r.iterations, r.stall_iteration * bool2s(c(4) == "failed") + ..
@@ -166,14 +166,14 @@ end
 // and detail, and mvt_failure_sc gives the same failure after the solve
 // (its message on one line), as it does after mvt_J_sc; a solve whose
 // model does not fail leaves no record.
-function y = ig_f_error(u, x, k)
+function y = ig_f_error(u, x, k, h)
     if k == 3 then
         error("ig: no dynamics at step 3");
     end
-    y = bd_f(u, x, k);
+    y = bd_f(u, x, k, h);
 endfunction
-function y = ig_f_short(u, x, k)
-    y = bd_f(u, x, k);
+function y = ig_f_short(u, x, k, h)
+    y = bd_f(u, x, k, h);
     if k == 3 then
         y = y(1);
     end
@@ -185,7 +185,7 @@ failing = list( ..
 for i = 1:length(failing)
     c = failing(i);
     args = good;
-    args(1)(4) = c(1);
+    args(1)(4) = list(c(1), 1 / T);
     r = ig_call(args);
     assert_checkequal(r.status, "failed");
     assert_checkequal([r.failure.role, r.failure.step], [4, 3]);

@@ -114,17 +114,17 @@ assert_checkequal(grds, 2 * 6.5 * ones(1, 3));
 // that turn NaN at step 3, make FI and every gradient entry NaN (the bound
 // penalty of a NaN state is NaN).
 exec(tm_demos() + "bryson_denham_model.sci", -1);
-function y = tm_nan_f(u, x, k)
-  y = bd_f(u, x, k);
+function y = tm_nan_f(u, x, k, h)
+  y = bd_f(u, x, k, h);
   if k == 3 then
     y = [%nan; y(2)];
   end
 endfunction
 [xb, lob, hib, alphab, ub] = bd_problem(10, 1 / 9);
 ub = ones(ub);
-nan_cases = list(list(bd_names(), [%nan; %nan]), ..
-                 list(["bd_L", "bd_L_cmd", "bd_L_etat", "tm_nan_f", "bd_f_cmd", "bd_f_etat", "bd_phi", ..
-                       "bd_phi_etat"], xb));
+nan_names = bd_names(10);
+nan_names(4) = list("tm_nan_f", 1 / 10);
+nan_cases = list(list(bd_names(10), [%nan; %nan]), list(nan_names, xb));
 for i = 1:length(nan_cases)
   tm_register(nan_cases(i)(1));
   [FIb, grdb] = mvt_J_sc(ub, nan_cases(i)(2), lob, hib, alphab, 10, zeros(4, 1));

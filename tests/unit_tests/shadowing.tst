@@ -35,35 +35,43 @@ sh_read = sh_variables_of(string(mirvastlib)(1) + ["/mvt_solve_sc.sci", "/mvt_ch
 assert_checktrue(and(members(["c", "h", "x", "opts", "model", "setf", "Jfun", "varargin"], sh_read)));
 
 
-function y = g(u, x, k), y = bd_L(u, x, k), endfunction
-function y = x(u, x, k), y = bd_L_cmd(u, x, k), endfunction
+function y = g(u, x, k, h), y = bd_L(u, x, k, h), endfunction
+function y = x(u, x, k, h), y = bd_L_cmd(u, x, k, h), endfunction
 function y = c(u, x, k), y = bd_L_etat(u, x, k), endfunction
-function y = p(u, x, k), y = bd_f(u, x, k), endfunction
-function y = u(u, x, k), y = bd_f_cmd(u, x, k), endfunction
-function y = a(u, x, k), y = bd_f_etat(u, x, k), endfunction
+function y = p(u, x, k, h), y = bd_f(u, x, k, h), endfunction
+function y = u(u, x, k, h), y = bd_f_cmd(u, x, k, h), endfunction
+function y = a(u, x, k, h), y = bd_f_etat(u, x, k, h), endfunction
 function y = J(x, k), y = bd_phi(x, k), endfunction
 function y = T(x, k), y = bd_phi_etat(x, k), endfunction
-function y = cost(u, x, k), y = bd_L(u, x, k), endfunction
-function y = opts(u, x, k), y = bd_L_cmd(u, x, k), endfunction
+function y = cost(u, x, k, h), y = bd_L(u, x, k, h), endfunction
+function y = opts(u, x, k, h), y = bd_L_cmd(u, x, k, h), endfunction
 function y = names(u, x, k), y = bd_L_etat(u, x, k), endfunction
-function y = model(u, x, k), y = bd_f(u, x, k), endfunction
-function y = Jfun(u, x, k), y = bd_f_cmd(u, x, k), endfunction
-function y = setf(u, x, k), y = bd_f_etat(u, x, k), endfunction
+function y = model(u, x, k, h), y = bd_f(u, x, k, h), endfunction
+function y = Jfun(u, x, k, h), y = bd_f_cmd(u, x, k, h), endfunction
+function y = setf(u, x, k, h), y = bd_f_etat(u, x, k, h), endfunction
 function y = fun(x, k), y = bd_phi(x, k), endfunction
 function y = kind(x, k), y = bd_phi_etat(x, k), endfunction
+// The arguments of model function i of bd_names, each name after the
+// prefix: those that take the step h end with it.
+function sh_args = sh_model_arguments(sh_i, sh_prefix)
+  sh_args = sh_prefix + ["u", "x", "k", "h"];
+  if or(sh_i == [3, 7, 8]) then
+    sh_args($) = [];
+  end
+  if sh_i > 6 then
+    sh_args(1) = [];
+  end
+  sh_args = strcat(sh_args, ", ");
+endfunction
 // And in a library (genlib), named like other locals of mvt_solve_sc.
 sh_lib_names = ["status", "message", "viol", "shift", "raised", "stalled", "previous", "started"];
-sh_bodies = ["bd_L(u, x, k)", "bd_L_cmd(u, x, k)", "bd_L_etat(u, x, k)", "bd_f(u, x, k)", ..
-             "bd_f_cmd(u, x, k)", "bd_f_etat(u, x, k)", "bd_phi(x, k)", "bd_phi_etat(x, k)"];
 sh_lib = TMPDIR + "/sh_lib";
 mkdir(sh_lib);
 for sh_i = 1:8
-  sh_args = "u, x, k";
-  if sh_i > 6 then
-    sh_args = "x, k";
-  end
-  mputl(["function y = " + sh_lib_names(sh_i) + "(" + sh_args + ")"; "  y = " + sh_bodies(sh_i) + ";"; ..
-         "endfunction"], sh_lib + "/" + sh_lib_names(sh_i) + ".sci");
+  sh_args = sh_model_arguments(sh_i, "");
+  mputl(["function y = " + sh_lib_names(sh_i) + "(" + sh_args + ")"; ..
+         "  y = " + bd_function_names()(sh_i) + "(" + sh_args + ");"; "endfunction"], ..
+        sh_lib + "/" + sh_lib_names(sh_i) + ".sci");
 end
 genlib("sh_modellib", sh_lib, %f, %f);
 sh_modellib = lib(sh_lib);
@@ -74,28 +82,31 @@ sh_sets = list(["g", "x", "c", "p", "u", "a", "J", "T"], ..
 sh_T = 20;
 [sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0] = bd_problem(sh_T, 1 / 9);
 sh_opts = struct("quiet", %t);
-[sh_u, sh_x, sh_J, sh_status] = mvt_solve_sc(bd_names(), sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0, sh_opts);
+[sh_u, sh_x, sh_J, sh_status] = mvt_solve_sc(bd_names(sh_T), sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0, sh_opts);
 assert_checkequal(sh_status, "converged");
 sh_check = struct("etatinf", sh_lo, "etatsup", sh_hi, "c", 100, "quiet", %t);
 sh_controls = -cos(%pi * (0:sh_T - 1) / (sh_T - 1));
-sh_report = mvt_check_sc(bd_names(), sh_controls, sh_x0, sh_check);
-// mvt_solve_sc and mvt_check_sc on the model sh_names give what they give
-// on bd_names() (the problem and the results above, read here).
-function sh_check_as_bd(sh_names)
+sh_report = mvt_check_sc(bd_names(sh_T), sh_controls, sh_x0, sh_check);
+// mvt_solve_sc and mvt_check_sc on the model of the eight functions
+// sh_plain, with the step of bd_names(sh_T) handed as it hands it, give
+// what they give on bd_names(sh_T) (the problem and the results above,
+// read here).
+function sh_check_as_bd(sh_plain)
+  sh_names = bd_entries(sh_plain, sh_T);
   [sh_u2, sh_x2, sh_J2, sh_status2] = mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0, sh_opts);
   assert_checkequal(sh_status2, "converged");
   assert_checkequal([sh_J2; sh_u2(:); sh_x2(:)], [sh_J; sh_u(:); sh_x(:)]);
   sh_report2 = mvt_check_sc(sh_names, sh_controls, sh_x0, sh_check);
   assert_checktrue(sh_report2.ok);
   for sh_f = 1:5
-    assert_checkequal(sh_report2.functions(sh_f).name, sh_names([2, 3, 5, 6, 8](sh_f)));
+    assert_checkequal(sh_report2.functions(sh_f).name, sh_plain([2, 3, 5, 6, 8](sh_f)));
     assert_checkequal(sh_report2.functions(sh_f).error, sh_report.functions(sh_f).error);
   end
   assert_checkequal(sh_report2.gradient.error, sh_report.gradient.error);
 endfunction
 for sh_i = 1:length(sh_sets)
-  sh_names = sh_sets(sh_i);
-  sh_check_as_bd(sh_names);
+  sh_check_as_bd(sh_sets(sh_i));
+  sh_names = bd_entries(sh_sets(sh_i), sh_T);
   // Called straight, from a function whose own local variables have the
   // same names.
   function sh_FI = sh_with_locals(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha)
@@ -107,14 +118,14 @@ for sh_i = 1:length(sh_sets)
     sh_FI = mvt_J_sc(zeros(1, 20), sh_x0, sh_lo, sh_hi, sh_alpha, 100, zeros(4, 1));
   endfunction
   assert_checkequal(sh_with_locals(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha), ..
-                    sh_with_locals(bd_names(), sh_x0, sh_lo, sh_hi, sh_alpha));
+                    sh_with_locals(bd_names(sh_T), sh_x0, sh_lo, sh_hi, sh_alpha));
 end
 
 // A name that only a function of mvt_solve_sc's own holds (Tfun, a local
 // of its augmented Lagrangian) is not run: the solve refuses it before
 // anything runs, naming it, with either method.
 clear Tfun
-sh_names = bd_names();
+sh_names = bd_names(sh_T);
 sh_names(4) = "Tfun";
 for sh_method = ["al", "ipm"]
   assert_checkerror("mvt_solve_sc(sh_names, sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0, struct(""method"", sh_method))", ..
@@ -131,14 +142,11 @@ for sh_name = sh_read'
   execstr(sh_name + " = sh_value;");
 end
 sh_scale = "((" + strcat(sh_read, " + ") + ") / " + string(size(sh_read, "*") * sh_value) + ")";
-sh_reading = "sh_read_" + bd_names();
+sh_reading = "sh_read_" + bd_function_names();
 for sh_i = 1:8
-  sh_args = "sh_u, sh_x, sh_k";
-  if sh_i > 6 then
-    sh_args = "sh_x, sh_k";
-  end
+  sh_args = sh_model_arguments(sh_i, "sh_");
   deff("sh_y = " + sh_reading(sh_i) + "(" + sh_args + ")", ..
-       "sh_y = " + bd_names()(sh_i) + "(" + sh_args + ") * " + sh_scale);
+       "sh_y = " + bd_function_names()(sh_i) + "(" + sh_args + ") * " + sh_scale);
 end
 sh_check_as_bd(sh_reading);
 clear(sh_read);

@@ -33,7 +33,7 @@ for i = 1:size(cases, 1)
     alpha = [evstr(cases(i, 2)); evstr(cases(i, 3))];
     what = msprintf("tol %s, alpha [%s %s], update %s", cases(i, 1), cases(i, 2), cases(i, 3), update);
     opts = struct("method", "al", "tol", tol, "quiet", %t, "update", update);
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, opts);
 
     assert_checkequal(status, "converged");
     assert_checktrue(and(size(u) == [1, T]) & and(size(x) == [2, T + 1]));
@@ -81,7 +81,7 @@ for T_case = [50, 100]
         if umin > -1e6 then
             opts.umin = umin;
         end
-        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T_case), init_etat, etatinf, etatsup, alpha, u0, opts);
         what = msprintf("defaults, T = %d, umin = %g", T_case, umin);
         assert_checkequal(status, "converged");
         assert_checktrue(abs(J - J_ref) / J_ref <= 1e-6);
@@ -115,7 +115,7 @@ assert_checktrue(abs(J - J_free) / abs(J_free) <= 1e-6);
 [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
 for a = [1, 0.5]
     alpha = [a; 1];
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, ..
         struct("method", "al", "tol", 1e-6, "quiet", %t));
     mu_x = (info.mu_sup(1, :) - info.mu_inf(1, :)) / a;    // unscaled, upper positive
     mu_v = info.mu_sup(2, :) - info.mu_inf(2, :);
@@ -145,7 +145,7 @@ for inner = ["lbfgsb", "optim"]
         b = bounds(i);
         what = msprintf("control bounds %d, %s", i, inner);
         opts = struct("method", "al", "tol", 1e-6, "quiet", %t, "umin", b(1), "umax", b(2), "inner", inner);
-        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, opts);
         assert_checkequal(status, "converged");
         assert_checktrue(min(u) >= -5);
         assert_checktrue(abs(min(u) + 5) < 1e-9);
@@ -162,7 +162,7 @@ end
 // The outer-iteration limit stops the solve and says so.
 for limit = [1, 2]
     opts = struct("method", "al", "tol", 1e-8, "quiet", %t, "max_outer", limit);
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, opts);
     assert_checkequal(status, "iteration-limit");
     assert_checktrue(size(hist, 1) == limit & info.iterations == limit);
     assert_checktrue(info.violation > 1e-8);

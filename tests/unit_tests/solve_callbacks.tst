@@ -210,11 +210,12 @@ function [J, status] = mvt_my_run(method)
     y = tp_f(u, x, k, h_mine);
   endfunction
   h_mine = h;
-  names = ["bd_L", "bd_L_cmd", "bd_L_etat", "f2", "bd_f_cmd", "bd_f_etat", "bd_phi", "bd_phi_etat"];
+  names = bd_names(T);
+  names(4) = "f2";
   [u, x, J, status] = mvt_solve_sc(names, x0, lo, hi, alpha, u0, struct("quiet", %t, "method", method));
 endfunction
 for method = ["ipm", "al"]
-  [u_bd, x_bd, J_bd, status_bd] = mvt_solve_sc(bd_names(), x0, lo, hi, alpha, u0, struct("quiet", %t, "method", method));
+  [u_bd, x_bd, J_bd, status_bd] = mvt_solve_sc(bd_names(T), x0, lo, hi, alpha, u0, struct("quiet", %t, "method", method));
   [J, status] = mvt_my_run(method);
   assert_checkequal(list(J, status), list(J_bd, status_bd));
 end
@@ -226,13 +227,13 @@ function y = ts_L_failing(u, x, k)
   error("ts_L_failing: cannot evaluate");
 endfunction
 function [FI, grd, etat] = ts_J_elsewhere(u, x0, lo, hi, alpha, c, p)
-  names = bd_names();
+  names = bd_names(T);
   mvt_setf_sc("ts_L_failing", names(2), names(3), names(4), names(5), names(6), names(7), names(8));
   [FI, grd, etat] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
 endfunction
 opts = struct("method", "al", "quiet", %t, "functions", ["ts_setf", "ts_J_elsewhere", "ts_T", "ts_washup"]);
 ts_calls = [0, 0];
-[u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), x0, lo, hi, alpha, u0, opts);
+[u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), x0, lo, hi, alpha, u0, opts);
 assert_checkequal(list(status, ts_calls), list("failed", [1, 1]));
 assert_checktrue(strindex(info.message, "mvt_solve_sc: Evaluation failed: mvt_J_sc: Internal error") == 1);
 assert_checkfalse(strindex(info.message, "; ts_L_failing (model function) raised an error at step 0: " + ..

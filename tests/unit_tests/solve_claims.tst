@@ -23,8 +23,8 @@ inf_lo = etatinf;
 inf_sup = etatsup;
 inf_lo(abs(inf_lo) == 1e3) = -%inf;
 inf_sup(abs(inf_sup) == 1e3) = %inf;
-[u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, quiet);
-[u_i, x_i, J_i, status_i, hist_i, info_i] = mvt_solve_sc(bd_names(), init_etat, inf_lo, inf_sup, alpha, u0, quiet);
+[u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, quiet);
+[u_i, x_i, J_i, status_i, hist_i, info_i] = mvt_solve_sc(bd_names(T), init_etat, inf_lo, inf_sup, alpha, u0, quiet);
 assert_checkequal([status, status_i], ["converged", "converged"]);
 assert_checktrue(info_i.iterations <= info.iterations + 1);
 assert_checktrue(abs(J_i - J_opt) <= 1e-6 * J_opt);
@@ -63,28 +63,28 @@ end
 // control leaves [-1, 1] (the start, u = 0, is fine; the optimum, and any
 // inner solver's first steps, go past -5); ts_f_nan gives a NaN position
 // at step 10 once its control is below -1, ts_f_inf an infinite one.
-function y = ts_L_nan(u, x, k)
-    y = bd_L(u, x, k);
+function y = ts_L_nan(u, x, k, h)
+    y = bd_L(u, x, k, h);
     if abs(u) > 1 then
         y = %nan;
     end
 endfunction
-function y = ts_L_nan_u(u, x, k)
-    y = bd_L_cmd(u, x, k) + 1e3;  // pushes the controls out of [-1, 1]
+function y = ts_L_nan_u(u, x, k, h)
+    y = bd_L_cmd(u, x, k, h) + 1e3;  // pushes the controls out of [-1, 1]
 endfunction
-function y = ts_f_nan(u, x, k)
-    y = bd_f(u, x, k);
+function y = ts_f_nan(u, x, k, h)
+    y = bd_f(u, x, k, h);
     if k == 10 & u < -1 then
         y(1) = %nan;
     end
 endfunction
-function y = ts_f_inf(u, x, k)
-    y = bd_f(u, x, k);
+function y = ts_f_inf(u, x, k, h)
+    y = bd_f(u, x, k, h);
     if k == 10 & u < -1 then
         y(1) = %inf;
     end
 endfunction
-function y = ts_L_inf(u, x, k), y = %inf; endfunction
+function y = ts_L_inf(u, x, k, h), y = %inf; endfunction
 broken = list( ..
     list("L NaN", [1, 2], list("ts_L_nan", "ts_L_nan_u"), "ts_L_nan (running cost L) returned Nan at step"), ..
     list("f NaN mid-solve", 4, list("ts_f_nan"), "ts_f_nan (dynamics f) returned Nan at step 10"), ..
@@ -98,9 +98,9 @@ for j = 1:size(solvers, "r")
         if size(b) > 4 & b(5) <> solvers(j, 1) then
             continue  // al takes an infinite state for bounds out of reach (solve_status.tst)
         end
-        names = bd_names();
+        names = bd_names(T);
         for m = 1:size(b(2), "*")
-            names(b(2)(m)) = b(3)(m);
+            names(b(2)(m)) = list(b(3)(m), 1 / T);
         end
         [ub, xb, Jb, status_b, hist_b, info_b] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, ..
             struct("method", solvers(j, 1), "quiet", %t, "inner", solvers(j, 2)));
@@ -120,18 +120,18 @@ end
 // the message is one sentence; L_u of the wrong sign holds the interior
 // point in tiny steps, where the test runs once, early: the solve ends
 // within a few hundred iterations, not at opts.max_iter.
-function y = ts_L_u_half(u, x, k), y = bd_L_cmd(u, x, k) / 2; endfunction
-function y = ts_L_u_shifted(u, x, k), y = bd_L_cmd(u, x, k) + 1e3; endfunction
-function y = ts_L_u_sign(u, x, k), y = -bd_L_cmd(u, x, k); endfunction
-function y = ts_f_x_transposed(u, x, k), y = bd_f_etat(u, x, k)'; endfunction
-function y = ts_f_u_sign(u, x, k), y = -bd_f_cmd(u, x, k); endfunction
-function y = ts_f_x_sign(u, x, k), y = -bd_f_etat(u, x, k); endfunction
+function y = ts_L_u_half(u, x, k, h), y = bd_L_cmd(u, x, k, h) / 2; endfunction
+function y = ts_L_u_shifted(u, x, k, h), y = bd_L_cmd(u, x, k, h) + 1e3; endfunction
+function y = ts_L_u_sign(u, x, k, h), y = -bd_L_cmd(u, x, k, h); endfunction
+function y = ts_f_x_transposed(u, x, k, h), y = bd_f_etat(u, x, k, h)'; endfunction
+function y = ts_f_u_sign(u, x, k, h), y = -bd_f_cmd(u, x, k, h); endfunction
+function y = ts_f_x_sign(u, x, k, h), y = -bd_f_etat(u, x, k, h); endfunction
 wrong = list(list(2, "ts_L_u_half"), list(2, "ts_L_u_shifted"), list(2, "ts_L_u_sign"), ..
     list(6, "ts_f_x_transposed"), list(5, "ts_f_u_sign"), list(6, "ts_f_x_sign"));
 for j = 1:size(solvers, "r")
     for i = 1:length(wrong)
-        names = bd_names();
-        names(wrong(i)(1)) = wrong(i)(2);
+        names = bd_names(T);
+        names(wrong(i)(1)) = list(wrong(i)(2), 1 / T);
         o = quiet;
         o.method = solvers(j, 1);
         o.inner = solvers(j, 2);
@@ -186,7 +186,7 @@ short = list( ..
     list(struct("method", "al", "quiet", %t, "umin", -5, "inner", "optim", "max_inner", 1), J_box), ..
     list(struct("method", "al", "quiet", %t, "umin", -5, "inner", "optim"), J_box));
 for i = 1:length(short)
-    [uc, xc, Jc, status_c, hist_c, info_c] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+    [uc, xc, Jc, status_c, hist_c, info_c] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, ..
         short(i)(1));
     what = msprintf("case %d: %s, J = %.10g", i, status_c, Jc);
     assert_checkfalse(status_c == "infeasible");
@@ -207,7 +207,7 @@ edge = list(list("growth", 1e300), list("c0", 1e308));
 for i = 1:length(edge)
     opts = quiet;
     opts(edge(i)(1)) = edge(i)(2);
-    [ue, xe, Je, status_e, hist_e, info_e] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+    [ue, xe, Je, status_e, hist_e, info_e] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, opts);
     assert_checktrue(strindex(info_e.message, "mvt_J_sc") == []);
     assert_checktrue(and(hist_e(:, 6) < %inf));
     if status_e <> "converged" then
@@ -219,5 +219,5 @@ end
 // The toolbox's own functions cleared: the message says so, not that an
 // option the user did not give is wrong.
 clearfun("mvt_J_sc");
-assert_checkerror("mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, quiet)", ..
+assert_checkerror("mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, quiet)", ..
     "mvt_solve_sc: mvt_J_sc is not defined (cleared by clearfun?): load the toolbox again.");

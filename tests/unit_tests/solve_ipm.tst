@@ -18,7 +18,7 @@ tight = struct("method", "ipm", "quiet", %t, "tol", 1e-9, "rtol", 1e-9);
 for hessian = ["differences", "bfgs"]
     o = tight;
     o.hessian = hessian;
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, o);
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, o);
     assert_checkequal(list(status, info.method, info.hessian), list("converged", "ipm", hessian));
     assert_checktrue(abs(J - J_opt) <= 1e-8 * J_opt);
     assert_checktrue(ts_violation(u, l, alpha) <= 1e-8);
@@ -38,31 +38,31 @@ end
 // How it ends.  ts_f_broken raises an error at step 7 once x1 > 0.05;
 // ts_f_nan gives NaN there instead.  (opts.output and opts.display under
 // both methods: solve_status.tst.)
-function y = ts_f_broken(u, x, k)
+function y = ts_f_broken(u, x, k, h)
     if k == 7 & x(1) > 0.05 then
         error("ts_f_broken: no way through");
     end
-    y = bd_f(u, x, k);
+    y = bd_f(u, x, k, h);
 endfunction
-function y = ts_f_nan(u, x, k)
-    y = bd_f(u, x, k);
+function y = ts_f_nan(u, x, k, h)
+    y = bd_f(u, x, k, h);
     if k == 7 & x(1) > 0.05 then
         y(1) = %nan;
     end
 endfunction
-function names = ts_with(position, name)
-    names = bd_names();
-    names(position) = name;
+function names = ts_with(T, position, name)
+    names = bd_names(T);
+    names(position) = list(name, 1 / T);
 endfunction
 unreachable = etatinf;
 unreachable(2, 21) = 5;  // a speed at step 20 that |u| <= 1 cannot reach from rest
 cases = list( ..
-    list(bd_names(), etatinf, struct("umin", -1, "umax", 1), "infeasible", "The bounds cannot be met"), ..
-    list(bd_names(), etatinf, struct("max_iter", 2), "iteration-limit", ..
+    list(bd_names(T), etatinf, struct("umin", -1, "umax", 1), "infeasible", "The bounds cannot be met"), ..
+    list(bd_names(T), etatinf, struct("max_iter", 2), "iteration-limit", ..
         "Stopped at the limit of 2 interior-point iterations (opts.max_iter)"), ..
-    list(ts_with(4, "ts_f_broken"), etatinf, struct(), "failed", ..
+    list(ts_with(T, 4, "ts_f_broken"), etatinf, struct(), "failed", ..
         "Evaluation failed: ts_f_broken (dynamics f) raised an error at step 7: ts_f_broken: no way through"), ..
-    list(ts_with(4, "ts_f_nan"), etatinf, struct(), "failed", ..
+    list(ts_with(T, 4, "ts_f_nan"), etatinf, struct(), "failed", ..
         "The model gave a value that is not a number: ts_f_nan (dynamics f) returned Nan at step 7."));
 cases(1)(2) = unreachable;
 for i = 1:length(cases)
@@ -99,12 +99,12 @@ J_100 = ts_discrete_optimum(100, l, -1e6, 1e6);
 ipm = "ipm";
 both = ["ipm", "al"];
 cases = list( ..
-    list("tol 1e-12", bd_names(), 50, struct("tol", 1e-12, "hessian", "bfgs"), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
-    list("rtol 1e-12", bd_names(), 50, struct("rtol", 1e-12, "hessian", "bfgs"), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
-    list("tol 1e-12, T = 100, differences", bd_names(), 100, struct("tol", 1e-12, "hessian", "differences"), ..
+    list("tol 1e-12", bd_names(50), 50, struct("tol", 1e-12, "hessian", "bfgs"), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
+    list("rtol 1e-12", bd_names(50), 50, struct("rtol", 1e-12, "hessian", "bfgs"), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
+    list("tol 1e-12, T = 100, differences", bd_names(100), 100, struct("tol", 1e-12, "hessian", "differences"), ..
         "precision-limit", "precision limit", J_100, 1e-12, ipm), ..
-    list("tol 1e-300", bd_names(), 50, struct("tol", 1e-300, "hessian", "bfgs"), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
-    list("max_iter 1e10", bd_names(), 50, struct("max_iter", 1e10), "converged", "Converged", J_opt, 1e-8, ipm), ..
+    list("tol 1e-300", bd_names(50), 50, struct("tol", 1e-300, "hessian", "bfgs"), "precision-limit", "precision limit", J_opt, 1e-12, ipm), ..
+    list("max_iter 1e10", bd_names(50), 50, struct("max_iter", 1e10), "converged", "Converged", J_opt, 1e-8, ipm), ..
     list("L = -u", linear, 10, struct(), "unbounded", "The cost decreases without bound", [], 0, both), ..
     list("L = -u, optim inside", linear, 10, struct("inner", "optim"), "unbounded", "The cost decreases without bound", ..
         [], 0, "al"), ..
@@ -128,7 +128,7 @@ for i = 1:length(statuses)
     o = c(4);
     o.quiet = %t;
     Tc = c(3);
-    if c(2)(1) == "bd_L" then
+    if typeof(c(2)) == "list" then
         // With loose finite bounds +-1e3 for the free states (a barrier
         // on each), as the demo once gave for none: the problem on which
         // these tolerances used to end "infeasible" at the optimum; their
@@ -143,7 +143,7 @@ for i = 1:length(statuses)
     if status <> c(5) | strindex(info.message, c(6)) == [] then
         error(msprintf("%s: %s, %s", c(1), status, info.message));
     end
-    if c(2)(1) == "bd_L" then
+    if typeof(c(2)) == "list" then
         assert_checktrue(abs(J - c(7)) <= c(8) * c(7));
         assert_checktrue(ts_violation(u, l, a) <= 1e-12);
     elseif c(7) == [] then

@@ -11,7 +11,7 @@ exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"),
 
 T = 30;
 [x0, lo, hi, alpha, u0] = bd_problem(T, 1 / 9);
-n = bd_names();
+n = bd_names(T);
 
 // What a solve prints, as lines, and its results.
 function [lines, u, status, hist, info] = ts_printed(n, x0, lo, hi, alpha, u0, o)

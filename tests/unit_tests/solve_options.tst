@@ -19,7 +19,7 @@ global ts_ran
 
 T = 50;
 [x0, lo, hi, alpha, u0] = bd_problem(T, 1 / 9);
-n = bd_names();
+n = bd_names(T);
 fn = ["ts_count_setf", "ts_count_J", "mvt_T_sc", "mvt_washup_sc"];
 call = "mvt_solve_sc(n, x0, lo, hi, alpha, u0, o)";
 arg = "mvt_solve_sc: Wrong %s for input argument #%d: %s expected.";
@@ -30,7 +30,7 @@ field = "mvt_solve_sc: Wrong %s for field opts.%s: %s expected.";
 cases = [
     "mvt_solve_sc(n, x0, lo, hi, alpha)", "mvt_solve_sc: Wrong number of input arguments: 6 to 7 expected."
     "mvt_solve_sc(3, x0, lo, hi, alpha, u0, opts)", msprintf(arg, "type", 1, "A string vector or a list")
-    "mvt_solve_sc(n(1:7), x0, lo, hi, alpha, u0, opts)", msprintf(arg, "size", 1, "8 names")
+    "mvt_solve_sc(bd_function_names()(1:7), x0, lo, hi, alpha, u0, opts)", msprintf(arg, "size", 1, "8 names")
     "mvt_solve_sc(n, ""x"", lo, hi, alpha, u0, opts)", msprintf(arg, "type", 2, "A real vector")
     "mvt_solve_sc(n, [], lo, hi, alpha, u0, opts)", msprintf(arg, "size", 2, "A non-empty vector")
     "mvt_solve_sc(n, x0, lo(:, 1:T), hi, alpha, u0, opts)", msprintf(arg, "size", 3, "A 2-by-51 matrix")

@@ -75,7 +75,7 @@ mvt_washup_sc();
 // The driver gives the same solution on either evaluation.
 [x0, lo, hi, alpha, u0] = bd_problem(30, 1 / 9);
 ref = ["mvt_setf_ref", "mvt_J_ref", "mvt_T_ref", "mvt_washup_ref"];
-[u1, x1, J1, s1, h1, i1] = mvt_solve_sc(bd_names(), x0, lo, hi, alpha, u0, struct("method", "al", "quiet", %t));
-[u2, x2, J2, s2, h2, i2] = mvt_solve_sc(bd_names(), x0, lo, hi, alpha, u0, struct("method", "al", "quiet", %t, "functions", ref));
+[u1, x1, J1, s1, h1, i1] = mvt_solve_sc(bd_names(30), x0, lo, hi, alpha, u0, struct("method", "al", "quiet", %t));
+[u2, x2, J2, s2, h2, i2] = mvt_solve_sc(bd_names(30), x0, lo, hi, alpha, u0, struct("method", "al", "quiet", %t, "functions", ref));
 assert_checktrue(s1 == "converged" & s2 == "converged");
 assert_checktrue(abs(J1 - J2) < 1e-4 & max(abs(u1 - u2)) < 1e-2);

@@ -34,16 +34,16 @@ global ts_calls
 counted = ["ts_setf", "ts_J", "ts_T", "ts_washup"];
 
 // Dynamics that fail from step 10 on once the control is pushed below -1.
-function y = ts_f_failing(u, x, k)
+function y = ts_f_failing(u, x, k, h)
     if k >= 10 & u(1) < -1 then
         error("ts_f_failing: the model cannot go there");
     end
-    y = bd_f(u, x, k);
+    y = bd_f(u, x, k, h);
 endfunction
 
 // Dynamics whose position becomes infinite from step 5 on.
-function y = ts_f_infinite(u, x, k)
-    y = bd_f(u, x, k);
+function y = ts_f_infinite(u, x, k, h)
+    y = bd_f(u, x, k, h);
     if k >= 5 then
         y(1) = %inf;
     end
@@ -58,11 +58,11 @@ unreachable(1, 2) = -0.01;
 
 // name, model, upper bounds, umin, umax, least violation that no
 // control can go below (with u >= -1, v_T = 1 + h sum u >= 0)
-infinite = bd_names();
-infinite(4) = "ts_f_infinite";
+infinite = bd_names(T);
+infinite(4) = list("ts_f_infinite", 1 / T);
 cases = list( ..
-    list("x_1 out of reach of every control", bd_names(), unreachable, -%inf, %inf, 1 / T + 0.01), ..
-    list("end velocity out of reach with |u| <= 1", bd_names(), etatsup, -1, 1, 1), ..
+    list("x_1 out of reach of every control", bd_names(T), unreachable, -%inf, %inf, 1 / T + 0.01), ..
+    list("end velocity out of reach with |u| <= 1", bd_names(T), etatsup, -1, 1, 1), ..
     list("a state that becomes infinite", infinite, etatsup, -%inf, %inf, %inf));
 for i = 1:length(cases)
     cs = cases(i);
@@ -95,7 +95,7 @@ for i = 1:length(extreme)
     e = extreme(i);
     opts = struct("method", "al", "quiet", %t);
     opts(e(1)) = e(2);
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, opts);
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, opts);
     what = msprintf("opts.%s = %g", e(1), e(2));
     assert_checkequal(status, e(3));
     assert_checktrue(strindex(info.message, e(4)) <> []);
@@ -110,7 +110,7 @@ limits = list(list(2, "iteration-limit", "Stopped at the limit of 2 outer iterat
 for i = 1:length(limits)
     limit = limits(i)(1);
     ts_calls = zeros(1, 4);
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, ..
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, ..
         struct("method", "al", "quiet", %t, "functions", counted, "max_outer", limit));
     assert_checkequal(status, limits(i)(2));
     assert_checktrue(strindex(info.message, limits(i)(3)) <> []);
@@ -128,8 +128,8 @@ end
 // A model function that fails: status "failed" with its message, no
 // control accepted from the failed inner solve, the storage released,
 // and the library usable afterwards.
-names = bd_names();
-names(4) = "ts_f_failing";
+names = bd_names(T);
+names(4) = list("ts_f_failing", 1 / T);
 ts_calls = zeros(1, 4);
 [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, ..
     struct("method", "al", "quiet", %t, "functions", counted));
@@ -145,7 +145,7 @@ assert_checktrue(info.message == prefix + "mvt_J_sc: Internal error; ts_f_failin
 assert_checktrue(and(u == u0) & x == [] & isnan(J) & size(hist, 1) == 0);
 // failing model: setf and washup calls
 assert_checktrue(and(ts_calls([1, 4]) == [1, 1]));
-n = bd_names();
+n = bd_names(T);
 mvt_setf_sc(n(1), n(2), n(3), n(4), n(5), n(6), n(7), n(8));
 FI = mvt_J_sc(u0, init_etat, etatinf, etatsup, alpha, 1, zeros(4, 1));
 // the library works after a failed solve: the cost of u0 (no control
@@ -163,7 +163,7 @@ mvt_washup_sc();
 // the arguments, raised before anything runs.
 bad_names = ["", "ts_a_name_longer_than_24_characters"];
 for i = 1:size(bad_names, "*")
-    names = bd_names();
+    names = bd_names(T);
     names(3) = bad_names(i);
     ts_calls = zeros(1, 4);
     assert_checkerror("mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, " + ..
@@ -206,7 +206,7 @@ for method = ["ipm", "al"]
         n_log = n_log + 1;
         log_file = TMPDIR + msprintf("/test_solve_status_log_%d.txt", n_log);
         id = diary(log_file, "new");
-        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, o);
+        [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, o);
         diary(id, "close");
         lines = mgetl(log_file);
         lines = lines(stripblanks(lines) <> "");
@@ -333,7 +333,7 @@ for r = 1:length(runs)
     ts_statuses = [];
     ts_u = [];
     ts_calls = zeros(1, 4);
-    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(), init_etat, etatinf, etatsup, alpha, u0, o);
+    [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, o);
     assert_checkequal(what + status, what + c(5));
     assert_checkequal(size(u), [1, T]);
     n = info.iterations;
