@@ -168,7 +168,13 @@ function tm_check_pages(tm_claims)
       tm_where = msprintf("%s, example %d: ", tm_page, tm_b);
       tm_loud = tm_loud_lines(tm_blocks(tm_b));
       assert_checkequal(tm_where + strcat([""; tm_loud], " | "), tm_where);
-      [tm_failure, tm_before] = tm_run_example(tm_blocks(tm_b), tm_claims(tm_page)(tm_b), tm_before);
+      tm_code = tm_blocks(tm_b);
+      if getscilabmode() == "NWNI" then
+        // The lines that draw are left out without graphics (toolbox_plot_gui
+        // draws mvt_plot's figures).
+        tm_code(part(stripblanks(tm_code), 1:9) == "mvt_plot(") = "";
+      end
+      [tm_failure, tm_before] = tm_run_example(tm_code, tm_claims(tm_page)(tm_b), tm_before);
       assert_checkequal(tm_where + tm_failure, tm_where);
     end
   end
