@@ -26,7 +26,10 @@ endfunction
 
 // Whether the model entry e is "": a derivative not given.
 function empty = mvt_derive_is_empty(e)
-    empty = type(e) == 10 & size(e, "*") == 1;
+    empty = %f;
+    if type(e) == 10 then
+        empty = size(e, "*") == 1;
+    end
     if empty then
         empty = e == "";
     end
@@ -84,17 +87,23 @@ endfunction
 function [entries, derived] = mvt_derive_entries(fname, names)
     entries = names;
     derived = struct();
-    if (type(names) == 10 & size(names, "*") == 3) | (type(names) == 15 & size(names) == 3) then
+    count = -1;
+    if type(names) == 10 then
+        count = size(names, "*");
+    elseif type(names) == 15 then
+        count = size(names);
+    end
+    if count == 3 then
         entries = list("", "", "", "", "", "", "", "");
         for i = 1:3
             entries(3 * i - 2) = names(i);
         end
-    elseif type(names) == 10 & size(names, "*") == 8 then
+    elseif count == 8 then
         entries = list();
         for i = 1:8
             entries(i) = names(i);
         end
-    elseif ~(type(names) == 15 & size(names) == 8) then
+    else
         return
     end
     d = mvt_derive_roles();
@@ -166,7 +175,8 @@ function v = mvt_derive_routine(how, count, u, x, k, j)
         inputs($ + 1) = args(2 * i);
     end
     n = size(args) / 2;
-    [v, ierr] = call(how.name, inputs(:), "out", [count, 1], n + 1, "d", [1, 1], n + 2, "i");
+    // out starts as NaN and ierr as 0, as the host hands them.
+    [v, ierr] = call(how.name, inputs(:), %nan * ones(count, 1), n + 1, "d", 0, n + 2, "i", "out", n + 1, n + 2);
     if ierr <> 0 then
         error(msprintf("%s: The routine ""%s"" set ierr = %d at step %d.", "mvt_derive_sc", how.name, ierr, k));
     end
