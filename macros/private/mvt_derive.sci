@@ -120,9 +120,9 @@ function [entries, derived] = mvt_derive_entries(fname, names)
         end
         base = entries(d.base(i));
         if mvt_derive_is_empty(base) then
-            roles = mvt_role_table();
-            error(msprintf("%s: Wrong value for input argument #%d: names(%d) (%s): A name expected: %s is " + ..
-                "derived from it.", fname, 1, d.base(i), mvt_model_roles()(d.base(i)), roles.name(m)));
+            // Nothing to derive it from: the check of the names refuses
+            // the empty name of L, f or phi.
+            continue
         end
         how = mvt_derive_how(m, base);
         entries(m) = list("mvt_derive_sc", how);

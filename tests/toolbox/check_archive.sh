@@ -59,7 +59,7 @@ session=$(run "public = $public;
      public = $public;
      assert_checkequal(gsort(completion(\"mvt_\"), \"g\", \"i\"), public);
      assert_checkequal(exists(public), ones(public));
-     assert_checkequal(gsort(libraryinfo(\"mirvastlib\"), \"g\", \"i\"), public([3, 4, 9, 10, 12, 13]));
+     assert_checkequal(gsort(libraryinfo(\"mirvastlib\"), \"g\", \"i\"), public([3, 4, 5, 10, 11, 13, 14]));
      function y = f(u, x, k), y = x + u; endfunction
      function J = f_x(u, x, k), J = 1; endfunction
      function J = f_u(u, x, k), J = 1; endfunction

@@ -137,11 +137,11 @@ X = [1, 2, -1; 0.5, 0, 3];
 assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, struct("role", "f_x", "entry", "tdv_f")), tdv_f_x(U, X, 0:2), %eps);
 assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, struct("role", "f_u", "entry", "tdv_f")), tdv_f_u(U, X, 0:2), %eps);
 
-// Refused, naming what is missing.
+// Refused, naming what is missing: L, f and phi cannot be derived.
 xlo = -ones(2, 4);
 xhi = ones(2, 4);
 assert_checkerror("mvt_solve_sc(["""", ""td_f"", ""td_phi""], [0; 0], xlo, xhi, [1; 1], zeros(1, 3))", ..
-    "mvt_solve_sc: Wrong value for input argument #1: names(1) (running cost L): A name expected: L_u is derived from it.");
+    "mvt_solve_sc: Wrong value for input argument #1: names(1) (running cost L): A name of 1 to 24 bytes expected.");
 assert_checkerror("mvt_derive_sc(1, [1; 2], 0, struct(""role"", ""f"", ""entry"", ""td_f""))", ..
     "mvt_derive_sc: Wrong value for field how.role: ""L_u"", ""L_x"", ""f_u"", ""f_x"" or ""phi_x"" expected.");
 assert_checkerror("mvt_derive_sc(1, [1; 2], 0, struct(""role"", ""f_x"", ""entry"", ""no_such_f""))", ..
