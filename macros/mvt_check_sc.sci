@@ -534,6 +534,14 @@ function mvt_check_print(report, N, C, T)
     elseif g.directions > 0 then
         mprintf(label + "%9s %13s  %s\n", "grd", "gradient of mvt_J_sc", "-", "-", "not checked");
     end
+    derived = fieldnames(report.derived);
+    if derived <> [] then
+        said = [];
+        for role = derived'
+            said = [said, role + " by " + report.derived(role)];
+        end
+        mprintf("derived (mvt_derive_sc): %s\n", strcat(said, ", "));
+    end
     mprintf("%s\n", report.message);
 endfunction
 
@@ -545,7 +553,9 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     // names      1x8 strings, the model functions in the order of mvt_setf_sc:
     //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat; or a
     //            list of 8 entries, each a name or list("name", p1, ...),
-    //            as mvt_solve_sc takes them
+    //            as mvt_solve_sc takes them, "" where a derivative is not
+    //            given, or L, f and phi alone: the missing ones are derived
+    //            (mvt_derive_sc) and checked as the others
     // cmdt       C x T control sequence (T >= 1) at which the model is checked
     // init_etat  N values, the initial state
     // opts       optional struct; every field is optional (see mvt_check_defaults)
@@ -626,6 +636,9 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //              one where it occurs), value (grd . d there), expected
     //              (central difference there), ok, message
     //
+    //   derived    struct, a field per derived role: "complex step" or
+    //              "central differences" (see mvt_derive_sc)
+    //
     // A table of the results is printed unless opts.quiet.
     //
     // The model functions see the variables of the caller of mvt_check_sc,
@@ -636,7 +649,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     if rhs < 3 | rhs > 4 then
         error(msprintf("%s: Wrong number of input arguments: %d to %d expected.", fname, 3, 4));
     end
-    entries = names;
+    [entries, derived] = mvt_derive_entries(fname, names);
     [names, params] = mvt_model_entries(fname, entries);
     for m = 1:size(names, "*")
         // A Scilab function or a linked routine, as mvt_J_sc finds it.
@@ -665,6 +678,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     end
     opts = mvt_check_options(opts, N, T);
     init_etat = init_etat(:);
+    [entries, derived] = mvt_derive_test(fname, entries, derived, init_etat, cmdt, opts.vectorized, opts.quiet);
 
     model = mvt_check_model(names, entries);
     table = mvt_check_table(N, C);
@@ -812,6 +826,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     report.vectorized = opts.vectorized;
     report.columns = columns;
     report.gradient = g;
+    report.derived = derived;
     if ~opts.quiet then
         mvt_check_print(report, N, C, T);
     end

@@ -95,7 +95,7 @@ endfunction
 // optim, the loose bounds of the objective and how much to print.
 function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, opts)
     fname = "mvt_solve_sc";
-    entries = names;
+    [entries, derived] = mvt_derive_entries(fname, names);
     [names, params] = mvt_model_entries(fname, entries);
     for i = 1:8
         bytes = size(ascii(names(i)), "*");
@@ -164,7 +164,9 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
         end
     end
 
-    pb = struct("fname", fname, "names", names, "entries", entries, "init_etat", init_etat, "etatinf", etatinf, ..
+    [entries, derived] = mvt_derive_test(fname, entries, derived, init_etat, min(max(u0, opts.umin), opts.umax), ..
+        opts.vectorized, opts.quiet);
+    pb = struct("fname", fname, "names", names, "entries", entries, "derived", derived, "init_etat", init_etat, "etatinf", etatinf, ..
         "etatsup", etatsup, "alpha", alpha(:), "N", N, "C", C, "T", T, "opts", opts);
     pb.a = pb.alpha * ones(1, T + 1);
     // Seen again after each call of opts.output (method "al", whose
@@ -476,6 +478,7 @@ function info = mvt_solve_info(pb, s, details, started)
     info.mu_sup = s.mu_sup;
     info.mu_inf = s.mu_inf;
     info.evaluations = s.evaluations;
+    info.derived = pb.derived;
     own = details(pb, s);
     for field = fieldnames(own)'
         info(field) = own(field);
@@ -594,7 +597,9 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     //            list of 8 entries, each a name or list("name", p1, ...):
     //            that function is called with (u, x, k, p1, ...), or
     //            (x, k, p1, ...) for phi and phi_etat (a linked routine gets
-    //            one real vector p1 through its second signature)
+    //            one real vector p1 through its second signature); "" for a
+    //            derivative not given, or L, f and phi alone (1x3 or a list
+    //            of 3): the missing ones are derived (mvt_derive_sc)
     // init_etat  N finite values, the initial state, within the bounds of step 0
     // etatinf    N x (T+1) lower bounds, column k+1 for step k
     // etatsup    N x (T+1) upper bounds, nowhere below etatinf
@@ -610,7 +615,8 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     // hist       one row per iteration: iteration, objective, violation,
     //            then the method's own columns
     // info       struct: message, method, iterations, violation, gap,
-    //            mu_sup, mu_inf, evaluations, time, then the method's own
+    //            mu_sup, mu_inf, evaluations, derived (a field per derived
+    //            role: "complex step" or "central differences"), time, then the method's own
     //            fields
     //
     // Both methods give the same result: the help page of mvt_solve_sc

@@ -30,7 +30,7 @@ trap 'rm -rf "$home"' EXIT
 export MVT_SCILAB_HOME=$home
 run() { bash "$root/tools/run-scilab.sh" -e "$1"; }
 
-public='["mvt_J_sc"; "mvt_T_sc"; "mvt_check_defaults"; "mvt_check_sc"; "mvt_failure_sc"; "mvt_ipm_sc"; "mvt_lbfgsb_sc"; "mvt_model_sc"; "mvt_path"; "mvt_plot"; "mvt_setf_sc"; "mvt_solve_defaults"; "mvt_solve_sc"; "mvt_washup_sc"]'
+public='["mvt_J_sc"; "mvt_T_sc"; "mvt_check_defaults"; "mvt_check_sc"; "mvt_derive_sc"; "mvt_failure_sc"; "mvt_ipm_sc"; "mvt_lbfgsb_sc"; "mvt_model_sc"; "mvt_path"; "mvt_plot"; "mvt_setf_sc"; "mvt_solve_defaults"; "mvt_solve_sc"; "mvt_washup_sc"]'
 
 echo "--- install"
 shown=$(run "archive = \"$archive\";
@@ -59,7 +59,7 @@ session=$(run "public = $public;
      public = $public;
      assert_checkequal(gsort(completion(\"mvt_\"), \"g\", \"i\"), public);
      assert_checkequal(exists(public), ones(public));
-     assert_checkequal(gsort(libraryinfo(\"mirvastlib\"), \"g\", \"i\"), public([3, 4, 9, 10, 12, 13]));
+     assert_checkequal(gsort(libraryinfo(\"mirvastlib\"), \"g\", \"i\"), public([3, 4, 5, 10, 11, 13, 14]));
      function y = f(u, x, k), y = x + u; endfunction
      function J = f_x(u, x, k), J = 1; endfunction
      function J = f_u(u, x, k), J = 1; endfunction

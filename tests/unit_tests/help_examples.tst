@@ -119,6 +119,8 @@ claims.mvt_ipm_sc = list("assert_checkequal(r.status, ""converged""); " + ..
     "assert_checkalmostequal(r.u, 0.8 * ones(1, T), 1e-8); assert_checkalmostequal(r.mu_sup(T + 1), 32, 1e-7)");
 claims.mvt_lbfgsb_sc = list("assert_checkequal(part(task, 1:12), ""CONVERGENCE:""); " + ..
     "assert_checkalmostequal(x, min(max(target, lower), upper), [], 1e-8)");
+claims.mvt_derive_sc = list("assert_checkequal(status, ""converged""); " + ..
+    "assert_checkequal(info.derived.f_u, ""complex step""); assert_checkalmostequal(D, 0.1 * cos(0.3), %eps)");
 claims.mvt_model_sc = list("assert_checkequal(kind, """"); assert_checkequal(fn, []); assert_checkequal(yp, 2.5)");
 claims.mvt_path = list("assert_checkequal(root, fullpath(string(mirvastlib)(1) + ""/..""));" + ..
     "assert_checkequal(size(names), 8); assert_checkequal(size(hi), [2, 21])");

@@ -160,15 +160,18 @@ assert_checkalmostequal(FI, known, 1e-12);
 mvt_washup_sc();
 
 // A name that mvt_setf_sc would refuse, empty or too long, is an error in
-// the arguments, raised before anything runs.
+// the arguments, raised before anything runs (an empty derivative's name
+// asks for it to be derived: the empty name here is L's).
 bad_names = ["", "ts_a_name_longer_than_24_characters"];
+bad_at = [1, 3];
+bad_role = ["running cost L", "state gradient of L"];
 for i = 1:size(bad_names, "*")
     names = bd_names(T);
-    names(3) = bad_names(i);
+    names(bad_at(i)) = bad_names(i);
     ts_calls = zeros(1, 4);
     assert_checkerror("mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, " + ..
         "struct(""method"", ""al"", ""quiet"", %t, ""functions"", counted))", "mvt_solve_sc: Wrong value for input argument #1: " + ..
-        "names(3) (state gradient of L): A name of 1 to 24 bytes expected.");
+        msprintf("names(%d) (%s): A name of 1 to 24 bytes expected.", bad_at(i), bad_role(i)));
     assert_checkequal(ts_calls, zeros(1, 4));
 end
 

@@ -6,7 +6,7 @@
 // mvt_path() is the folder the toolbox was loaded from.
 
 gateways = ["mvt_J_sc"; "mvt_T_sc"; "mvt_failure_sc"; "mvt_ipm_sc"; "mvt_lbfgsb_sc"; "mvt_model_sc"; "mvt_setf_sc"; "mvt_washup_sc"];
-macros = ["mvt_check_defaults"; "mvt_check_sc"; "mvt_path"; "mvt_plot"; "mvt_solve_defaults"; "mvt_solve_sc"];
+macros = ["mvt_check_defaults"; "mvt_check_sc"; "mvt_derive_sc"; "mvt_path"; "mvt_plot"; "mvt_solve_defaults"; "mvt_solve_sc"];
 assert_checkequal(gsort(libraryinfo("mirvastlib"), "g", "i"), macros);
 assert_checkequal(gsort(completion("mvt_"), "g", "i"), gsort([gateways; macros], "g", "i"));
 
