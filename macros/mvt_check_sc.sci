@@ -176,7 +176,44 @@ function r = mvt_check_record(model, table, i)
     r = struct("name", model.names(table.position(i)), "role", table.role(i), ..
         "what", model.what(table.position(i)), "of", model.names(table.base(i)), ..
         "error", -%inf, "step", %nan, "entry", [%nan, %nan], "value", %nan, "expected", %nan, ..
-        "transpose_error", -%inf, "transposed", %f, "checked", %f, "agrees", %t, "ok", %f, "message", "");
+        "transpose_error", -%inf, "transposed", %f, "checked", %f, "agrees", %t, "ok", %f, "message", "", ..
+        "referee", "central differences", "unrefereed", "");
+endfunction
+
+// Compares derivative function i of the table with the complex step of
+// the function it belongs to at step k, (u, x), within tol, and keeps the
+// worst in the record r.  Where the complex step cannot serve (a linked
+// routine, or a complex evaluation that fails or disagrees with central
+// differences), the record says why in r.unrefereed and the comparison is
+// with central differences, by the step rule of delta and the tolerance
+// tol_differences.
+function r = mvt_check_compare_complex(r, model, table, i, u, x, k, delta, tol, tol_differences)
+    m = table.base(i);
+    how = mvt_derive_how(table.position(i), model.entries(m));
+    if r.unrefereed == "" then
+        if how.kind <> "function" then
+            r.unrefereed = msprintf("""%s"" is a linked routine", how.name);
+        else
+            r.unrefereed = mvt_derive_disagreement(how, u, x, k, %f);
+        end
+        if r.unrefereed <> "" then
+            r.referee = "central differences";
+        end
+    end
+    if r.unrefereed <> "" then
+        r = mvt_check_compare(r, model, table, i, u, x, k, delta, tol_differences);
+        return
+    end
+    r.referee = "the complex step";
+    R = table.rows(i);
+    Q = table.cols(i);
+    A = matrix(mvt_check_eval(model, table.position(i), u, x, k, R * Q), R, Q);
+    n = size(x, "*");
+    if how.wrt == "u" then
+        n = size(u, "*");
+    end
+    D = matrix(mvt_derive_shaped(how, mvt_derive_rows(how, u, x, k), n), R, Q);
+    r = mvt_check_keep(r, A, D, abs(A - D) <= tol * max(1, abs(D)), k);
 endfunction
 
 // Compares derivative function i of the table with central differences
@@ -321,15 +358,29 @@ function r = mvt_check_settle(r, tol, reason)
     end
     r.ok = r.agrees;
     r.transposed = ~r.ok & r.transpose_error <= tol;
-    at = msprintf("at step %d, entry (%d,%d), it returns %.10g where central differences give %.10g", ..
-        r.step, r.entry(1), r.entry(2), r.value, r.expected);
+    referee = r.referee;
+    if referee == "central differences" then
+        gives = "give";
+    else
+        gives = "gives";
+    end
+    at = msprintf("at step %d, entry (%d,%d), it returns %.10g where %s %s %.10g", ..
+        r.step, r.entry(1), r.entry(2), r.value, referee, gives, r.expected);
+    if r.unrefereed <> "" then
+        // Asked for the complex step, which cannot serve here.
+        referee = msprintf("central differences (the complex step cannot referee it: %s)", r.unrefereed);
+    end
     if r.ok then
-        r.message = msprintf("%s agrees with central differences (worst error %.1e).", what, r.error);
+        r.message = msprintf("%s agrees with %s (worst error %.1e).", what, referee, r.error);
     elseif r.transposed then
         r.message = msprintf("%s is transposed: it returns one column per component of f instead of one row " + ..
             "(its transpose agrees, worst error %.1e); %s.", what, r.transpose_error, at);
     else
         r.message = msprintf("%s is wrong: %s (error %.1e).", what, at, r.error);
+        if r.unrefereed <> "" then
+            r.message = msprintf("%s is wrong: %s (error %.1e; the complex step cannot referee it: %s).", what, at, ..
+                r.error, r.unrefereed);
+        end
     end
 endfunction
 
@@ -485,8 +536,12 @@ function mvt_check_print(report, N, C, T)
     if report.vectorized then
         batch = " (vectorized: at once)";
     end
-    mprintf("%s: N = %d, C = %d, T = %d; steps %s%s, phi at %d; tolerance %.0e\n", "mvt_check_sc", N, C, T, ..
-        strcat(string(report.steps), " "), batch, T, report.tol);
+    referee = "";
+    if report.referee == "complex" then
+        referee = msprintf(", %.0e against the complex step", report.tol / 1e4);
+    end
+    mprintf("%s: N = %d, C = %d, T = %d; steps %s%s, phi at %d; tolerance %.0e%s\n", "mvt_check_sc", N, C, T, ..
+        strcat(string(report.steps), " "), batch, T, report.tol, referee);
     name = "%-" + string(w) + "s  %-" + string(wc) + "s  ";
     head = name + "%9s %5s %7s  %s\n";
     row = name + "%9.1e %5d %7s  %s\n";
@@ -595,6 +650,15 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     // alpha, c = 1, p = 0), which reads the same derivatives.
     // The work storage of the library is released at the end.
     //
+    // With opts.referee = "complex" each hand-written derivative is
+    // compared instead with the complex step of the function it belongs to
+    // (mvt_derive_sc) at the same points, within opts.tol / 1e4: it is
+    // exact to rounding, so the tolerance is tighter.  Where the complex
+    // step cannot serve (a linked routine, or a complex evaluation that
+    // fails or disagrees with central differences at the first step), the
+    // derivative is compared with central differences as above, and its
+    // message says why.
+    //
     // With opts.vectorized = %t the model is of the vectorized form (u
     // C x m, x N x m, k 1 x m; f N x m, f_etat N x N x m, f_cmd N x C x m,
     // L 1 x m, L_etat N x m, L_cmd C x m; phi and phi_etat as without).
@@ -614,6 +678,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //              model function that raised an error or returned something
     //              unusable (named with its role and step), or mvt_J_sc failing
     //   tol, delta, steps   the tolerance, first relative difference step, steps used
+    //   referee    opts.referee, "differences" or "complex"
     //   functions  1x5 struct array, in the order L_cmd, L_etat, f_cmd,
     //              f_etat, phi_etat, with the fields
     //     name, role ("L_cmd", ...), what ("state Jacobian of f", ...), of
@@ -622,7 +687,9 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //     (returned there) and expected (central difference there),
     //     transpose_error (worst error of the transpose), transposed, checked
     //     (%t once every sampled step was compared), agrees (%t while every
-    //     entry agrees at some difference step), ok, message
+    //     entry agrees at some difference step), ok, message, referee
+    //     ("central differences" or "the complex step") and unrefereed ("" or
+    //     why the complex step could not referee it)
     //   vectorized opts.vectorized
     //   columns    1x6 struct array, in the order L, L_cmd, L_etat, f, f_cmd,
     //              f_etat: name, role, what, checked (%t with
@@ -701,6 +768,16 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         for k = 0:T-1
             x(:, k + 2) = mvt_check_eval(model, 4, cmdt(:, k + 1), x(:, k + 1), k, N);
         end
+        // The hand-written derivatives the complex step referees, when
+        // asked: the derived ones are compared with differences.
+        by_complex = zeros(1, 5) == 1;
+        if opts.referee == "complex" then
+            role_names = mvt_role_table().name;
+            for i = 1:5
+                by_complex(i) = ~isfield(derived, role_names(table.position(i)));
+            end
+        end
+        tol_complex = opts.tol / 1e4;
         if opts.vectorized then
             // Every function run on a control, on all the checked steps at
             // once: its columns against one step at a time, then the
@@ -711,12 +788,12 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
             for m = 1:6
                 columns(m) = mvt_check_apart(columns(m), model, m, U, X, S);
             end
-            for i = 1:4
+            for i = find(~by_complex(1:4))
                 records(i) = mvt_check_compare_steps(records(i), model, table, i, U, X, S, opts.delta, opts.tol);
                 records(i).checked = %t;
             end
         else
-            for i = 1:4
+            for i = find(~by_complex(1:4))
                 for k = opts.steps
                     records(i) = mvt_check_compare(records(i), model, table, i, cmdt(:, k + 1), x(:, k + 1), k, ..
                         opts.delta, opts.tol);
@@ -724,7 +801,21 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
                 records(i).checked = %t;
             end
         end
-        records(5) = mvt_check_compare(records(5), model, table, 5, [], x(:, T + 1), T, opts.delta, opts.tol);
+        // The complex step, one step at a time (a vectorized function on
+        // one column).
+        for i = find(by_complex(1:4))
+            for k = opts.steps
+                records(i) = mvt_check_compare_complex(records(i), model, table, i, cmdt(:, k + 1), x(:, k + 1), k, ..
+                    opts.delta, tol_complex, opts.tol);
+            end
+            records(i).checked = %t;
+        end
+        if by_complex(5) then
+            records(5) = mvt_check_compare_complex(records(5), model, table, 5, [], x(:, T + 1), T, opts.delta, ..
+                tol_complex, opts.tol);
+        else
+            records(5) = mvt_check_compare(records(5), model, table, 5, [], x(:, T + 1), T, opts.delta, opts.tol);
+        end
         records(5).checked = %t;
         if opts.directions > 0 then
             library_used = %t;
@@ -814,13 +905,18 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         if g.checked then
             worst = max(worst, g.error);
         end
-        messages = msprintf("%s: All derivatives agree with central differences (worst error %.1e, tolerance %.0e).", ..
-            fname, worst, opts.tol);
+        referees = "central differences";
+        if opts.referee == "complex" then
+            referees = "their referees, the complex step where it serves";
+        end
+        messages = msprintf("%s: All derivatives agree with %s (worst error %.1e, tolerance %.0e).", ..
+            fname, referees, worst, opts.tol);
     end
     report.message = strcat(messages, ascii(10));
     report.failed = failed;
     report.tol = opts.tol;
     report.delta = opts.delta;
+    report.referee = opts.referee;
     report.steps = opts.steps;
     report.functions = records;
     report.vectorized = opts.vectorized;

@@ -34,6 +34,7 @@ function t = mvt_check_option_table()
         "c", "number", "positive", "1", "the penalty coefficient"
         "p", "state vector", "2N", "0", "the multipliers"
         "vectorized", "boolean", "", "%f", "`%t`: the model functions take the steps of a pass at once, as `mvt_solve_sc` calls them with `opts.vectorized = %t` (u C x m, x N x m, k 1 x m; see its help): each function run on a control is called on all the steps `opts.steps` at once, its columns compared with calls on one step at a time, and its derivatives with differences of such calls, every step moved by its own step (phi and phi_etat as without)"
+        "referee", "choice", "differences complex", """differences""", "what the derivative functions are compared with: `""differences""`, central differences by the step rule of `delta`; `""complex""`, the complex step of `mvt_derive_sc` at the same points, exact to rounding, with the tolerance `tol / 1e4`: a function that breaks the complex step (tested against differences first, see `mvt_derive_sc`) or a linked routine is compared with differences instead, which the report says"
         "quiet", "boolean", "", "%f", "`%t` prints nothing"
     ];
 endfunction

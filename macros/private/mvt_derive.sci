@@ -186,7 +186,8 @@ endfunction
 // component of the base function's output and direction, the direction
 // slowest (rows (j - 1) r + 1 to j r direction j, r values each), one
 // column per step.  The complex step takes one call of the base function
-// per direction, central differences two.
+// per direction, central differences two.  The step's name is one a model
+// does not use: a model function sees the variables of its callers.
 function P = mvt_derive_rows(how, u, x, k)
     z = x;
     if how.wrt == "u" then
@@ -196,22 +197,22 @@ function P = mvt_derive_rows(how, u, x, k)
     P = [];
     for j = 1:n
         if how.method == "complex step" then
-            h = how.step;
+            mvt_derive_h = how.step;
             dz = zeros(z);
-            dz(j, :) = %i * h;
+            dz(j, :) = %i * mvt_derive_h;
             if how.wrt == "u" then
                 v = mvt_derive_base(how, u + dz, x, k);
             else
                 v = mvt_derive_base(how, u, x + dz, k);
             end
-            dj = imag(v) / h;
+            dj = imag(v) / mvt_derive_h;
         else
-            h = how.step * max(1, abs(z(j, :)));
-            h = (z(j, :) + h) - z(j, :);
+            mvt_derive_h = how.step * max(1, abs(z(j, :)));
+            mvt_derive_h = (z(j, :) + mvt_derive_h) - z(j, :);
             up = z;
-            up(j, :) = z(j, :) + h;
+            up(j, :) = z(j, :) + mvt_derive_h;
             down = z;
-            down(j, :) = z(j, :) - h;
+            down(j, :) = z(j, :) - mvt_derive_h;
             if how.wrt == "u" then
                 vu = mvt_derive_base(how, up, x, k);
                 vd = mvt_derive_base(how, down, x, k);
@@ -219,7 +220,7 @@ function P = mvt_derive_rows(how, u, x, k)
                 vu = mvt_derive_base(how, u, up, k);
                 vd = mvt_derive_base(how, u, down, k);
             end
-            dj = (real(vu) - real(vd)) ./ (2 * (ones(size(vu, 1), 1) * h));
+            dj = (real(vu) - real(vd)) ./ (2 * (ones(size(vu, 1), 1) * mvt_derive_h));
         end
         if size(dj, 2) <> m then
             error(msprintf("%s: %s (%s of %s) returned a %d-by-%d matrix: %d columns expected.", ..

@@ -223,9 +223,9 @@ function [D, ok, tried] = mvt_difference_steps(F, context, z0, a, h0, tol, floor
     error_kept = %inf * ones(a);
     gap_kept = %inf * ones(a);
     frozen = ok;
-    h = h0;
+    mvt_difference_h = h0;
     for tried = 1:mvt_difference_count()
-        step = (z0 + h) - z0;
+        step = (z0 + mvt_difference_h) - z0;
         up = F(context, z0 + step);
         down = F(context, z0 - step);
         per = mvt_difference_spread(step, size(a, "*"));
@@ -265,7 +265,7 @@ function [D, ok, tried] = mvt_difference_steps(F, context, z0, a, h0, tol, floor
         if and(settled | frozen) then
             return
         end
-        h = h / 10;
+        mvt_difference_h = mvt_difference_h / 10;
     end
 endfunction
 

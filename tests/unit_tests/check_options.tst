@@ -82,7 +82,8 @@ end
 
 // The same options, well formed, are accepted and used.
 good = struct("steps", [2, 9], "tol", 1e-5, "delta", 1e-4, "directions", 2, "seed", 7, ..
-    "etatinf", lo, "etatsup", hi, "alpha", alpha, "c", c, "p", p, "quiet", %t, "vectorized", %f);
+    "etatinf", lo, "etatsup", hi, "alpha", alpha, "c", c, "p", p, "quiet", %t, "vectorized", %f, ..
+    "referee", "differences");
 tc_runs = 0;
 r = mvt_check_sc(n, u, x0, good);
 assert_checktrue(r.ok & tc_runs > 0);
@@ -95,7 +96,8 @@ d = mvt_check_defaults();
 // defaults and accepted fields differ
 assert_checktrue(and(gsort(fieldnames(d)) == gsort(fieldnames(good))));
 // documented defaults
-assert_checktrue(d.tol == 1e-6 & d.delta == 1e-5 & d.directions == 3 & ~d.quiet & ~d.vectorized);
+assert_checktrue(d.tol == 1e-6 & d.delta == 1e-5 & d.directions == 3 & ~d.quiet & ~d.vectorized & ..
+    d.referee == "differences");
 
 // A scalar or a column of bounds stands for every step, a scalar scale
 // or multiplier for every component: the gradient check sees the same

@@ -27,6 +27,10 @@ function y = td_fa_x(u, x, k), y = [1, 0.1; -0.1 * cos(x(1)), 1]; endfunction
 function y = td_Lt(u, x, k), y = 0.5 * u.^2 + 0.25 * (x' * x); endfunction
 function y = td_Lt_x(u, x, k), y = 0.5 * x; endfunction
 // Parameters after k.
+// td_f with its time step h a variable of the caller, as a script writes
+// it: the derivation's own variables must not hide it.
+h = 0.1;
+function y = td_fh(u, x, k), y = [x(1) + h * x(2); x(2) + h * (u - sin(x(1)))]; endfunction
 function y = td_fp(u, x, k, h), y = [x(1) + h * x(2); x(2) + h * (u - sin(x(1)))]; endfunction
 function y = td_fp_u(u, x, k, h), y = [0; h]; endfunction
 function y = td_fp_x(u, x, k, h), y = [1, h; -h * cos(x(1)), 1]; endfunction
@@ -62,6 +66,8 @@ cases = list( ..
         ["td_Lt", "td_f", "td_phi"], x0_2, 1, struct(), roles5, ..
         ["complex step", "central differences", "complex step", "complex step", "complex step"], 1e-8), ..
     list("parameters", fp_full, list("td_L", list("td_fp", 0.1), "td_phi"), x0_2, 1, struct(), roles5, all_cs, 1e-10), ..
+    list("free variable", ["td_L", "td_L_u", "td_L_x", "td_fh", "td_f_u", "td_f_x", "td_phi", "td_phi_x"], ..
+        ["td_L", "td_fh", "td_phi"], x0_2, 1, struct(), roles5, all_cs, 1e-10), ..
     list("some given", fp_full, fp_gaps, x0_2, 1, struct(), ["L_u", "f_x"], ["complex step", "complex step"], 1e-10), ..
     list("scalar state", s_names, [s_names(1), s_names(4), s_names(7)], s_x0, 2, struct(), roles5, all_cs, 1e-10), ..
     list("vectorized", tdv, ["tdv_L", "tdv_f", "td_phi"], x0_2, 1, struct("vectorized", %t), roles5, all_cs, 1e-10));

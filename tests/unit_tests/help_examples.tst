@@ -88,10 +88,12 @@ endfunction
 // after them: one entry per page, a list of one per example block.
 claims = struct();
 // x_k = k/10 crosses 0.8 at steps 9 and 10: FI = 5 + 50 (0.1^2 + 0.2^2).
-// The overview's cart: the derivatives right, the speed bound reached and
-// held, the final state the one its equal bounds impose; its vectorized
-// form checked and solved to the same cost.
-claims.mirvast = list("assert_checktrue(report.ok); assert_checkequal(status, ""converged""); " + ..
+// The overview's cart, L, f and phi alone: its derived derivatives right
+// (f_x by the complex step), the speed bound reached and held, the final
+// state the one its equal bounds impose; its vectorized form checked and
+// solved to the same cost.
+claims.mirvast = list("assert_checktrue(report.ok); assert_checkequal(report.derived.f_x, ""complex step""); " + ..
+    "assert_checkequal(status, ""converged""); " + ..
     "assert_checktrue(max(x(2, :)) <= 1.2 + 1e-6); assert_checktrue(max(x(2, :)) > 1.2 - 1e-3); " + ..
     "assert_checkalmostequal(x(:, $), [1; 0], [], 1e-6); " + ..
     "assert_checktrue(vreport.ok); assert_checkequal(statusv, ""converged""); " + ..
