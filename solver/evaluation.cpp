@@ -102,6 +102,26 @@ void Evaluator::call_steps(Role role, int count, const double *u, const double *
   }
 }
 
+// The gradients that a difference Hessian differences, at the columns of
+// controls (C x T) and states (N x T, x_1..x_T): L_u and f_u on the steps
+// from first, L_x and f_x on 1..T-1 (x_0 is given), into d.
+void Evaluator::moved_gradients(const std::vector<double> &controls,
+                                const std::vector<double> &states, int first, Derivatives &d) {
+  const int n = layout_.n;
+  const int c = layout_.c;
+  const int t = layout_.t;
+  call_steps(Role::L_u, t - first, controls.data() + offset(first, c),
+             states.data() + offset(first, n), steps_.data() + first,
+             d.l_u.data() + offset(first, c));
+  call_steps(Role::f_u, t - first, controls.data() + offset(first, c),
+             states.data() + offset(first, n), steps_.data() + first,
+             d.f_u.data() + offset(first, n * c));
+  call_steps(Role::L_x, t - 1, controls.data() + offset(1, c), states.data() + offset(1, n),
+             steps_.data() + 1, d.l_x.data() + offset(1, n));
+  call_steps(Role::f_x, t - 1, controls.data() + offset(1, c), states.data() + offset(1, n),
+             steps_.data() + 1, d.f_x.data() + offset(1, n * n));
+}
+
 void Evaluator::values(const double *v, Values &out) {
   const int n = layout_.n;
   const int t = layout_.t;
@@ -252,16 +272,7 @@ void Evaluator::stage_hessians(const double *v, const Derivatives &at, const dou
       value = original + increment(original);
       steps[index(k)] = value - original;  // exactly representable
     }
-    call_steps(Role::L_u, t - first, controls.data() + offset(first, c),
-               states.data() + offset(first, n), steps_.data() + first,
-               d.l_u.data() + offset(first, c));
-    call_steps(Role::f_u, t - first, controls.data() + offset(first, c),
-               states.data() + offset(first, n), steps_.data() + first,
-               d.f_u.data() + offset(first, n * c));
-    call_steps(Role::L_x, t - 1, controls.data() + offset(1, c), states.data() + offset(1, n),
-               steps_.data() + 1, d.l_x.data() + offset(1, n));
-    call_steps(Role::f_x, t - 1, controls.data() + offset(1, c), states.data() + offset(1, n),
-               steps_.data() + 1, d.f_x.data() + offset(1, n * n));
+    moved_gradients(controls, states, first, d);
     for (int k = first; k < t; ++k) {
       entry[offset(k, rows)] = originals[index(k)];
       const double *lambda_k = lambda + offset(k, n);
@@ -509,16 +520,7 @@ bool Evaluator::grouped_hessians(const double *v, const Derivatives &at, const d
           steps[index(j + offset(k, m))] = value - original;  // exactly representable
         }
       }
-      call_steps(Role::L_u, t - first, controls.data() + offset(first, c),
-                 states.data() + offset(first, n), steps_.data() + first,
-                 d.l_u.data() + offset(first, c));
-      call_steps(Role::f_u, t - first, controls.data() + offset(first, c),
-                 states.data() + offset(first, n), steps_.data() + first,
-                 d.f_u.data() + offset(first, n * c));
-      call_steps(Role::L_x, t - 1, controls.data() + offset(1, c), states.data() + offset(1, n),
-                 steps_.data() + 1, d.l_x.data() + offset(1, n));
-      call_steps(Role::f_x, t - 1, controls.data() + offset(1, c), states.data() + offset(1, n),
-                 steps_.data() + 1, d.f_x.data() + offset(1, n * n));
+      moved_gradients(controls, states, first, d);
       for (const int j : columns) {
         const int rows = j < c ? c : n;
         double *entry = j < c ? controls.data() + j : states.data() + (j - c);

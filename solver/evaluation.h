@@ -125,6 +125,8 @@ class Evaluator {
   // for phi and phi_x), x N x count, out result_size x count.
   void call_steps(Role role, int count, const double *u, const double *x, const int *k,
                   double *out);
+  void moved_gradients(const std::vector<double> &controls, const std::vector<double> &states,
+                       int first, Derivatives &d);
   // L_u and f_u at every step, L_x and f_x at steps 1..T-1.
   void stage_derivatives(const double *v, Derivatives &out);
   // The states x_0..x_{T-1} of v (N x T) into states_, and the steps
