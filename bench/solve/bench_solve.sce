@@ -227,14 +227,15 @@ endfunction
 // The three-function runs beside the hand-written ones, one line per
 // problem and form (per step, vectorized): iterations and seconds of
 // each, the iterations' ratio, |J - J_hand| / |J_hand|, the time ratio,
-// and the roles not derived by the complex step; then a line "all" (the
+// the Hessian modes they ended with (hand-written, derived) and the
+// roles not derived by the complex step; then a line "all" (the
 // iterations and times summed, the largest cost gap).  it, sec, cost,
-// notes: the runs of problem i and solver s.
-function bs_derived_table(problems, solvers, it, sec, cost, notes)
+// hessian, notes: the runs of problem i and solver s.
+function bs_derived_table(problems, solvers, it, sec, cost, hessian, notes)
     pairs = ["ipm", "ipm derived"; "ipm vectorized", "ipm vectorized derived"];
     mprintf("\nL, f and phi alone (derivatives by mvt_derive_sc) against the hand-written derivatives, ""ipm"":\n");
-    mprintf("%-14s %4s %-6s %-16s %-16s %7s %9s %7s %s\n", "problem", "T", "form", "hand: iters, s", ..
-        "derived: iters, s", "iters/", "|dJ|/|J|", "time/", "fallback");
+    mprintf("%-14s %4s %-6s %-16s %-16s %7s %9s %7s %-44s %s\n", "problem", "T", "form", "hand: iters, s", ..
+        "derived: iters, s", "iters/", "|dJ|/|J|", "time/", "hessian: hand, derived", "fallback");
     mprintf("%-14s %4s %-6s %-16s %-16s %7s %9s %7s\n", "", "", "", "", "", "hand", "", "hand");
     totals = zeros(2, 4);
     worst = zeros(2, 1);
@@ -257,8 +258,9 @@ function bs_derived_table(problems, solvers, it, sec, cost, notes)
             if note == "" then
                 note = "-";
             end
-            mprintf("%-14s %4d %-6s %-16s %-16s %7.3f %9.2e %7.2f %s\n", pb(1), pb(2), forms(f), bs_cell(it, sec, i, a), ..
-                bs_cell(it, sec, i, b), bs_ratio(it, i, b, a), gap, bs_ratio(sec, i, b, a), note);
+            mprintf("%-14s %4d %-6s %-16s %-16s %7.3f %9.2e %7.2f %-44s %s\n", pb(1), pb(2), forms(f), ..
+                bs_cell(it, sec, i, a), bs_cell(it, sec, i, b), bs_ratio(it, i, b, a), gap, bs_ratio(sec, i, b, a), ..
+                hessian(i, a) + ", " + hessian(i, b), note);
         end
     end
     for f = 1:2
@@ -464,7 +466,7 @@ try
         end
     end
     bs_vectorized_table(problems, solvers, run_iters, run_secs, run_hessian, exact_runs);
-    bs_derived_table(problems, solvers, run_iters, run_secs, run_cost, run_fallback);
+    bs_derived_table(problems, solvers, run_iters, run_secs, run_cost, run_hessian, run_fallback);
 catch
     bs_fail(strcat(lasterror(), " "));
 end
