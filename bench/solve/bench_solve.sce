@@ -13,7 +13,11 @@
 // iterations), the evaluations of the cost and gradient (IPOPT: of the
 // objective) and the wall time, with the ratios to IPOPT's limited-memory
 // mode; then the vectorized runs beside the per-step, C and IPOPT ones
-// (iterations, seconds and their ratios).  Every model, Scilab, C and
+// (iterations, seconds and their ratios); then "ipm" with only L, f and
+// phi of the per-step and of the vectorized models (the derivatives
+// derived by mvt_derive_sc) beside the hand-written ones: iterations,
+// seconds, their ratios and the relative gap of the costs.  Every model,
+// Scilab, C and
 // vectorized, is first checked by mvt_check_sc, and every vectorized
 // function against its per-step twin, column by column (smv_compare).
 //
@@ -26,7 +30,10 @@
 // pendulum vanderpol cart-pole lane-car heat fishing");
 // MVT_BENCH_SOLVE_STEPS (the horizons of Bryson-Denham, default "50 100
 // 200"); MVT_BENCH_SOLVE_VARIANTS (0: only the solvers' defaults, not
-// optim and 20 pairs, nor "ipm" with each Hessian mode; default 1).  No
+// optim and 20 pairs, nor "ipm" with each Hessian mode; default 1);
+// MVT_BENCH_SOLVE_METHODS (the methods run, "al" and/or "ipm" separated
+// by spaces, default "al ipm": "ipm" alone skips the augmented
+// Lagrangian's runs, which take minutes on fishing).  No
 // time is judged: the script exits with 1 only when a solve cannot run, a
 // model's derivatives fail mvt_check_sc, a vectorized function disagrees
 // with its per-step twin, or a cost of a solver at its defaults, or of the
@@ -46,6 +53,11 @@ selected = strsplit(stripblanks(getenv("MVT_BENCH_SOLVE_PROBLEMS", ..
     "bryson-denham pendulum vanderpol cart-pole lane-car heat fishing")), "/ +/")';
 bd_steps = evstr(strsplit(stripblanks(getenv("MVT_BENCH_SOLVE_STEPS", "50 100 200")), "/ +/")');
 variants_run = getenv("MVT_BENCH_SOLVE_VARIANTS", "1") <> "0";
+methods_run = strsplit(stripblanks(getenv("MVT_BENCH_SOLVE_METHODS", "al ipm")), "/ +/")';
+if ~and(methods_run == "al" | methods_run == "ipm") then
+    mprintf("bench_solve: MVT_BENCH_SOLVE_METHODS: ""al"" and/or ""ipm"" expected.\n");
+    exit(1);
+end
 
 function bs_fail(message)
     mprintf("bench_solve: %s\n", message);
@@ -190,6 +202,76 @@ function bs_vectorized_table(problems, solvers, it, sec, hessian, exact)
     end
 endfunction
 
+// L, f and phi of the eight entries names (a row of strings or a list):
+// the three-function names whose derivatives mvt_derive_sc derives.
+function three = bs_three(names)
+    if type(names) == 15 then
+        three = list(names(1), names(4), names(7));
+    else
+        three = names([1, 4, 7]);
+    end
+endfunction
+
+// The roles of info.derived not derived by the complex step, as
+// " role by method", "" when none.
+function note = bs_fallback(derived)
+    note = "";
+    roles = fieldnames(derived);
+    for r = 1:size(roles, "*")
+        if derived(roles(r)) <> "complex step" then
+            note = note + " " + roles(r) + " by " + derived(roles(r));
+        end
+    end
+endfunction
+
+// The three-function runs beside the hand-written ones, one line per
+// problem and form (per step, vectorized): iterations and seconds of
+// each, the iterations' ratio, |J - J_hand| / |J_hand|, the time ratio,
+// the Hessian modes they ended with (hand-written, derived) and the
+// roles not derived by the complex step; then a line "all" (the
+// iterations and times summed, the largest cost gap).  it, sec, cost,
+// hessian, notes: the runs of problem i and solver s.
+function bs_derived_table(problems, solvers, it, sec, cost, hessian, notes)
+    pairs = ["ipm", "ipm derived"; "ipm vectorized", "ipm vectorized derived"];
+    mprintf("\nL, f and phi alone (derivatives by mvt_derive_sc) against the hand-written derivatives, ""ipm"":\n");
+    mprintf("%-14s %4s %-6s %-16s %-16s %7s %9s %7s %-44s %s\n", "problem", "T", "form", "hand: iters, s", ..
+        "derived: iters, s", "iters/", "|dJ|/|J|", "time/", "hessian: hand, derived", "fallback");
+    mprintf("%-14s %4s %-6s %-16s %-16s %7s %9s %7s\n", "", "", "", "", "", "hand", "", "hand");
+    totals = zeros(2, 4);
+    worst = zeros(2, 1);
+    forms = ["step", "vec"];
+    for i = 1:length(problems)
+        pb = problems(i);
+        for f = 1:2
+            a = bs_solver(solvers, pairs(f, 1));
+            b = bs_solver(solvers, pairs(f, 2));
+            if a == 0 | b == 0 then
+                continue;
+            end
+            if isnan(sec(i, a)) | isnan(sec(i, b)) then
+                continue;
+            end
+            gap = abs(cost(i, b) - cost(i, a)) / abs(cost(i, a));
+            worst(f) = max(worst(f), gap);
+            totals(f, :) = totals(f, :) + [it(i, a), sec(i, a), it(i, b), sec(i, b)];
+            note = notes(i, b);
+            if note == "" then
+                note = "-";
+            end
+            mprintf("%-14s %4d %-6s %-16s %-16s %7.3f %9.2e %7.2f %-44s %s\n", pb(1), pb(2), forms(f), ..
+                bs_cell(it, sec, i, a), bs_cell(it, sec, i, b), bs_ratio(it, i, b, a), gap, bs_ratio(sec, i, b, a), ..
+                hessian(i, a) + ", " + hessian(i, b), note);
+        end
+    end
+    for f = 1:2
+        if totals(f, 1) > 0 then
+            mprintf("%-14s %4s %-6s %-16s %-16s %7.3f %9.2e %7.2f\n", "all", "", forms(f), ..
+                msprintf("%d, %.3f", totals(f, 1), totals(f, 2)), msprintf("%d, %.3f", totals(f, 3), totals(f, 4)), ..
+                totals(f, 3) / totals(f, 1), worst(f), totals(f, 4) / totals(f, 2));
+        end
+    end
+endfunction
+
 function row = bs_lookup(keys, values, key)
     at = find(keys == key);
     if at == [] then
@@ -251,7 +333,8 @@ try
     end
     // L-BFGS-B's memory (opts.memory, 100 by default) weighs setulb's own
     // m-by-m algebra against the evaluations that fewer pairs take.
-    // solver, options, model ("scilab", "c" or "vectorized"), variant (""
+    // solver, options, model ("scilab", "c", "vectorized", or "scilab
+    // derived" and "vectorized derived": L, f and phi alone), variant (""
     // the defaults, "al" where the problem runs them, "hessian" when the
     // variants run): each Hessian mode of "ipm" with Scilab functions, per
     // step and vectorized.
@@ -261,7 +344,9 @@ try
     solvers = list(list("al", al, "scilab", ""), ..
                    list("al optim", struct("method", "al", "inner", "optim"), "scilab", "al"), ..
                    list("al, memory 20", struct("method", "al", "memory", 20), "scilab", "al"), ..
-                   list("ipm", ipm, "scilab", ""), list("ipm vectorized", vec, "vectorized", ""));
+                   list("ipm", ipm, "scilab", ""), list("ipm vectorized", vec, "vectorized", ""), ..
+                   list("ipm derived", ipm, "scilab derived", ""), ..
+                   list("ipm vectorized derived", vec, "vectorized derived", ""));
     for mode = ["differences", "bfgs"]
         ipm.hessian = mode;
         vec.hessian = mode;
@@ -278,6 +363,8 @@ try
     run_iters = %nan * ones(length(problems), length(solvers));
     run_secs = run_iters;
     run_hessian = emptystr(length(problems), length(solvers));
+    run_cost = run_iters;
+    run_fallback = run_hessian;
     exact_runs = zeros(length(problems), 2);
     // Wall time of each solver over the problems it solves, beside IPOPT's
     // with its exact Hessian.
@@ -288,6 +375,8 @@ try
         "violation", "iters", "evals", "seconds", "evals/", "time/");
     mprintf("%-14s %4s %-28s %16s %9s %9s %6s %6s %8s %7s %7s\n", "", "", "", "", "", "", "", "", "", "IPOPT-LM", "IPOPT-LM");
     totals = zeros(1, 3);
+    // The solver whose evaluations are summed: the first that runs.
+    first = 0;
     for i = 1:length(problems)
         pb = problems(i);
         key = pb(1) + " " + string(pb(2)) + " ";
@@ -303,8 +392,11 @@ try
         end
         for s = 1:length(solvers)
             sv = solvers(s);
-            if (sv(4) == "al" & ~pb(12)) | (sv(4) == "hessian" & ~variants_run) then
+            if (sv(4) == "al" & ~pb(12)) | (sv(4) == "hessian" & ~variants_run) | ~or(methods_run == sv(2).method) then
                 continue;
+            end
+            if first == 0 then
+                first = s;
             end
             opts = sv(2);
             opts.quiet = %t;
@@ -318,6 +410,10 @@ try
                     names = pb(11);
                 elseif sv(3) == "vectorized" then
                     names = pb(13);
+                elseif sv(3) == "scilab derived" then
+                    names = bs_three(pb(3));
+                elseif sv(3) == "vectorized derived" then
+                    names = bs_three(pb(13));
                 end
                 [u, x, J, status, hist, info] = mvt_solve_sc(names, pb(4), pb(5), pb(6), pb(7), pb(8), opts);
                 times = [times, toc()];
@@ -339,11 +435,15 @@ try
                 info.violation, iterations, info.evaluations, elapsed, info.evaluations / lm(2), elapsed / lm(4));
             run_iters(i, s) = iterations;
             run_secs(i, s) = elapsed;
+            run_cost(i, s) = J;
+            if isfield(info, "derived") then
+                run_fallback(i, s) = bs_fallback(info.derived);
+            end
             if info.method == "ipm" then
                 run_hessian(i, s) = info.hessian;
             end
             solver_time(s) = solver_time(s) + elapsed;
-            if s == 1 then
+            if s == first then
                 totals = totals + [info.evaluations, lm(2), elapsed / lm(4)];
             end
         end
@@ -357,15 +457,16 @@ try
                 bs_status_note(row(5)));
         end
     end
-    mprintf("evaluations, all problems solved: mvt_solve_sc %d, IPOPT limited-memory %d (ratio %.1f)\n", totals(1), ..
-        totals(2), totals(1) / totals(2));
+    mprintf("evaluations, all problems solved: mvt_solve_sc (%s) %d, IPOPT limited-memory %d (ratio %.1f)\n", ..
+        solvers(first)(1), totals(1), totals(2), totals(1) / totals(2));
     mprintf("wall time, all problems solved (IPOPT exact %.3f s):\n", exact_time);
     for s = 1:length(solvers)
-        if solvers(s)(4) == "" then
-            mprintf("  %-19s %8.3f s  %6.2f x IPOPT exact\n", solvers(s)(1), solver_time(s), solver_time(s) / exact_time);
+        if solvers(s)(4) == "" & or(~isnan(run_secs(:, s))) then
+            mprintf("  %-24s %8.3f s  %6.2f x IPOPT exact\n", solvers(s)(1), solver_time(s), solver_time(s) / exact_time);
         end
     end
     bs_vectorized_table(problems, solvers, run_iters, run_secs, run_hessian, exact_runs);
+    bs_derived_table(problems, solvers, run_iters, run_secs, run_cost, run_hessian, run_fallback);
 catch
     bs_fail(strcat(lasterror(), " "));
 end
