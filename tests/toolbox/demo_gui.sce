@@ -96,8 +96,14 @@ end
 // and so does the other T after T = 50, by both methods.
 exec(fileparts(gateway, "path") + "bryson_denham_model.sci", -1);
 function r = dg_solve(problem, method)
+    opts = struct("quiet", %t, "method", method);
+    if method == "ipm" then
+        // Left to the solve, the choice of second derivatives follows
+        // timings, which may differ from one solve to the next.
+        opts.hessian = "differences";
+    end
     [u, x, J, status, hist, info] = mvt_solve_sc(problem(6), problem(1), problem(2), problem(3), ..
-        problem(4), problem(5), struct("quiet", %t, "method", method));
+        problem(4), problem(5), opts);
     r = list(u, J, status, size(hist, 1), info.evaluations);
 endfunction
 function problem = dg_problem(T)

@@ -97,6 +97,15 @@ for c = 1:size(cases)
     alpha = ones(N, 1);
     u0 = zeros(C, T);
     opts.display = "off";
+    // Both solves take the same second derivatives: left to the solve, the
+    // choice by cost follows timings, which differ between the two models.
+    method = "ipm";
+    if isfield(opts, "method") then
+        method = opts.method;
+    end
+    if ~isfield(opts, "hessian") & method == "ipm" then
+        opts.hessian = "differences";
+    end
     [u1, x1, J1, status1, hist1, info1] = mvt_solve_sc(given, x0, lo, hi, alpha, u0, opts);
     console = TMPDIR + "/derive_console.txt";
     deletefile(console);

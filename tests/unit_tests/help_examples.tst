@@ -97,7 +97,7 @@ claims.mirvast = list("assert_checktrue(report.ok); assert_checkequal(report.der
     "assert_checktrue(max(x(2, :)) <= 1.2 + 1e-6); assert_checktrue(max(x(2, :)) > 1.2 - 1e-3); " + ..
     "assert_checkalmostequal(x(:, $), [1; 0], [], 1e-6); " + ..
     "assert_checktrue(vreport.ok); assert_checkequal(statusv, ""converged""); " + ..
-    "assert_checkalmostequal(Jv, J, 1e-12)");
+    "assert_checkalmostequal(Jv, J, 1e-8)");
 claims.mvt_J_sc = list("assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T]); " + ..
     "assert_checkalmostequal(etat, (0:T) / 10, 1e-12); assert_checktrue(FI_opt < FI); " + ..
     "assert_checkalmostequal(FI_opt, mvt_J_sc(matrix(v_opt, 1, T), 0, lo, hi, 1, 100, [0; 0]), 1e-12)");
@@ -131,13 +131,14 @@ claims.mvt_plot = list("assert_checkequal(size(f.children(f.children.type == ""A
 claims.mvt_setf_sc = list("assert_checkalmostequal(FI, 7.5, 1e-12); assert_checkequal(size(grd), [1, T])");
 claims.mvt_solve_defaults = list(msprintf(defaults_claim, "mvt_solve_defaults"));
 // The final state on its bound 0.8; the same problem with parameters, the
-// same cost as the first example, then a final state pulled towards 0.5,
+// same cost as the first example (to the solve's tolerance: its second
+// derivatives are chosen by cost, which may differ), then a final state pulled towards 0.5,
 // strictly below the bound; then Bryson-Denham with T = 50: its exact
 // optimum 4/(9 l) = 4, within the discretisation's gap; then the first
 // example's model in the vectorized form, with the same end on the bound.
 claims.mvt_solve_sc = list("assert_checkequal(status, ""converged""); " + ..
     "assert_checkalmostequal(x($), 0.8, 1e-6); assert_checktrue(max(x) <= 0.8 + 1e-6)", ..
-    "assert_checkequal(status_p, ""converged""); assert_checkalmostequal(J_p, tm_before.J, 1e-12); " + ..
+    "assert_checkequal(status_p, ""converged""); assert_checkalmostequal(J_p, tm_before.J, 1e-8); " + ..
     "assert_checktrue(x_h($) < 0.8 - 1e-3 & abs(x_h($) - 0.5) < 0.05)", ..
     "assert_checkequal(status_bd, ""converged""); assert_checkalmostequal(J_bd, bd_exact_cost(1 / 9), 1e-2)", ..
     "assert_checktrue(report_v.ok); assert_checkequal(status_v, ""converged""); " + ..

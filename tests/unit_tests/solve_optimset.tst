@@ -38,6 +38,12 @@ for i = 1:length(same)
     b = same(i)(2);
     a.method = methods(i);
     b.method = methods(i);
+    if methods(i) == "ipm" then
+        // Left to the solve, the choice of second derivatives follows
+        // timings, which may differ from one solve to the next.
+        a.hessian = "differences";
+        b.hessian = "differences";
+    end
     [lines_a, u_a, status_a, hist_a, info_a] = ts_printed(n, x0, lo, hi, alpha, u0, a);
     [lines_b, u_b, status_b, hist_b, info_b] = ts_printed(n, x0, lo, hi, alpha, u0, b);
     what = msprintf("case %d: ", i);

@@ -258,6 +258,11 @@ T = 50;
 J_opt = ts_discrete_optimum(T, 1 / 9, -1e6, 1e6);
 for method = ["ipm", "al"]
     o = struct("method", method, "quiet", %t, "tol", 1e-8, "rtol", 1e-8);
+    if method == "ipm" then
+        // Left to the solve, the choice of second derivatives follows
+        // timings, which differ between the two forms.
+        o.hessian = "differences";
+    end
     [u1, x1, J1, status1, hist1, info1] = mvt_solve_sc(bd_names(T), x0, lo, hi, alpha, u0, o);
     o.vectorized = %t;
     tv_reset();
