@@ -233,17 +233,28 @@ void Evaluator::stage_hessian(const double *v, int k, const Derivatives &at, con
   dense::symmetrise(hessian, m);
 }
 
+// The gradients of every step at the point (stage_base, column k for step
+// k, m = N + C rows), and the step Hessians cleared for their differences.
+std::vector<double> Evaluator::stage_bases(const Derivatives &at, const double *lambda,
+                                           const std::vector<double *> &hessians) const {
+  const int n = layout_.n;
+  const int t = layout_.t;
+  const int m = n + layout_.c;
+  std::vector<double> base(count(m, t));
+  for (int k = 0; k < t; ++k) {
+    stage_base(k, at, lambda + offset(k, n), base.data() + offset(k, m));
+    std::fill(hessians[index(k)], hessians[index(k)] + offset(m, m), 0.0);
+  }
+  return base;
+}
+
 void Evaluator::stage_hessians(const double *v, const Derivatives &at, const double *lambda,
                                const std::vector<double *> &hessians) {
   const int n = layout_.n;
   const int c = layout_.c;
   const int t = layout_.t;
   const int m = n + c;
-  std::vector<double> base(count(m, t));
-  for (int k = 0; k < t; ++k) {
-    stage_base(k, at, lambda + offset(k, n), base.data() + offset(k, m));
-    std::fill(hessians[index(k)], hessians[index(k)] + offset(m, m), 0.0);
-  }
+  const std::vector<double> base = stage_bases(at, lambda, hessians);
   // The points of all steps, (u_k, x_k) in column k, perturbed along one
   // direction at a time.
   std::vector<double> controls(v + layout_.u(0), v + layout_.u(t));
@@ -478,11 +489,7 @@ bool Evaluator::grouped_hessians(const double *v, const Derivatives &at, const d
   const int c = layout_.c;
   const int t = layout_.t;
   const int m = n + c;
-  std::vector<double> base(count(m, t));
-  for (int k = 0; k < t; ++k) {
-    stage_base(k, at, lambda + offset(k, n), base.data() + offset(k, m));
-    std::fill(hessians[index(k)], hessians[index(k)] + offset(m, m), 0.0);
-  }
+  const std::vector<double> base = stage_bases(at, lambda, hessians);
   // steps[j + m k]: the increment of unknown j at step k.
   std::vector<double> steps(count(m, t));
   bool within = true;

@@ -138,6 +138,8 @@ class Evaluator {
                       double *gradient);
   // That gradient at the point itself, from the derivatives at hand.
   void stage_base(int k, const Derivatives &at, const double *lambda, double *base) const;
+  std::vector<double> stage_bases(const Derivatives &at, const double *lambda,
+                                  const std::vector<double *> &hessians) const;
 
   // The grouped directions: the pattern sampled (false when a call at a
   // sample point failed), chosen when the colouring saves.
