@@ -256,7 +256,7 @@ bool ModelCall::run_request(const ModelTarget &target, int role, const RequestCa
     return refused(request, target.name, role, released_parameters_refusal);
   }
   if (target.function != nullptr || target.routine == nullptr) {
-    return run_function(request, target, role, model_parameters.of(as_role), sink);
+    return run_function(request, target, role, model_parameters.parameters(as_role), sink);
   }
   return run_routine(request, target, as_role, sink);
 }
