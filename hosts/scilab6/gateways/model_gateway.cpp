@@ -346,7 +346,7 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
   const mvt::OutputShape shape = mvt::output_shape(role, n_cmd, n_etat);
   std::vector<double> values(static_cast<std::size_t>(shape.rows) * shape.cols);
   if (call.routine(target, role, n_cmd, n_etat, u == nullptr ? nullptr : u->get(), x->get(),
-                   static_cast<int>(k_value), values.data(),
+                   static_cast<int>(k_value), shape, values.data(),
                    given.empty() ? nullptr : &parameters) != 0) {
     return raise_failure(call);
   }

@@ -1,11 +1,16 @@
 // scistring_: runs what a model name stands for, a user's Scilab function or
-// a linked routine, on variables of the value store, through the model's one
-// call (ModelCall::run), which hands its first output to the store here.
+// a linked routine, on variables of the value store.  The request is read
+// here (the role of the registry buffer the name lies in, the inputs, the
+// name resolved in the request's targets) and run by the model's one call
+// (ModelCall::run_request), which hands its first output to the store.
 #include <exception>
 
 #include "interface/request.h"
 #include "model/adapter.h"
 #include "model/failure.h"
+#include "model/target.h"
+#include "role_table.h"
+#include "state.h"
 
 // Scilab's headers after the library's: both define C2F alike.
 #include "scilabexception.hxx"
@@ -42,11 +47,51 @@ class StoreSink final : public OutputSink {
   int first_;
 };
 
+// The role whose registry buffer the library handed (the bridge names a
+// model function by its buffer, found once: state.h); -1 when name is none
+// of them.
+int registry_role(const char *name) {
+  for (int i = 0; i < role_count; ++i) {
+    if (registry_entries[i] == name) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+// The inputs as a routine of role takes them (RoutineStep).
+RoutineStep routine_step(int role, const StoredInput *inputs, int count) {
+  RoutineStep step;
+  if (role < 0) {
+    return step;
+  }
+  const auto as_role = static_cast<Role>(role);
+  const bool with_control = mvt::takes_control(as_role);
+  if (count != mvt::input_count(as_role)) {
+    return step;
+  }
+  const StoredInput &control = inputs[0];
+  const StoredInput &state = inputs[with_control ? 1 : 0];
+  const StoredInput &k = inputs[count - 1];
+  if (control.type != 'd' || state.type != 'd' || k.type != 'd' || k.count <= 0) {
+    return step;
+  }
+  step.given = true;
+  step.n_cmd = with_control ? control.rows * control.cols : 0;
+  step.n_etat = state.rows * state.cols;
+  step.u = with_control ? control.values : nullptr;
+  step.x = state.values;
+  step.k = static_cast<int>(*k.values);
+  step.shape = mvt::output_shape(as_role, step.n_cmd, step.n_etat);
+  return step;
+}
+
 bool run_model_function(Request &request, int first, const char *name, std::size_t size,
                         int outputs, int inputs) {
   if (!Positions::valid(first) || inputs < 0 || first + inputs - 1 > max_position) {
     return false;
   }
+  const int role = registry_role(name);
   StoredInput *stored = request.stored;
   for (int i = 0; i < inputs; ++i) {
     const Slot &slot = request.positions.at(first + i);
@@ -58,16 +103,18 @@ bool run_model_function(Request &request, int first, const char *name, std::size
     input.values = values(slot);
     input.text = mvt::hosts::bytes(slot);
   }
-  forget_model_failure();
-  ModelCall call(request.fname, &request.targets, failure_record(), ModelCall::as_error);
   RequestCall wanted;
   wanted.inputs = stored;
   wanted.count = inputs;
+  wanted.step = routine_step(role, stored, inputs);
   wanted.outputs = outputs;
   wanted.arguments = &request.arguments;
   wanted.scopes = &request.scopes;
+  forget_model_failure();
+  ModelTargets &targets = request.targets;
+  ModelCall call(request.fname, &targets, failure_record(), ModelCall::as_error);
   StoreSink sink(request.positions, first);
-  return call.run_request(name, size, registry_role(name), wanted, sink);
+  return call.run_request(targets.of_registry(role, name, size), role, wanted, sink);
 }
 
 }  // namespace

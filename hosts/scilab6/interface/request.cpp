@@ -1,5 +1,5 @@
 // The request under way and its scope, and the library's registry buffers
-// that tell a model function's role.
+// that tell a model function's role (read by the model service).
 #include "interface/request.h"
 
 #include <dlfcn.h>
@@ -66,15 +66,6 @@ bool find_registry_entries() {
     std::copy(std::begin(found), std::end(found), registry_entries);
   }
   return all;
-}
-
-int registry_role(const char *name) {
-  for (int i = 0; i < role_count; ++i) {
-    if (registry_entries[i] == name) {
-      return i;
-    }
-  }
-  return -1;
 }
 
 }  // namespace mvt_scilab6

@@ -78,10 +78,6 @@ inline Request *request_under_way(const char *service) {
 // library does not export them.
 bool find_registry_entries();
 
-// The role whose registry buffer the library handed (the bridge names a
-// model function by its buffer); -1 when name is none of them.
-int registry_role(const char *name);
-
 }  // namespace mvt_scilab6
 
 #endif

@@ -229,8 +229,10 @@ bool ModelCall::function(const ModelTarget &target, int role, double step,
 }
 
 int ModelCall::routine(const ModelTarget &target, Role role, int n_cmd, int n_etat, const double *u,
-                       const double *x, int k, double *out, const ParameterVector *parameters) {
-  const int ierr = call_routine(target.routine, role, n_cmd, n_etat, u, x, k, out, parameters);
+                       const double *x, int k, mvt::OutputShape shape, double *out,
+                       const ParameterVector *parameters) {
+  const int ierr = call_routine(target.routine, role, n_cmd, n_etat, u, x, k, out,
+                                static_cast<long long>(shape.rows) * shape.cols, parameters);
   if (ierr != 0) {
     number_ = 999;
     fail(target.name, static_cast<int>(role), k, FailureKind::ierr, std::to_wstring(ierr),
@@ -242,9 +244,8 @@ int ModelCall::routine(const ModelTarget &target, Role role, int n_cmd, int n_et
 // ---------------------------------------------------------------------------
 // A request's call.
 
-bool ModelCall::run_request(const char *name, std::size_t size, int role,
-                            const RequestCall &request, OutputSink &sink) {
-  const ModelTarget &target = targets_->of_registry(role, name, size);
+bool ModelCall::run_request(const ModelTarget &target, int role, const RequestCall &request,
+                            OutputSink &sink) {
   if (role < 0) {  // a Scilab function, found when it is run
     return run_function(request, target, role, Parameters(), sink);
   }
@@ -254,10 +255,10 @@ bool ModelCall::run_request(const char *name, std::size_t size, int role,
     // output as its parameters.
     return refused(request, target.name, role, released_parameters_refusal);
   }
-  if (target.function == nullptr && target.routine != nullptr) {
-    return run_routine(request, target, as_role, sink);
+  if (target.function != nullptr || target.routine == nullptr) {
+    return run_function(request, target, role, model_parameters.parameters(as_role), sink);
   }
-  return run_function(request, target, role, model_parameters.of(as_role), sink);
+  return run_routine(request, target, as_role, sink);
 }
 
 bool ModelCall::refused(const RequestCall &request, const std::wstring &name, int role,
@@ -269,39 +270,28 @@ bool ModelCall::refused(const RequestCall &request, const std::wstring &name, in
   return false;
 }
 
-// The routine of role on the inputs (u, x, k; x, k for phi and phi_x), its
-// output placed where a Scilab function's output is placed.  A role given
-// parameters runs the routine's second signature on them, which must be
-// one real vector (seen when they were recorded).
+// The routine of role on the inputs as it takes them, its output placed
+// where a Scilab function's output is placed.  A role given parameters
+// runs the routine's second signature on them, which must be one real
+// vector (seen when they were recorded).
 bool ModelCall::run_routine(const RequestCall &request, const ModelTarget &target, Role role,
                             OutputSink &sink) {
-  const bool with_control = mvt::takes_control(role);
-  if (request.count != mvt::input_count(role)) {
-    return false;
-  }
-  const StoredInput &control = request.inputs[0];
-  const StoredInput &state = request.inputs[with_control ? 1 : 0];
-  const StoredInput &step = request.inputs[request.count - 1];
-  if (control.type != 'd' || state.type != 'd' || step.type != 'd' || step.count <= 0) {
+  const RoutineStep &step = request.step;
+  if (!step.given) {
     return false;
   }
   if (model_parameters.refused_for_routine(role)) {
     return refused(request, target.name, static_cast<int>(role), routine_parameters_refusal);
   }
-  const int n_cmd = with_control ? control.rows * control.cols : 0;
-  const int n_etat = state.rows * state.cols;
-  const int k = static_cast<int>(*step.values);
-  const double *u = with_control ? control.values : nullptr;
-  const double *x = state.values;
-  const mvt::OutputShape shape = mvt::output_shape(role, n_cmd, n_etat);
-  const long long count = static_cast<long long>(shape.rows) * shape.cols;
+  const long long count = static_cast<long long>(step.shape.rows) * step.shape.cols;
   long long free = 0;
-  double *out = sink.place('d', shape.rows, shape.cols, count, &free);
+  double *out = sink.place('d', step.shape.rows, step.shape.cols, count, &free);
   if (out == nullptr) {
     report_no_room(caller_, target.name, count, free);
     return false;
   }
-  if (routine(target, role, n_cmd, n_etat, u, x, k, out, model_parameters.vector(role)) != 0) {
+  if (routine(target, role, step.n_cmd, step.n_etat, step.u, step.x, step.k, step.shape, out,
+              model_parameters.vector(role)) != 0) {
     show(line_);
     return false;
   }
@@ -425,7 +415,8 @@ int ScilabModel::evaluate(mvt::ipm::Role role, const double *u, const double *x,
   const ModelTarget &target = *found_[index];
   if (target.routine != nullptr) {
     const auto host_role = static_cast<Role>(index);
-    return call_.routine(target, host_role, controls_, states_, u, x, k, out,
+    return call_.routine(target, host_role, controls_, states_, u, x, k,
+                         mvt::output_shape(host_role, controls_, states_), out,
                          entries_.vector(host_role));
   }
   return run_function(target, index, u, x, k, out);

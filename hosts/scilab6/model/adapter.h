@@ -4,9 +4,9 @@
 // Scilab function run on the arguments given, its error caught, a routine
 // on copies of its inputs, a routine that a Scilab function unlinked seen
 // when that function returns, each failure recorded in one Failure with
-// the line that says it.  A request's call (ModelCall::run) goes the whole
-// way here, from the registry's name to the output handed to the caller's
-// store (OutputSink).  ScilabModel is the model of a solve as the
+// the line that says it.  A request's call (ModelCall::run_request) runs
+// the target that the request resolved on the inputs it read, and hands
+// the output to the caller's store (OutputSink).  ScilabModel is the model of a solve as the
 // interior-point solver calls it (solver/trajectory_model.h): the eight
 // entries read once (a name, or list("name", p1, ...)), each name
 // resolved once for the solve, the parameters held once, each output
@@ -92,12 +92,28 @@ struct ModelArguments {
   void release();
 };
 
-// A request's call of a model function: the inputs from the store, the
-// outputs asked, the request's kept arguments and its hidden scopes (hidden
-// at its first Scilab function).
+// The inputs of a request's call as a routine of its role takes them: the
+// control (null for phi and phi_x) and the state, of n_cmd and n_etat
+// values, the step k, and the shape of the output it writes.  given is
+// false when the inputs are not (u, x, k) ((x, k) for phi and phi_x) of
+// real values.
+struct RoutineStep {
+  bool given = false;
+  const double *u = nullptr;
+  const double *x = nullptr;
+  int n_cmd = 0;
+  int n_etat = 0;
+  int k = 0;
+  mvt::OutputShape shape{0, 0};
+};
+
+// A request's call of a model function: the inputs from the store (and
+// the same as a routine takes them), the outputs asked, the request's kept
+// arguments and its hidden scopes (hidden at its first Scilab function).
 struct RequestCall {
   const StoredInput *inputs = nullptr;
   int count = 0;
+  RoutineStep step;
   int outputs = 1;
   ModelArguments *arguments = nullptr;
   HiddenScopes *scopes = nullptr;
@@ -119,15 +135,14 @@ class ModelCall {
   ModelCall(const char *caller, ModelTargets *targets, Failure &record, Report report)
       : caller_(caller), targets_(targets), record_(record), report_(report) {}
 
-  // A request's call of the name as the library hands it (size bytes of
-  // UTF-8 in the registry buffer of role, or -1 when it is none of them:
-  // a Scilab function by that name): the name resolved in targets (once
-  // per request and role), the registered parameters after its own
-  // arguments, a routine of role run on copies of the store's values, and
-  // the checked output handed to sink.  False when it failed: what it said
-  // is shown on the console (the request then reports the library's
-  // internal error).
-  bool run_request(const char *name, std::size_t size, int role, const RequestCall &request,
+  // A request's call of target, the name that the library hands from the
+  // registry buffer of role (-1 when it is none of them: a Scilab function
+  // by that name, found when it is run), resolved by the request: the
+  // registered parameters after its own arguments, a routine of role run
+  // on copies of the store's values, and the checked output handed to
+  // sink.  False when it failed: what it said is shown on the console (the
+  // request then reports the library's internal error).
+  bool run_request(const ModelTarget &target, int role, const RequestCall &request,
                    OutputSink &sink);
 
   // Runs the Scilab function of target, or else what its name stands for
@@ -139,10 +154,11 @@ class ModelCall {
   bool function(const ModelTarget &target, int role, double step,
                 std::vector<types::InternalType *> &arguments,
                 std::vector<types::InternalType *> &results, int outputs = 1);
-  // Runs the routine of target in role at step k (call_routine); its ierr,
-  // recorded when not 0.
+  // Runs the routine of target in role at step k (call_routine), its
+  // output of that shape into out; its ierr, recorded when not 0.
   int routine(const ModelTarget &target, Role role, int n_cmd, int n_etat, const double *u,
-              const double *x, int k, double *out, const ParameterVector *parameters);
+              const double *x, int k, mvt::OutputShape shape, double *out,
+              const ParameterVector *parameters);
   // The wanted values of result into out; false, recorded (kind "size"),
   // when it is no real matrix of that many values.
   bool values(const std::wstring &name, int role, int k, types::InternalType *result, int wanted,

@@ -159,7 +159,8 @@ bool call_model_function(const ModelTarget &target, std::vector<types::InternalT
 }
 
 int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const double *u,
-                 const double *x, int k, double *out, const ParameterVector *parameters) {
+                 const double *x, int k, double *out, long long count,
+                 const ParameterVector *parameters) {
   int cmd_count = n_cmd;
   int etat_count = n_etat;
   int step = k;
@@ -169,9 +170,7 @@ int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const 
   double *state = control + (with_control ? n_cmd : 0);
   double *par = state + n_etat;
   int par_count = parameters == nullptr ? 0 : parameters->count;
-  const mvt::OutputShape shape = mvt::output_shape(role, n_cmd, n_etat);
-  std::fill(out, out + static_cast<long>(shape.rows) * shape.cols,
-            std::numeric_limits<double>::quiet_NaN());
+  std::fill(out, out + count, std::numeric_limits<double>::quiet_NaN());
   if (parameters != nullptr && with_control) {
     reinterpret_cast<StepRoutineWithParameters>(routine)(&cmd_count, &etat_count, control, state,
                                                          &step, par, &par_count, out, &ierr);

@@ -69,13 +69,14 @@ bool call_for_status(types::Callable *function, std::vector<types::InternalType 
 bool call_model_function(const ModelTarget &target, std::vector<types::InternalType *> &in,
                          int outputs, std::vector<types::InternalType *> &out);
 
-// Calls routine in role on copies of (u, x, k), out filled with NaN
-// first, and returns the ierr it set (0 when it succeeded).  u is not read
-// for phi and phi_x; out may lie over u and x.  With parameters, the
-// routine has the second signature (parameters.h) and gets a copy of
-// them after k.
+// Calls routine in role on copies of (u, x, k), its count values of
+// output at out filled with NaN first, and returns the ierr it set (0 when
+// it succeeded).  u is not read for phi and phi_x; out may lie over u and
+// x.  With parameters, the routine has the second signature
+// (parameters.h) and gets a copy of them after k.
 int call_routine(LinkedRoutine routine, Role role, int n_cmd, int n_etat, const double *u,
-                 const double *x, int k, double *out, const ParameterVector *parameters = nullptr);
+                 const double *x, int k, double *out, long long count,
+                 const ParameterVector *parameters = nullptr);
 
 // The line that says that routine `name` set ierr at step k.
 std::wstring routine_failure(const char *caller, const std::wstring &name, int ierr, int k);

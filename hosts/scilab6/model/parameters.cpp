@@ -1,6 +1,8 @@
 // The parameters of the model functions (see parameters.h).
 #include "model/parameters.h"
 
+#include <utility>
+
 #include "list.hxx"
 #include "model/values.h"
 #include "state.h"
@@ -14,61 +16,71 @@ const char routine_parameters_refusal[] = "A routine takes one real vector of pa
 const char released_parameters_refusal[] =
     "Its parameters were released by mvt_washup_sc: register the model again with mvt_setf_sc";
 
-void ParameterRecord::replace(const Parameters (&parameters)[role_count]) {
-  for (const Parameters &role : parameters) {
-    for (types::InternalType *value : role) {
-      value->IncreaseRef();  // before the old ones go: a value may be in both
+void RoleParameters::take(int role, const Parameters &values) {
+  values_[role] = values;
+  for (types::InternalType *value : values_[role]) {
+    value->IncreaseRef();
+  }
+  with_vector_[role] = !values_[role].empty() && parameter_vector(values_[role], &vectors_[role]);
+}
+
+void RoleParameters::release() {
+  for (int i = 0; i < role_count; ++i) {
+    for (types::InternalType *value : values_[i]) {
+      value->DecreaseRef();
+      value->killMe();
     }
+    values_[i].clear();
+    with_vector_[i] = false;
+  }
+}
+
+void RoleParameters::swap(RoleParameters &other) {
+  for (int i = 0; i < role_count; ++i) {
+    values_[i].swap(other.values_[i]);
+    std::swap(vectors_[i], other.vectors_[i]);
+    std::swap(with_vector_[i], other.with_vector_[i]);
+  }
+}
+
+void ParameterRecord::replace(const Parameters (&parameters)[role_count]) {
+  RoleParameters next;  // held before the old ones go: a value may be in both
+  for (int i = 0; i < role_count; ++i) {
+    next.take(i, parameters[i]);
   }
   clear();
-  for (int i = 0; i < role_count; ++i) {
-    values_[i] = parameters[i];
-    with_vector_[i] = !values_[i].empty() && parameter_vector(values_[i], &vectors_[i]);
-    released_[i] = false;
+  swap(next);
+  for (bool &released : released_) {
+    released = false;
   }
 }
 
 void ParameterRecord::clear() {
   for (int i = 0; i < role_count; ++i) {
-    released_[i] = released_[i] || !values_[i].empty();
-    for (types::InternalType *value : values_[i]) {
-      value->DecreaseRef();
-      value->killMe();
-    }
-    values_[i].clear();
-    with_vector_[i] = false;
+    released_[i] = released_[i] || !parameters(static_cast<Role>(i)).empty();
   }
+  release();
 }
 
-ModelEntries::~ModelEntries() { release(); }
-
-void ModelEntries::release() {
-  for (int i = 0; i < role_count; ++i) {
-    for (types::InternalType *value : values_[i]) {
-      value->DecreaseRef();
-      value->killMe();
-    }
-    values_[i].clear();
-    names_[i].clear();
-    with_vector_[i] = false;
+void ModelEntries::forget() {
+  release();
+  for (std::wstring &name : names_) {
+    name.clear();
   }
 }
 
 int ModelEntries::read(types::InternalType *names) {
-  release();
+  forget();
   if (names != nullptr && names->getType() == types::InternalType::ScilabList &&
       names->getAs<types::List>()->getSize() == role_count) {
     auto *entries = names->getAs<types::List>();
     for (int i = 0; i < role_count; ++i) {
-      if (!split_entry(entries->get(i), &names_[i], &values_[i])) {
-        values_[i].clear();
-        release();
+      Parameters parameters;
+      if (!split_entry(entries->get(i), &names_[i], &parameters)) {
+        forget();
         return i + 1;
       }
-      for (types::InternalType *value : values_[i]) {
-        value->IncreaseRef();
-      }
-      with_vector_[i] = !values_[i].empty() && parameter_vector(values_[i], &vectors_[i]);
+      take(i, parameters);
     }
     return -1;
   }

@@ -33,24 +33,18 @@ struct ParameterVector {
   int count = 0;
 };
 
-// The parameters of each role registered with mvt_setf_sc (state.h: the
-// model's parameters).  The values are held while recorded, and whether
-// they are one real vector (what a routine takes) is seen once, when they
-// are recorded.
-class ParameterRecord {
+// The parameters of the eight roles, their one owner: each role's values
+// held while kept, and whether they are one real vector (what a routine
+// takes) seen once, when they are taken.  Nothing is freed when it goes:
+// its owner lets go of them (release).
+class RoleParameters {
  public:
-  ParameterRecord() = default;
-  ParameterRecord(const ParameterRecord &) = delete;
-  ParameterRecord &operator=(const ParameterRecord &) = delete;
-  // Nothing is freed at the process's end: Scilab's values may be gone.
-  ~ParameterRecord() = default;
+  RoleParameters() = default;
+  RoleParameters(const RoleParameters &) = delete;
+  RoleParameters &operator=(const RoleParameters &) = delete;
+  ~RoleParameters() = default;
 
-  // Replaces every role's parameters (one list per role).
-  void replace(const Parameters (&parameters)[role_count]);
-  // Forgets them all; the roles that had some are then released until
-  // the next replace.
-  void clear();
-  const Parameters &of(Role role) const { return values_[static_cast<int>(role)]; }
+  const Parameters &parameters(Role role) const { return values_[static_cast<int>(role)]; }
   // The vector a routine of role is given: null when role has no
   // parameters or they are not one real vector (refused_for_routine).
   const ParameterVector *vector(Role role) const {
@@ -61,26 +55,45 @@ class ParameterRecord {
     const auto index = static_cast<int>(role);
     return !values_[index].empty() && !with_vector_[index];
   }
-  // Whether role's parameters were forgotten while its name stays
-  // registered: its function cannot be run as registered.
-  bool released(Role role) const { return released_[static_cast<int>(role)]; }
+
+  // Holds values as role's parameters, in place of none.
+  void take(int role, const Parameters &values);
+  // Lets go of every role's parameters.
+  void release();
+  void swap(RoleParameters &other);
 
  private:
   Parameters values_[role_count];
   ParameterVector vectors_[role_count];
   bool with_vector_[role_count] = {};
+};
+
+// The parameters of each role registered with mvt_setf_sc (state.h: the
+// model's parameters).
+class ParameterRecord : public RoleParameters {
+ public:
+  // Nothing is freed at the process's end: Scilab's values may be gone.
+  ParameterRecord() = default;
+
+  // Replaces every role's parameters (one list per role).
+  void replace(const Parameters (&parameters)[role_count]);
+  // Forgets them all; the roles that had some are then released until
+  // the next replace.
+  void clear();
+  // Whether role's parameters were forgotten while its name stays
+  // registered: its function cannot be run as registered.
+  bool released(Role role) const { return released_[static_cast<int>(role)]; }
+
+ private:
   bool released_[role_count] = {};
 };
 
 // The model's eight entries as one call gives them (mvt_ipm_sc's names):
-// per role its name and its parameters, held while the entries live, and
-// the vector a routine of that role takes, seen once.
-class ModelEntries {
+// per role its name and its parameters, held while the entries live.
+class ModelEntries : public RoleParameters {
  public:
   ModelEntries() = default;
-  ModelEntries(const ModelEntries &) = delete;
-  ModelEntries &operator=(const ModelEntries &) = delete;
-  ~ModelEntries();
+  ~ModelEntries() { forget(); }
 
   // Reads 8 strings or a list of 8 entries (split_entry): -1 when read,
   // 0 when names is neither, or the number (from 1) of an entry that is
@@ -88,23 +101,11 @@ class ModelEntries {
   int read(types::InternalType *names);
 
   const std::wstring &name(Role role) const { return names_[static_cast<int>(role)]; }
-  const Parameters &parameters(Role role) const { return values_[static_cast<int>(role)]; }
-  const ParameterVector *vector(Role role) const {
-    const auto index = static_cast<int>(role);
-    return with_vector_[index] ? &vectors_[index] : nullptr;
-  }
-  bool refused_for_routine(Role role) const {
-    const auto index = static_cast<int>(role);
-    return !values_[index].empty() && !with_vector_[index];
-  }
 
  private:
-  void release();
+  void forget();
 
   std::wstring names_[role_count];
-  Parameters values_[role_count];
-  ParameterVector vectors_[role_count];
-  bool with_vector_[role_count] = {};
 };
 
 // The vector of parameters when they are one real vector (empty allowed);
