@@ -63,20 +63,20 @@ function mvt_plot_progress(values, state)
     drawnow();
 endfunction
 
-function f = mvt_plot(x, u, hist, etatinf, etatsup)
+function f = mvt_plot(x, u, hist, xmin, xmax)
     // mvt_plot: draws a solve of mvt_solve_sc, or its convergence as it
     // runs (a PlotFcns entry).
     //
     //   f = mvt_plot(x, u)
     //   f = mvt_plot(x, u, hist)
-    //   f = mvt_plot(x, u, hist, etatinf, etatsup)
+    //   f = mvt_plot(x, u, hist, xmin, xmax)
     //   mvt_plot(u, optimValues, state)     (opts.PlotFcns = mvt_plot)
     //
     // x        N x (T+1) trajectory, u C x T controls (mvt_solve_sc's)
     // hist     its history, or []: |objective|, violation, and mu ("ipm",
     //          6 columns) or c ("al", 9 columns) against the iteration, on
     //          a log scale
-    // etatinf, etatsup  N x (T+1) bounds, drawn where finite
+    // xmin, xmax  N x (T+1) bounds, drawn where finite
     // f        the new figure: one axes per state, one for the controls,
     //          one for the convergence when hist is given
 
@@ -108,7 +108,7 @@ function f = mvt_plot(x, u, hist, etatinf, etatsup)
     end
     bounds = list();
     if rhs == 5 then
-        bounds = list(etatinf, etatsup);
+        bounds = list(xmin, xmax);
         for b = 1:2
             if type(bounds(b)) <> 1 | or(size(bounds(b)) <> [N, steps]) then
                 error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected.", fname, ..
