@@ -1,23 +1,29 @@
 // Bryson-Denham, as demo_gui runs it: the toolbox is loaded; the problem
 // is solved for T = 50, 100 and 200 by both methods of mvt_solve_sc, and
 // by the interior point with the model in its vectorized form, the
-// tables printed, and the interior point's solutions for T = 50 and 200
-// drawn beside the exact one in a Scilab figure.
+// tables printed, and the interior point's solution for T = 200 drawn by
+// mvt_plot with its convergence, the exact solution under it.
 // (bryson_denham.sce is the same demo for a terminal: it checks the
 // results, draws with gnuplot and exits.)
 
-// One curve of the current axes in the line ("-", "--") or marker ("o")
-// style given, its colour [r, g, b] and thickness; its handle, for the
-// legend.
-function curve = bd_demo_curve(x, y, style, color, thickness)
-    plot(x, y, style);
-    curve = gce().children(1);
-    curve.foreground = addcolor(color);
-    curve.thickness = thickness;
-    if style == "o" then
-        curve.mark_foreground = curve.foreground;
-        curve.mark_size = 4;
-    end
+// The exact solution y at the steps t (fractions of the horizon times T)
+// added to a panel of mvt_plot, under its curves, thick and grey, and the
+// panel's legend made again: the solution named solution, the bounds as
+// mvt_plot names them, and "exact".
+function bd_demo_exact(panel, t, y, solution)
+    sca(panel);
+    key = panel.children(panel.children.type == "Legend");
+    // the links of a legend come in the reverse order of its names
+    curves = key.links($:-1:1);
+    names = [solution; matrix(key.text(2:$), -1, 1)];
+    delete(key);
+    plot2d(t, y);
+    exact = gce();
+    exact.children(1).foreground = addcolor([0.7, 0.7, 0.7]);
+    exact.children(1).thickness = 4;
+    // the first drawn, so drawn under the others
+    swap_handles(exact, panel.children($));
+    legend([curves(:); exact.children(1)], [names(:); "exact"], "out_upper_right");
 endfunction
 
 function bd_demo_gui()
@@ -38,59 +44,51 @@ function bd_demo_gui()
     [T_list, rows_vec] = bd_solve_table(l, struct("quiet", %t, "method", method), "vectorized");
     bd_print_table(rows_vec);
 
+    // The finest solution of the default method drawn by mvt_plot, the
+    // exact one under it: the position with its bound l (and its end, 0
+    // at T), the velocity with its end (-1 at T), the control, and the
+    // convergence of the solve.
+    [T, u, x, hist] = solutions($)(:);
+    [x0, xmin, xmax] = bd_problem(T, l);
+    if or(winsid() == 100001) then
+        xdel(100001);
+    end
+    figure_handle = mvt_plot(x, u, hist, xmin, xmax);
+    figure_handle.figure_id = 100001;
+    label = msprintf("mvt_solve_sc (""%s"")", method);
+    figure_handle.figure_name = "mirvast: Bryson-Denham, " + label;
     t = linspace(0, 1, 1001)';
     [xe, ve, ue] = bd_exact(t, l);
     exact = list(xe, ve, ue);
-    titles = ["position x(t) and the bound l", "velocity x''(t)", "control u(t) = x''''(t)"];
-    ylabels = ["x", "x''", "u"];
-    // The position across the top, the velocity and the control below.
-    cells = list([2, 1, 1], [2, 2, 3], [2, 2, 4]);
-    // Where each panel's curves leave room for its legend: the upper left
-    // corner of the box, in fractions of the panel from its upper left.
-    places = list([0.36, 0.52], [0.15, 0.56], [0.36, 0.58]);
-    figure_handle = scf(100001);
-    clf(figure_handle, "reset");
-    figure_handle.figure_name = msprintf("mirvast: Bryson-Denham, mvt_solve_sc (""%s"")", method);
-    // Each curve in a style of its own, as in the picture of
-    // bryson_denham.sce: the exact solution thick and grey, the finest
-    // solution a red line, the coarsest blue circles.
-    for panel = 1:3
-        subplot(cells(panel)(1), cells(panel)(2), cells(panel)(3));
-        curves = bd_demo_curve(t, exact(panel), "-", [0.7, 0.7, 0.7], 4);
-        labels = "exact";
-        for s = list(solutions($), solutions(1))
-            T = s(1);
-            tk = (0:T) / T;
-            if panel == 3 then
-                x = tk(1:T) + 0.5 / T;   // u_k acts on [t_k, t_k+1): drawn at its middle
-                y = s(2);
-            else
-                x = tk;
-                y = s(3)(panel, :);
-            end
-            if T == T_list($) then
-                curves = [curves; bd_demo_curve(x, y, "-", [0.84, 0.15, 0.16], 1)];
-            else
-                curves = [curves; bd_demo_curve(x, y, "o", [0.12, 0.47, 0.71], 1)];
-            end
-            labels = [labels; msprintf("""%s"", T = %d", method, T)];
-        end
-        if panel == 1 then
-            curves = [curves; bd_demo_curve([0, 1], [l, l], "--", [0, 0, 0], 1)];
-            labels = [labels; "bound l"];
-        end
-        title(titles(panel));
-        xlabel("t");
-        ylabel(ylabels(panel));
-        key = legend(curves, labels);
-        key.legend_location = "by_coordinates";
-        key.position = places(panel);
+    panels = figure_handle.children(figure_handle.children.type == "Axes");
+    panels = panels($:-1:1);
+    solution = msprintf("T = %d", T);
+    // Each panel's title and the label of its y axis.
+    shown = [
+        "position, " + label, "x"
+        "velocity x''", "x''"
+        "control u = x''''", "u"
+    ];
+    drawlater();
+    for i = 1:3
+        panels(i).title.text = shown(i, 1);
+        panels(i).y_label.text = shown(i, 2);
+        bd_demo_exact(panels(i), T * t, exact(i), solution);
     end
+    drawnow();
     // Scilab's menu that opens this file, added once the panels are
     // drawn (before them, subplot would leave the default axes beside them).
+    scf(figure_handle);
     demo_viewCode(bd_demo_dir + "bryson_denham.dem.sce");
+    // The margins of the panels made again for their labels and legends
+    // (the first panel, the figure's own axes, keeps those of an empty
+    // one after the changes above otherwise).
+    for panel = panels'
+        panel.auto_margins = "off";
+        panel.auto_margins = "on";
+    end
 endfunction
 
 bd_demo_dir = get_absolute_file_path("bryson_denham.dem.sce");
 bd_demo_gui();
-clear bd_demo_gui bd_demo_curve bd_demo_dir;
+clear bd_demo_gui bd_demo_exact bd_demo_dir;

@@ -98,11 +98,11 @@ try
         mprintf("\nMultiplier updates (default tolerances):\n");
         mprintf("%5s %-7s %6s %6s %12s %10s %8s\n", "T", "update", "outer", "evals", "gap", "final c", "time (s)");
         for T = T_list
-            [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+            [x0, xmin, xmax, alpha, u0] = bd_problem(T, l);
             for update = ["step", "none", "shared"]
                 opts_al.update = update;
                 tic();
-                [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), init_etat, etatinf, etatsup, alpha, u0, opts_al);
+                [u, x, J, status, hist, info] = mvt_solve_sc(bd_names(T), x0, xmin, xmax, alpha, u0, opts_al);
                 mprintf("%5d %-7s %6d %6d %12.3e %10.0e %8.2f  %s\n", T, update, info.iterations, info.evaluations, ..
                     (J - bd_exact_cost(l)), hist($, 6), toc(), status);
             end

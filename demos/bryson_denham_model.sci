@@ -113,13 +113,13 @@ endfunction
 // steps 0..T-1, the end conditions as equal bounds at step T, no bounds
 // elsewhere; a zero first control sequence.  The step 1/T is in
 // bd_names(T), not here.
-function [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l)
-    init_etat = [0; 1];
-    etatinf = -%inf * ones(2, T + 1);
-    etatsup = %inf * ones(2, T + 1);
-    etatsup(1, 1:T) = l;
-    etatinf(:, T + 1) = [0; -1];
-    etatsup(:, T + 1) = [0; -1];
+function [x0, xmin, xmax, alpha, u0] = bd_problem(T, l)
+    x0 = [0; 1];
+    xmin = -%inf * ones(2, T + 1);
+    xmax = %inf * ones(2, T + 1);
+    xmax(1, 1:T) = l;
+    xmin(:, T + 1) = [0; -1];
+    xmax(:, T + 1) = [0; -1];
     alpha = [1; 1];
     u0 = zeros(1, T);
 endfunction
@@ -186,14 +186,14 @@ endfunction
 // opts.vectorized = %t; "c": bd_c_names(), linked by bd_c_link):
 // one row each of T, the cost found, its gap to the exact optimum 4/(9l),
 // the largest scaled violation, the outer iterations, the evaluations and
-// the time, and list(T, u, x) in solutions.  A solve that does not
+// the time, and list(T, u, x, hist) in solutions.  A solve that does not
 // converge raises an error.
 function [T_list, rows, solutions] = bd_solve_table(l, opts, model)
     T_list = [50, 100, 200];
     rows = zeros(0, 7);
     solutions = list();
     for T = T_list
-        [init_etat, etatinf, etatsup, alpha, u0] = bd_problem(T, l);
+        [x0, xmin, xmax, alpha, u0] = bd_problem(T, l);
         if model == "c" then
             names = bd_c_names();
             bd_c_steps(T);
@@ -204,14 +204,14 @@ function [T_list, rows, solutions] = bd_solve_table(l, opts, model)
             names = bd_names(T);
         end
         tic();
-        [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts);
+        [u, x, J, status, hist, info] = mvt_solve_sc(names, x0, xmin, xmax, alpha, u0, opts);
         elapsed = toc();
         if status <> "converged" then
             error(msprintf("bryson_denham: T = %d: %s", T, info.message));
         end
         // Outer iterations of "al", iterations of "ipm".
         rows = [rows; T, J, J - bd_exact_cost(l), info.violation, info.iterations, info.evaluations, elapsed];
-        solutions($ + 1) = list(T, u, x);
+        solutions($ + 1) = list(T, u, x, hist);
     end
 endfunction
 

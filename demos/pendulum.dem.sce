@@ -2,7 +2,7 @@
 // is brought from rest to a quarter turn in T = 40 steps of 0.1 s with the
 // least control effort, its speed kept below 0.8 rad/s: mvt_solve_sc
 // solves it with the model in each of its two forms (pendulum_model.sci),
-// and the vectorized form's solution is drawn in a Scilab figure.  Everything
+// and mvt_plot draws the vectorized form's solution and its convergence.  Everything
 // runs inside a function: its model and its variables go when the demo
 // ends.  (example.sce, beside this file, is the same pendulum through
 // mvt_J_sc and optim with a fixed penalty, whose optimum crosses the
@@ -34,48 +34,44 @@ function pend_demo_gui()
     end
     mprintf("final state [%.4f; %.4f], top speed %.6f (bound %g)\n", x(1, $), x(2, $), max(x(2, :)), hi(2, 1));
 
-    figure_handle = scf(100002);
-    clf(figure_handle, "reset");
-    figure_handle.figure_name = "mirvast: pendulum";
-    // The angle across the top, speed and torque below: the range of
-    // each panel's y axis leaves the bound and the target off its frame,
-    // and each legend lies where the curves leave room (the upper left
-    // corner of its box, in fractions of the panel from its upper left).
-    t = 0.1 * (0:T);
-    panels = list(..
-        list([2, 1, 1], "angle", "angle (rad)", x(1, :), %pi / 2, "target pi/2", [-0.2, 1.8], [0.6, 0.64]), ..
-        list([2, 2, 3], "speed and its bound", "speed (rad/s)", x(2, :), hi(2, 1), "bound 0.8", [-0.2, 1], [0.16, 0.15]), ..
-        list([2, 2, 4], "control", "torque", u, [], "", [-0.4, 1], [0.30, 0.62]));
+    // The vectorized form's solve drawn by mvt_plot: the angle and the
+    // speed with their bounds (the angle's, +-10, never bind: only the
+    // speed's upper bound is drawn), the torque and the convergence, in
+    // the figure of this demo (drawn again when the demo runs again).
+    if or(winsid() == 100002) then
+        xdel(100002);
+    end
+    figure_handle = mvt_plot(x, u, hist, -%inf * ones(lo), [%inf; hi(2, 1)] * ones(1, T + 1));
+    figure_handle.figure_id = 100002;
     label = msprintf("mvt_solve_sc (""%s"")", info.method);
-    for panel = 1:3
-        p = panels(panel);
-        subplot(p(1)(1), p(1)(2), p(1)(3));
-        if panel == 3 then
-            plot(t(1:T) + 0.05, p(4), "o");   // u_k acts on [t_k, t_k+1): drawn at its middle
-        else
-            plot(t, p(4), "-");
-        end
-        curves = gce().children(1);
-        curves.foreground = addcolor([0.84, 0.15, 0.16]);
-        curves.mark_foreground = curves.foreground;
-        labels = label;
-        if p(5) <> [] then
-            plot([0, t($)], [p(5), p(5)], "--");
-            curves = [curves; gce().children(1)];
-            labels = [labels; p(6)];
-        end
-        axes = gca();
-        axes.data_bounds(:, 2) = p(7)';
-        title(p(2));
-        xlabel("t (s)");
-        ylabel(p(3));
-        key = legend(curves, labels);
-        key.legend_location = "by_coordinates";
-        key.position = p(8);
+    figure_handle.figure_name = "mirvast: pendulum, " + label;
+    // What each panel shows, in the order of mvt_plot's panels: its
+    // title, the label of its y axis and the name of its first curve (as
+    // short as mvt_plot's, which its legend was made to fit).
+    panels = figure_handle.children(figure_handle.children.type == "Axes");
+    panels = panels($:-1:1);
+    names = [
+        "angle, " + label, "angle (rad)", "angle"
+        "speed and its bound", "speed (rad/s)", "speed"
+        "control", "torque", "torque"
+    ];
+    for i = 1:size(names, 1)
+        panels(i).title.text = names(i, 1);
+        panels(i).y_label.text = names(i, 2);
+        key = panels(i).children(panels(i).children.type == "Legend");
+        key.text(1) = names(i, 3);
     end
     // Scilab's menu that opens this file, added once the panels are
     // drawn (before them, subplot would leave the default axes beside them).
+    scf(figure_handle);
     demo_viewCode(pend_demo_file);
+    // The margins of the panels made again for their labels and legends
+    // (the first panel, the figure's own axes, keeps those of an empty
+    // one after the changes above otherwise).
+    for panel = panels'
+        panel.auto_margins = "off";
+        panel.auto_margins = "on";
+    end
 endfunction
 
 pend_demo_dir = get_absolute_file_path("pendulum.dem.sce");

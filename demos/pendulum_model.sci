@@ -1,4 +1,4 @@
-// The pendulum of pendulum.dem.sce: state x = [angle; speed], control u =
+// The pendulum of pendulum.dem.sce and of example.sce: state x = [angle; speed], control u =
 // torque, steps of 0.1 s,
 //   x_{k+1} = [x1 + 0.1 x2; x2 + 0.1 (u - sin x1)],  L = 0.05 u^2,
 //   phi = 10 ((x1 - pi/2)^2 + x2^2).

@@ -401,8 +401,8 @@ endfunction
 
 // When mvt_J_sc failed: runs every model function at every step to find
 // the one that fails; raises its message, or the library's when none does.
-function mvt_check_find_failure(model, cmdt, x, library_message)
-    [C, T] = size(cmdt);
+function mvt_check_find_failure(model, u, x, library_message)
+    [C, T] = size(u);
     N = size(x, 1);
     roles = mvt_role_table();
     R = size(roles.name, "*");
@@ -414,7 +414,7 @@ function mvt_check_find_failure(model, cmdt, x, library_message)
     // The roles run on a control at every step, then the others at T.
     for k = 0:T-1
         for m = find(roles.with_u)
-            mvt_check_eval(model, m, cmdt(:, k + 1), x(:, k + 1), k, counts(m));
+            mvt_check_eval(model, m, u(:, k + 1), x(:, k + 1), k, counts(m));
         end
     end
     for m = find(~roles.with_u)
@@ -426,8 +426,8 @@ endfunction
 // FI of mvt_J_sc with the controls moved by t along the direction of the
 // context.
 function FI = mvt_check_cost_along(context, t)
-    [cmdt, d, init_etat, lo, hi, alpha, c, p] = context(:);
-    FI = mvt_J_sc(cmdt + t * d, init_etat, lo, hi, alpha, c, p);
+    [u, d, x0, lo, hi, alpha, c, p] = context(:);
+    FI = mvt_J_sc(u + t * d, x0, lo, hi, alpha, c, p);
 endfunction
 
 // Whether the penalty's active set (the scaled bound values g + p/c
@@ -437,44 +437,44 @@ endfunction
 // the state's change squared over t, at every step (unstable dynamics make
 // that change large).
 function crossed = mvt_check_crosses_kink(context, t)
-    [cmdt, d, init_etat, lo, hi, alpha, c, p] = context(:);
-    rows = 2 * size(init_etat, "*");
-    shift = (p / c) * ones(1, size(cmdt, 2) + 1);
-    up = matrix(mvt_T_sc(cmdt + t * d, init_etat, lo, hi, alpha), rows, -1) + shift;
-    down = matrix(mvt_T_sc(cmdt - t * d, init_etat, lo, hi, alpha), rows, -1) + shift;
+    [u, d, x0, lo, hi, alpha, c, p] = context(:);
+    rows = 2 * size(x0, "*");
+    shift = (p / c) * ones(1, size(u, 2) + 1);
+    up = matrix(mvt_T_sc(u + t * d, x0, lo, hi, alpha), rows, -1) + shift;
+    down = matrix(mvt_T_sc(u - t * d, x0, lo, hi, alpha), rows, -1) + shift;
     crossed = or((up > 0) <> (down > 0));
 endfunction
 
 // The gradient check: grd of mvt_J_sc against central differences of FI
 // along random unit directions, by the step rule of mvt_difference_steps
-// from the step opts.delta max(1, max(|cmdt|)).  A direction that no step
+// from the step opts.delta max(1, max(|u|)).  A direction that no step
 // agrees with while its differences cross the penalty's kink is checked
 // again on the cost whose bounds are all active near x (lower and upper
 // bound x + alpha, c = 1, p = 0): smooth, it reads the same derivatives.
-function g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts)
-    [C, T] = size(cmdt);
+function g = mvt_check_gradient(g, model, u, x0, x, opts)
+    [C, T] = size(u);
     names = model.names;
-    lo = opts.etatinf;
-    hi = opts.etatsup;
+    lo = opts.xmin;
+    hi = opts.xmax;
     alpha = opts.alpha;
     c = opts.c;
     p = opts.p;
     mvt_register(mvt_setf_sc, model.entries);
     try
-        [FI, grd] = mvt_J_sc(cmdt, init_etat, lo, hi, alpha, c, p);
+        [FI, grd] = mvt_J_sc(u, x0, lo, hi, alpha, c, p);
     catch
         reason = mvt_last_error();
         failure = mvt_model_failure(names, reason);
         if failure <> "" then
             error(msprintf("%s: %s", "mvt_check_sc", failure));
         end
-        mvt_check_find_failure(model, cmdt, x, reason);
+        mvt_check_find_failure(model, u, x, reason);
     end
     seed = rand("seed");
     rand("seed", opts.seed);
     directions = rand(C * T, opts.directions, "normal");
     rand("seed", seed);
-    h = opts.delta * max(1, max(abs(cmdt)));
+    h = opts.delta * max(1, max(abs(u)));
     g.error = -%inf;
     g.agrees = %t;
     g.kinks = 0;
@@ -482,14 +482,14 @@ function g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts)
         d = directions(:, j) / norm(directions(:, j));
         value = grd(:)' * d;
         try
-            context = list(cmdt, matrix(d, C, T), init_etat, lo, hi, alpha, c, p);
+            context = list(u, matrix(d, C, T), x0, lo, hi, alpha, c, p);
             [expected, agrees] = mvt_difference_steps(mvt_check_cost_along, context, 0, value, h, opts.tol, 1, 0);
             if ~agrees & mvt_check_crosses_kink(context, h / 10^(mvt_difference_count() - 1)) then
                 // No verdict across the kink: the same direction on the
                 // cost whose bounds are all active near x, a smooth one.
                 smooth = x + alpha * ones(1, T + 1);
-                context = list(cmdt, matrix(d, C, T), init_etat, smooth, smooth, alpha, 1, zeros(p));
-                [FI_smooth, grd_smooth] = mvt_J_sc(cmdt, init_etat, smooth, smooth, alpha, 1, zeros(p));
+                context = list(u, matrix(d, C, T), x0, smooth, smooth, alpha, 1, zeros(p));
+                [FI_smooth, grd_smooth] = mvt_J_sc(u, x0, smooth, smooth, alpha, 1, zeros(p));
                 value = grd_smooth(:)' * d;
                 [expected, agrees] = mvt_difference_steps(mvt_check_cost_along, context, 0, value, h, opts.tol, ..
                     1, 0);
@@ -600,10 +600,10 @@ function mvt_check_print(report, N, C, T)
     mprintf("%s\n", report.message);
 endfunction
 
-function report = mvt_check_sc(names, cmdt, init_etat, varargin)
+function report = mvt_check_sc(names, u, x0, varargin)
     // mvt_check_sc: checks the derivatives of a model before it is optimised.
     //
-    //   report = mvt_check_sc(names, cmdt, init_etat [, opts])
+    //   report = mvt_check_sc(names, u, x0 [, opts])
     //
     // names      1x8 strings, the model functions in the order of mvt_setf_sc:
     //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat; or a
@@ -611,11 +611,11 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     //            as mvt_solve_sc takes them, "" where a derivative is not
     //            given, or L, f and phi alone: the missing ones are derived
     //            (mvt_derive_sc) and checked as the others
-    // cmdt       C x T control sequence (T >= 1) at which the model is checked
-    // init_etat  N values, the initial state
+    // u       C x T control sequence (T >= 1) at which the model is checked
+    // x0  N values, the initial state
     // opts       optional struct; every field is optional (see mvt_check_defaults)
     //
-    // The trajectory of cmdt is simulated by calling f directly.  At the steps
+    // The trajectory of u is simulated by calling f directly.  At the steps
     // opts.steps (a few spread over 0..T-1 by default), each of f_cmd, f_etat,
     // L_cmd and L_etat is compared with central differences of the function it
     // belongs to (f or L) with respect to u or x; phi_etat is compared with
@@ -637,11 +637,11 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     // component of f.
     //
     // Then the whole gradient grd of mvt_J_sc (the model registered with
-    // mvt_setf_sc, the bounds opts.etatinf and opts.etatsup, the scales
+    // mvt_setf_sc, the bounds opts.xmin and opts.xmax, the scales
     // opts.alpha, the penalty coefficient opts.c and the multipliers opts.p)
     // is compared with central differences of its cost FI along
     // opts.directions random unit directions in the space of the controls,
-    // with the first step opts.delta * max(1, max(|cmdt|)) and the same
+    // with the first step opts.delta * max(1, max(|u|)) and the same
     // rule.  This catches a derivative that is wrong only at steps that were
     // not sampled.  The penalty has a continuous first derivative but not a
     // second one: differences that cross a bound's kink are no verdict, so a
@@ -725,17 +725,17 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
                 fname, 1, names(m)));
         end
     end
-    if type(cmdt) <> 1 | ~isreal(cmdt) then
+    if type(u) <> 1 | ~isreal(u) then
         error(msprintf("%s: Wrong type for input argument #%d: A real matrix expected.", fname, 2));
     end
-    [C, T] = size(cmdt);
+    [C, T] = size(u);
     if C < 1 | T < 1 then
         error(msprintf("%s: Wrong size for input argument #%d: A non-empty matrix expected.", fname, 2));
     end
-    if type(init_etat) <> 1 | ~isreal(init_etat) then
+    if type(x0) <> 1 | ~isreal(x0) then
         error(msprintf("%s: Wrong type for input argument #%d: A real vector expected.", fname, 3));
     end
-    N = size(init_etat, "*");
+    N = size(x0, "*");
     if N < 1 then
         error(msprintf("%s: Wrong size for input argument #%d: A non-empty vector expected.", fname, 3));
     end
@@ -744,8 +744,8 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         opts = varargin(1);
     end
     opts = mvt_check_options(opts, N, T);
-    init_etat = init_etat(:);
-    [entries, derived] = mvt_derive_test(fname, entries, derived, init_etat, cmdt, opts.vectorized, opts.quiet);
+    x0 = x0(:);
+    [entries, derived] = mvt_derive_test(fname, entries, derived, x0, u, opts.vectorized, opts.quiet);
 
     model = mvt_check_model(names, entries);
     table = mvt_check_table(N, C);
@@ -764,9 +764,9 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
     try
         // The trajectory, from f itself.
         x = zeros(N, T + 1);
-        x(:, 1) = init_etat;
+        x(:, 1) = x0;
         for k = 0:T-1
-            x(:, k + 2) = mvt_check_eval(model, 4, cmdt(:, k + 1), x(:, k + 1), k, N);
+            x(:, k + 2) = mvt_check_eval(model, 4, u(:, k + 1), x(:, k + 1), k, N);
         end
         // The hand-written derivatives the complex step referees, when
         // asked: the derived ones are compared with differences.
@@ -783,7 +783,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
             // once: its columns against one step at a time, then the
             // derivatives from differences of those calls.
             S = opts.steps;
-            U = cmdt(:, S + 1);
+            U = u(:, S + 1);
             X = x(:, S + 1);
             for m = 1:6
                 columns(m) = mvt_check_apart(columns(m), model, m, U, X, S);
@@ -795,7 +795,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         else
             for i = find(~by_complex(1:4))
                 for k = opts.steps
-                    records(i) = mvt_check_compare(records(i), model, table, i, cmdt(:, k + 1), x(:, k + 1), k, ..
+                    records(i) = mvt_check_compare(records(i), model, table, i, u(:, k + 1), x(:, k + 1), k, ..
                         opts.delta, opts.tol);
                 end
                 records(i).checked = %t;
@@ -805,7 +805,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         // one column).
         for i = find(by_complex(1:4))
             for k = opts.steps
-                records(i) = mvt_check_compare_complex(records(i), model, table, i, cmdt(:, k + 1), x(:, k + 1), k, ..
+                records(i) = mvt_check_compare_complex(records(i), model, table, i, u(:, k + 1), x(:, k + 1), k, ..
                     opts.delta, tol_complex, opts.tol);
             end
             records(i).checked = %t;
@@ -819,7 +819,7 @@ function report = mvt_check_sc(names, cmdt, init_etat, varargin)
         records(5).checked = %t;
         if opts.directions > 0 then
             library_used = %t;
-            g = mvt_check_gradient(g, model, cmdt, init_etat, x, opts);
+            g = mvt_check_gradient(g, model, u, x0, x, opts);
         end
     catch
         failed = mvt_last_error();

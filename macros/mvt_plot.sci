@@ -7,6 +7,63 @@ function v = mvt_plot_positive(v)
     v(~(v > 0)) = %nan;
 endfunction
 
+// The rows and columns of the panels: one column up to three panels, two
+// from four on (filled row by row), for the default window.
+function [rows, cols] = mvt_plot_grid(panels)
+    cols = 1 + bool2s(panels >= 4);
+    rows = ceil(panels / cols);
+endfunction
+
+// One curve y against x on the current axes, in the colour (an index of
+// the colour map), line style and thickness given; drawn as marks where no
+// two successive values are finite (a bound at one step alone).  Its
+// handle, for the legend.
+function curve = mvt_plot_curve(x, y, color, line_style, thickness, staircase)
+    if staircase then
+        plot2d2(x, y);
+    else
+        plot2d(x, y);
+    end
+    curve = gce().children(1);
+    curve.foreground = color;
+    curve.line_style = line_style;
+    curve.thickness = thickness;
+    finite = ~isnan(y(:)');
+    if ~or(finite(1:$-1) & finite(2:$)) then
+        curve.line_mode = "off";
+        curve.mark_mode = "on";
+        curve.mark_style = 9;
+        curve.mark_size_unit = "point";
+        curve.mark_size = 6;
+        curve.mark_foreground = color;
+    end
+endfunction
+
+// The y range of the current axes: the finite values of v with a margin
+// of a tenth of their spread above and below, so that no curve runs along
+// the frame; the x range the values of x, exactly.
+function mvt_plot_range(x, v)
+    v = v(~isnan(v) & abs(v) < %inf);
+    if v == [] then
+        return
+    end
+    low = min(v);
+    high = max(v);
+    margin = 0.1 * (high - low);
+    if margin == 0 then
+        margin = 0.1 * max(1, abs(high));
+    end
+    a = gca();
+    a.tight_limits = "on";
+    a.data_bounds = [min(x), low - margin; max(x), high + margin];
+endfunction
+
+// The legend of the curves, right of the panel's frame, where it covers
+// none of them.
+function mvt_plot_legend(curves, names)
+    legend(curves, names, "out_upper_right");
+endfunction
+
 // The convergence on the current axes: |objective|, violation and the
 // method's last curve (mu under "ipm", c under "al") against the
 // iteration, columns of rows that hold no positive value left out, on a
@@ -25,7 +82,7 @@ function mvt_plot_convergence(rows, names)
     if drawn <> [] then
         plot2d(rows(:, 1), drawn, style = 1 + (1:size(drawn, 2)));
         a.log_flags = "nln";
-        legend(names(kept), "in_upper_right");
+        mvt_plot_legend(gce().children, names(kept));
     end
     a.x_label.text = "iteration";
     a.y_label.text = "value";
@@ -63,22 +120,24 @@ function mvt_plot_progress(values, state)
     drawnow();
 endfunction
 
-function f = mvt_plot(x, u, hist, etatinf, etatsup)
+function f = mvt_plot(x, u, hist, xmin, xmax)
     // mvt_plot: draws a solve of mvt_solve_sc, or its convergence as it
     // runs (a PlotFcns entry).
     //
     //   f = mvt_plot(x, u)
     //   f = mvt_plot(x, u, hist)
-    //   f = mvt_plot(x, u, hist, etatinf, etatsup)
+    //   f = mvt_plot(x, u, hist, xmin, xmax)
     //   mvt_plot(u, optimValues, state)     (opts.PlotFcns = mvt_plot)
     //
     // x        N x (T+1) trajectory, u C x T controls (mvt_solve_sc's)
     // hist     its history, or []: |objective|, violation, and mu ("ipm",
     //          6 columns) or c ("al", 9 columns) against the iteration, on
     //          a log scale
-    // etatinf, etatsup  N x (T+1) bounds, drawn where finite
+    // xmin, xmax  N x (T+1) bounds, drawn where finite
     // f        the new figure: one axes per state, one for the controls,
-    //          one for the convergence when hist is given
+    //          one for the convergence when hist is given (one column up
+    //          to three panels, two from four on), each legend outside its
+    //          frame; its name and the convergence's title name the method
 
     fname = "mvt_plot";
     rhs = argn(2);
@@ -108,7 +167,7 @@ function f = mvt_plot(x, u, hist, etatinf, etatsup)
     end
     bounds = list();
     if rhs == 5 then
-        bounds = list(etatinf, etatsup);
+        bounds = list(xmin, xmax);
         for b = 1:2
             if type(bounds(b)) <> 1 | or(size(bounds(b)) <> [N, steps]) then
                 error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected.", fname, ..
@@ -117,47 +176,68 @@ function f = mvt_plot(x, u, hist, etatinf, etatsup)
         end
     end
 
+    method = "";
+    if hist <> [] then
+        methods = ["ipm", "al"];
+        method = methods(bool2s(size(hist, 2) == 9) + 1);
+    end
     f = scf();
     f.figure_name = "mvt_plot";
+    if method <> "" then
+        f.figure_name = msprintf("mvt_plot: mvt_solve_sc (""%s"")", method);
+    end
     drawlater();
     panels = N + 1 + bool2s(hist <> []);
+    [rows, cols] = mvt_plot_grid(panels);
+    // The state solid, its bounds dashed (lower) and dash-dotted (upper).
+    bound_names = ["lower bound", "upper bound"];
+    bound_styles = [2, 4];
     for i = 1:N
-        subplot(panels, 1, i);
-        curves = x(i, :)';
+        subplot(rows, cols, i);
+        curves = mvt_plot_curve(0:T, x(i, :), 2, 1, 2, %f);
         names = msprintf("x(%d)", i);
+        drawn = x(i, :);
         if rhs == 5 then
-            what = ["lower bound", "upper bound"];
             for b = 1:2
-                bound = bounds(b)(i, :)';
+                bound = bounds(b)(i, :);
                 bound(abs(bound) == %inf) = %nan;
                 if or(~isnan(bound)) then
-                    curves = [curves, bound];
-                    names = [names, what(b)];
+                    curves = [curves; mvt_plot_curve(0:T, bound, 5, bound_styles(b), 1, %f)];
+                    names = [names; bound_names(b)];
+                    drawn = [drawn, bound];
                 end
             end
         end
-        plot2d(0:T, curves, style = 1 + (0:size(curves, 2) - 1));
+        mvt_plot_range(0:T, drawn);
         a = gca();
         a.x_label.text = "step";
         a.y_label.text = msprintf("state %d", i);
-        legend(names, "in_upper_right");
+        mvt_plot_legend(curves, names);
     end
-    subplot(panels, 1, N + 1);
-    plot2d2(0:T - 1, u', style = 1 + (0:size(u, 1) - 1));
+    // A staircase per control, constant over its step.
+    subplot(rows, cols, N + 1);
+    curves = [];
+    colors = [2, 13, 5, 6, 19, 32, 21, 1];
+    for j = 1:size(u, 1)
+        curves = [curves; mvt_plot_curve(0:T, [u(j, :), u(j, $)], colors(modulo(j - 1, 8) + 1), 1, 2, %t)];
+    end
+    mvt_plot_range(0:T, u);
     a = gca();
     a.x_label.text = "step";
     a.y_label.text = "control";
-    legend(msprintf("u(%d)\n", (1:size(u, 1))'), "in_upper_right");
+    mvt_plot_legend(curves, msprintf("u(%d)\n", (1:size(u, 1))'));
     if hist <> [] then
-        subplot(panels, 1, panels);
+        subplot(rows, cols, panels);
         last = "mu";
         column = 5;
-        if size(hist, 2) == 9 then
+        if method == "al" then
             last = "c";
             column = 6;
         end
         mvt_plot_convergence([hist(:, 1), abs(hist(:, 2)), hist(:, 3), hist(:, column)], ..
             ["|objective|", "violation", last]);
+        a = gca();
+        a.title.text = msprintf("convergence (""%s"")", method);
     end
     drawnow();
 endfunction

@@ -49,12 +49,12 @@ endfunction
 // The values of the problem, checked before anything is evaluated: finite
 // initial state and controls, bounds without NaN, not crossed, that can be
 // met, and an initial state within the bounds of step 0.
-function mvt_solve_check_values(init_etat, etatinf, etatsup, u0)
+function mvt_solve_check_values(x0, xmin, xmax, u0)
     fname = "mvt_solve_sc";
-    at = find(~(abs(init_etat) < %inf), 1);
+    at = find(~(abs(x0) < %inf), 1);
     if at <> [] then
-        error(msprintf("%s: Wrong value for input argument #%d: init_etat(%d), state %d at step 0, is %s; " + ..
-            "finite values expected.", fname, 2, at, at, mvt_solve_nonfinite(init_etat(at))));
+        error(msprintf("%s: Wrong value for input argument #%d: x0(%d), state %d at step 0, is %s; " + ..
+            "finite values expected.", fname, 2, at, at, mvt_solve_nonfinite(x0(at))));
     end
     at = find(~(abs(u0) < %inf), 1);
     if at <> [] then
@@ -62,8 +62,8 @@ function mvt_solve_check_values(init_etat, etatinf, etatsup, u0)
         error(msprintf("%s: Wrong value for input argument #%d: u0(%d, %d), control %d at step %d, is %s; " + ..
             "finite values expected.", fname, 6, i, k, i, k - 1, mvt_solve_nonfinite(u0(at))));
     end
-    bounds = list(etatinf, etatsup);
-    what = ["etatinf", "etatsup"];
+    bounds = list(xmin, xmax);
+    what = ["xmin", "xmax"];
     unmet = [%inf, -%inf];
     for b = 1:2
         at = find(isnan(bounds(b)) | bounds(b) == unmet(b), 1);
@@ -74,18 +74,18 @@ function mvt_solve_check_values(init_etat, etatinf, etatsup, u0)
                 mvt_solve_nonfinite(bounds(b)(at)), mvt_solve_nonfinite(-unmet(b))));
         end
     end
-    at = find(etatinf > etatsup, 1);
+    at = find(xmin > xmax, 1);
     if at <> [] then
-        [i, k] = ind2sub(size(etatinf), at);
-        error(msprintf("%s: Wrong value for input arguments #%d and #%d: etatinf(%d, %d) = %.10g is above " + ..
-            "etatsup(%d, %d) = %.10g: the bounds of state %d at step %d are crossed.", fname, 3, 4, i, k, ..
-            etatinf(at), i, k, etatsup(at), i, k - 1));
+        [i, k] = ind2sub(size(xmin), at);
+        error(msprintf("%s: Wrong value for input arguments #%d and #%d: xmin(%d, %d) = %.10g is above " + ..
+            "xmax(%d, %d) = %.10g: the bounds of state %d at step %d are crossed.", fname, 3, 4, i, k, ..
+            xmin(at), i, k, xmax(at), i, k - 1));
     end
-    at = find(init_etat < etatinf(:, 1) | init_etat > etatsup(:, 1), 1);
+    at = find(x0 < xmin(:, 1) | x0 > xmax(:, 1), 1);
     if at <> [] then
-        error(msprintf("%s: Wrong value for input argument #%d: init_etat(%d) = %.10g lies outside " + ..
-            "[%.10g, %.10g], the bounds of state %d at step 0.", fname, 2, at, init_etat(at), ..
-            etatinf(at, 1), etatsup(at, 1), at));
+        error(msprintf("%s: Wrong value for input argument #%d: x0(%d) = %.10g lies outside " + ..
+            "[%.10g, %.10g], the bounds of state %d at step 0.", fname, 2, at, x0(at), ..
+            xmin(at, 1), xmax(at, 1), at));
     end
 endfunction
 
@@ -93,7 +93,7 @@ endfunction
 // the outer iterations read it: the model names, the data, the options,
 // the four evaluation functions, the control bounds nudged inside for
 // optim, the loose bounds of the objective and how much to print.
-function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, opts)
+function pb = mvt_solve_problem(names, x0, xmin, xmax, alpha, u0, opts)
     fname = "mvt_solve_sc";
     [entries, derived] = mvt_derive_entries(fname, names);
     [names, params] = mvt_model_entries(fname, entries);
@@ -114,8 +114,8 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
             end
         end
     end
-    mvt_solve_check_real(init_etat, 2, "A real vector");
-    N = size(init_etat, "*");
+    mvt_solve_check_real(x0, 2, "A real vector");
+    N = size(x0, "*");
     if N < 1 then
         error(msprintf("%s: Wrong size for input argument #%d: A non-empty vector expected.", fname, 2));
     end
@@ -124,10 +124,10 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     if C < 1 | T < 1 then
         error(msprintf("%s: Wrong size for input argument #%d: A non-empty matrix expected.", fname, 6));
     end
-    mvt_solve_check_real(etatinf, 3, "A real matrix");
-    mvt_solve_check_real(etatsup, 4, "A real matrix");
-    bounds_size = size(etatinf);
-    bounds_agree = bounds_size(1) == N & bounds_size(2) >= 2 & and(size(etatsup) == bounds_size);
+    mvt_solve_check_real(xmin, 3, "A real matrix");
+    mvt_solve_check_real(xmax, 4, "A real matrix");
+    bounds_size = size(xmin);
+    bounds_agree = bounds_size(1) == N & bounds_size(2) >= 2 & and(size(xmax) == bounds_size);
     if bounds_agree & bounds_size(2) == C + 1 & C <> T then
         error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected (one row per control, " + ..
             "one column per step), not its transpose.", fname, 6, T, C));
@@ -137,8 +137,8 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
         error(msprintf("%s: Wrong size for input argument #%d: A %d-by-%d matrix expected (one column per step, " + ..
             "the bounds having %d columns).", fname, 6, C, bounds_size(2) - 1, bounds_size(2)));
     end
-    mvt_solve_check_size(etatinf, 3, N, T + 1);
-    mvt_solve_check_size(etatsup, 4, N, T + 1);
+    mvt_solve_check_size(xmin, 3, N, T + 1);
+    mvt_solve_check_size(xmax, 4, N, T + 1);
     mvt_solve_check_real(alpha, 5, "A real vector");
     if size(alpha, "*") <> N then
         error(msprintf("%s: Wrong size for input argument #%d: %d values expected.", fname, 5, N));
@@ -146,8 +146,8 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     if ~and(alpha > 0 & alpha < %inf) then
         error(msprintf("%s: Wrong value for input argument #%d: Positive finite values expected.", fname, 5));
     end
-    init_etat = init_etat(:);
-    mvt_solve_check_values(init_etat, etatinf, etatsup, u0);
+    x0 = x0(:);
+    mvt_solve_check_values(x0, xmin, xmax, u0);
     [opts, watch] = mvt_solve_options(opts, C, T);
     // OutputFcn and PlotFcns are called with opts.output at each
     // iteration, by mvt_solve_watch_iteration in its place.
@@ -164,10 +164,10 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
         end
     end
 
-    [entries, derived] = mvt_derive_test(fname, entries, derived, init_etat, min(max(u0, opts.umin), opts.umax), ..
+    [entries, derived] = mvt_derive_test(fname, entries, derived, x0, min(max(u0, opts.umin), opts.umax), ..
         opts.vectorized, opts.quiet);
-    pb = struct("fname", fname, "names", names, "entries", entries, "derived", derived, "init_etat", init_etat, "etatinf", etatinf, ..
-        "etatsup", etatsup, "alpha", alpha(:), "N", N, "C", C, "T", T, "opts", opts);
+    pb = struct("fname", fname, "names", names, "entries", entries, "derived", derived, "x0", x0, "xmin", xmin, ..
+        "xmax", xmax, "alpha", alpha(:), "N", N, "C", C, "T", T, "opts", opts);
     pb.a = pb.alpha * ones(1, T + 1);
     // Seen again after each call of opts.output (method "al", whose
     // evaluations resolve the names anew), which must not change them.
@@ -190,7 +190,7 @@ function pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, o
     pb.loose_inf = -%inf * ones(N, T + 1);
     pb.loose_sup = %inf * ones(N, T + 1);
     // The objective, as mvt_J_sc gives it with no bound and no penalty.
-    pb.objective = list(pb.Jfun, pb.init_etat, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * N, 1));
+    pb.objective = list(pb.Jfun, pb.x0, pb.loose_inf, pb.loose_sup, pb.alpha, 1, zeros(2 * N, 1));
     pb.watch = pb_watch;
     pb.display = opts.display;
     if opts.quiet then
@@ -259,9 +259,9 @@ function [FI, g, x] = mvt_solve_J(cost, u)
     end
 endfunction
 
-function [Th, x] = mvt_solve_T(Tfun, u, init_etat, etatinf, etatsup, alpha)
+function [Th, x] = mvt_solve_T(Tfun, u, x0, xmin, xmax, alpha)
     try
-        [Th, x] = Tfun(u, init_etat, etatinf, etatsup, alpha);
+        [Th, x] = Tfun(u, x0, xmin, xmax, alpha);
     catch
         mvt_solve_raise("evaluation");
     end
@@ -285,8 +285,8 @@ endfunction
 // state of every step, from lower bounds one scale above x (equal upper
 // ones: always active nearby, so the penalty has none of the kinks that
 // central differences do not follow, and the adjoint carries f_x).
-function cost = mvt_solve_smooth_cost(Jfun, init_etat, x, a)
-    cost = list(Jfun, init_etat, x + a, x + a, a(:, 1), 1, zeros(2 * size(x, 1), 1));
+function cost = mvt_solve_smooth_cost(Jfun, x0, x, a)
+    cost = list(Jfun, x0, x + a, x + a, a(:, 1), 1, zeros(2 * size(x, 1), 1));
 endfunction
 
 // Whether the gradient of cost at u agrees with central differences of it
@@ -334,7 +334,7 @@ endfunction
 // s.gradient_evaluations: the evaluations it took.
 function s = mvt_solve_stop_wrong_gradient(pb, s)
     [agrees, slope, difference, evaluations] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(pb.Jfun, ..
-        pb.init_etat, s.x, pb.a), s.u, pb.opts);
+        pb.x0, s.x, pb.a), s.u, pb.opts);
     s.gradient_evaluations = evaluations;
     // Differences that are not numbers: the model fails near the point
     // (the line search's message names it), no verdict on derivatives.
@@ -405,7 +405,7 @@ function [r, mvt_solve_ipm_test] = mvt_solve_ipm_run(pb, u, tol, hessian, iterat
     if ~mvt_solve_ipm_test.tested then
         settings.stall = mvt_solve_ipm_stalled;
     end
-    r = mvt_ipm_sc(pb.entries, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha, u, settings);
+    r = mvt_ipm_sc(pb.entries, pb.x0, pb.xmin, pb.xmax, pb.alpha, u, settings);
 endfunction
 
 // The names of the statuses that a solve ends with, and "running", that
@@ -552,7 +552,7 @@ function s = mvt_solve_watch_start(pb, s)
         return
     end
     try
-        [Th, x] = mvt_solve_T(pb.Tfun, s.u, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
+        [Th, x] = mvt_solve_T(pb.Tfun, s.u, pb.x0, pb.xmin, pb.xmax, pb.alpha);
         J = mvt_solve_J(pb.objective, s.u);
         it = struct("method", pb.opts.method, "iteration", 0, "objective", J, "violation", max([0; Th(:)]), ..
             "evaluations", 1, "u", s.u, "x", x, "status", pb.status.running);
@@ -583,14 +583,14 @@ function s = mvt_solve_watch_end(pb, s)
     end
 endfunction
 
-function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0, opts)
+function [u, x, J, status, hist, info] = mvt_solve_sc(names, x0, xmin, xmax, alpha, u0, opts)
     // mvt_solve_sc: solver of a state-constrained discrete-time
     // optimal-control problem.  opts.method "ipm" (the default) is a
     // primal-dual interior point on the whole trajectory, its Newton steps
     // by a Riccati recursion (mvt_ipm_sc); "al" an augmented Lagrangian
     // built on mvt_setf_sc, mvt_J_sc, mvt_T_sc and mvt_washup_sc.
     //
-    //   [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf, etatsup, alpha, u0 [, opts])
+    //   [u, x, J, status, hist, info] = mvt_solve_sc(names, x0, xmin, xmax, alpha, u0 [, opts])
     //
     // names      1x8 strings, the model functions in the order of mvt_setf_sc:
     //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat; or a
@@ -600,9 +600,9 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     //            one real vector p1 through its second signature); "" for a
     //            derivative not given, or L, f and phi alone (1x3 or a list
     //            of 3): the missing ones are derived (mvt_derive_sc)
-    // init_etat  N finite values, the initial state, within the bounds of step 0
-    // etatinf    N x (T+1) lower bounds, column k+1 for step k
-    // etatsup    N x (T+1) upper bounds, nowhere below etatinf
+    // x0  N finite values, the initial state, within the bounds of step 0
+    // xmin    N x (T+1) lower bounds, column k+1 for step k
+    // xmax    N x (T+1) upper bounds, nowhere below xmin
     // alpha      N positive scales of the state components
     // u0         C x T finite first control sequence
     // opts       optional struct; every field is optional (see mvt_solve_defaults)
@@ -629,7 +629,7 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, init_etat, etatinf,
     if rhs < 7 then
         opts = struct();
     end
-    pb = mvt_solve_problem(names, init_etat, etatinf, etatsup, alpha, u0, opts);
+    pb = mvt_solve_problem(names, x0, xmin, xmax, alpha, u0, opts);
     started = clock();
     [start, run, details] = mvt_solve_method(pb.opts.method);
     s = start(pb, mvt_solve_start(pb, u0));

@@ -2,33 +2,13 @@
 // its speed kept below 0.8 rad/s, with the least control effort.  Run it
 // after loading the library: exec("<path>/loader.sce", -1).
 
-// The model: state x = [angle; speed], control u = torque, step index k.
-function y = pend_f(u, x, k)
-  y = [x(1) + 0.1 * x(2); x(2) + 0.1 * (u(1) - sin(x(1)))];
-endfunction
-function J = pend_f_x(u, x, k)  // one row per component of f
-  J = [1, 0.1; -0.1 * cos(x(1)), 1];
-endfunction
-function J = pend_f_u(u, x, k)
-  J = [0; 0.1];
-endfunction
-function y = pend_L(u, x, k)
-  y = 0.05 * u(1)^2;
-endfunction
-function g = pend_L_u(u, x, k)
-  g = 0.1 * u(1);
-endfunction
-function g = pend_L_x(u, x, k)
-  g = [0; 0];
-endfunction
-function y = pend_phi(x, k)
-  y = 10 * ((x(1) - %pi / 2)^2 + x(2)^2);
-endfunction
-function g = pend_phi_x(x, k)
-  g = 20 * [x(1) - %pi / 2; x(2)];
-endfunction
-mvt_setf_sc("pend_L", "pend_L_u", "pend_L_x", "pend_f", "pend_f_u", "pend_f_x", ..
-            "pend_phi", "pend_phi_x");
+// The model: state x = [angle; speed], control u = torque, step index k;
+// its functions, written once for this example and the pendulum demo, in
+// the toolbox's demos/pendulum_model.sci (pend_names() are their names,
+// in the order of mvt_setf_sc).
+exec(mvt_path() + "/demos/pendulum_model.sci", -1);
+names = pend_names();
+mvt_setf_sc(names(1), names(2), names(3), names(4), names(5), names(6), names(7), names(8));
 
 // The problem: bounds for every state at every step, scales, penalty
 // coefficient and multipliers.

@@ -25,17 +25,26 @@ function t = mvt_check_option_table()
     t = [
         "steps", "steps", "", "[]", "the steps at which the five derivative functions are compared (phi''s gradient is always compared at T); `[]`: at most 5 steps spread over 0..T-1, first and last included"
         "tol", "number", "positive", "1e-6", "the largest error of a right derivative"
-        "delta", "number", "open_fraction", "1e-5", "the first relative step of the differences, h = delta max(1, |z_i|) for component z_i; for the gradient check h = delta max(1, max|cmdt|). Where an entry disagrees, steps 10, 100, 1e3 and 1e4 times smaller follow, until one agrees or the differences stop converging; an entry is wrong only when no step agrees with it"
+        "delta", "number", "open_fraction", "1e-5", "the first relative step of the differences, h = delta max(1, |z_i|) for component z_i; for the gradient check h = delta max(1, max|u|). Where an entry disagrees, steps 10, 100, 1e3 and 1e4 times smaller follow, until one agrees or the differences stop converging; an entry is wrong only when no step agrees with it"
         "directions", "number", "count", "3", "the random directions of the gradient check; `0` skips it (the library is then not used)"
         "seed", "number", "count", "0", "the seed of those directions (the caller''s `rand` seed is restored)"
-        "etatinf", "state bound", "", "-%inf", "the lower bounds of the states that the gradient check hands to `mvt_J_sc`"
-        "etatsup", "state bound", "", "%inf", "the upper bounds of the states that the gradient check hands to `mvt_J_sc`"
+        "xmin", "state bound", "", "-%inf", "the lower bounds of the states that the gradient check hands to `mvt_J_sc` (formerly `etatinf`, still accepted with a warning)"
+        "xmax", "state bound", "", "%inf", "the upper bounds of the states that the gradient check hands to `mvt_J_sc` (formerly `etatsup`, still accepted with a warning)"
         "alpha", "state vector", "N positive", "1", "the scales"
         "c", "number", "positive", "1", "the penalty coefficient"
         "p", "state vector", "2N", "0", "the multipliers"
         "vectorized", "boolean", "", "%f", "`%t`: the model functions take the steps of a pass at once, as `mvt_solve_sc` calls them with `opts.vectorized = %t` (u C x m, x N x m, k 1 x m; see its help): each function run on a control is called on all the steps `opts.steps` at once, its columns compared with calls on one step at a time, and its derivatives with differences of such calls, every step moved by its own step (phi and phi_etat as without)"
         "referee", "choice", "differences complex", """differences""", "what the derivative functions are compared with: `""differences""`, central differences by the step rule of `delta`; `""complex""`, the complex step of `mvt_derive_sc` at the same points, exact to rounding, with the tolerance `tol / 1e4`: a function that breaks the complex step (tested against differences first, see `mvt_derive_sc`) or a linked routine is compared with differences instead, which the report says"
         "quiet", "boolean", "", "%f", "`%t` prints nothing"
+    ];
+endfunction
+
+// The former names of options, and the names that replaced them: a former
+// name is accepted as its option with one warning.
+function t = mvt_check_option_renamed()
+    t = [
+        "etatinf", "xmin"
+        "etatsup", "xmax"
     ];
 endfunction
 
@@ -120,10 +129,42 @@ function opts = mvt_check_option(opts, row, N, T)
     end
 endfunction
 
+// The options given under a former name moved to their names, with one
+// warning that names them all; an option given under both is an error.
+function moved = mvt_check_option_rename(fname, given)
+    renamed = mvt_check_option_renamed();
+    old = [];
+    new = [];
+    moved = struct();
+    for field = fieldnames(given)'
+        at = find(renamed(:, 1) == field);
+        if at == [] then
+            moved(field) = given(field);
+            continue
+        end
+        if isfield(given, renamed(at, 2)) then
+            error(msprintf("%s: Wrong value for input argument #%d: opts.%s and opts.%s set the same option: " + ..
+                "one of them expected.", fname, 4, field, renamed(at, 2)));
+        end
+        moved(renamed(at, 2)) = given(field);
+        old = [old, field];
+        new = [new, renamed(at, 2)];
+    end
+    if old <> [] then
+        verbs = ["is", "are"];
+        warning(msprintf("%s: %s %s obsolete. Please use %s instead.", fname, mvt_option_field_list(old), ..
+            verbs(min(2, size(old, "*"))), mvt_option_field_list(new)));
+    end
+endfunction
+
 // Options given by the caller over the defaults, each field checked once,
 // in the order of the table, for N states and T steps.
 function opts = mvt_check_options(given, N, T)
-    opts = mvt_merge_options("mvt_check_sc", 4, mvt_check_option_defaults(), given);
+    fname = "mvt_check_sc";
+    if isstruct(given) & size(given, "*") == 1 then
+        given = mvt_check_option_rename(fname, given);
+    end
+    opts = mvt_merge_options(fname, 4, mvt_check_option_defaults(), given);
     t = mvt_check_option_table();
     for i = 1:size(t, 1)
         opts = mvt_check_option(opts, t(i, :), N, T);

@@ -86,3 +86,12 @@ function checked = mvt_option_check(fname, opts, field, kind, accepts)
         mvt_type_error(fname, field, "A Scilab function or []");
     end
 endfunction
+
+// "opts.a", "opts.a and opts.b", "opts.a, opts.b and opts.c".
+function text = mvt_option_field_list(fields)
+    quoted = "opts." + matrix(fields, 1, -1);
+    text = quoted($);
+    if size(quoted, "*") > 1 then
+        text = strcat(quoted(1:$-1), ", ") + " and " + text;
+    end
+endfunction

@@ -417,11 +417,11 @@ function noise = mvt_solve_noise(x, c, alpha)
 endfunction
 
 // Scaled rounding level of the bound values of the trajectory x.
-function level = mvt_solve_rounding(x, etatinf, etatsup, alpha)
+function level = mvt_solve_rounding(x, xmin, xmax, alpha)
     x = x(:);
-    etatinf = etatinf(:);
-    etatsup = etatsup(:);
-    finite = [abs(x(abs(x) < %inf)); abs(etatinf(abs(etatinf) < %inf)); abs(etatsup(abs(etatsup) < %inf))];
+    xmin = xmin(:);
+    xmax = xmax(:);
+    finite = [abs(x(abs(x) < %inf)); abs(xmin(abs(xmin) < %inf)); abs(xmax(abs(xmax) < %inf))];
     level = 100 * %eps * max([1; finite]) / min(alpha);
 endfunction
 
@@ -504,11 +504,11 @@ function s = mvt_solve_outer(pb, s)
     opts = pb.opts;
     s.iterations = s.iterations + 1;
     if opts.update == "step" then
-        sup_s = pb.etatsup - pb.a .* s.mu_sup / s.c;
-        inf_s = pb.etatinf + pb.a .* s.mu_inf / s.c;
+        sup_s = pb.xmax - pb.a .* s.mu_sup / s.c;
+        inf_s = pb.xmin + pb.a .* s.mu_inf / s.c;
     else
-        sup_s = pb.etatsup;
-        inf_s = pb.etatinf;
+        sup_s = pb.xmax;
+        inf_s = pb.xmin;
     end
     started_with = 0;
     if s.iterations == 1 then
@@ -516,7 +516,7 @@ function s = mvt_solve_outer(pb, s)
         started_with = 1;
     end
     s.scale = mvt_solve_scale(s.J, s.J0);
-    cost = list(pb.Jfun, pb.init_etat, inf_s, sup_s, pb.alpha, s.c, s.p, s.scale);
+    cost = list(pb.Jfun, pb.x0, inf_s, sup_s, pb.alpha, s.c, s.p, s.scale);
     s.cost = cost;
     s.u_start = s.u;
     if opts.inner == "lbfgsb" then
@@ -538,7 +538,7 @@ function s = mvt_solve_outer(pb, s)
     s.inner_limited = s.inner_limited + bool2s(s.inner.limited);
     s.inner_stuck = s.inner_stuck + bool2s(s.inner.stuck);
 
-    [Th, s.x] = mvt_solve_T(pb.Tfun, s.u, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
+    [Th, s.x] = mvt_solve_T(pb.Tfun, s.u, pb.x0, pb.xmin, pb.xmax, pb.alpha);
     g = matrix(Th, 2 * N, T + 1);
     select opts.update
     case "step" then
@@ -625,7 +625,7 @@ function s = mvt_solve_decide(pb, s)
         return
     end
     if s.stalled >= opts.stall then
-        small = max(1e-8, mvt_solve_rounding(s.x, pb.etatinf, pb.etatsup, pb.alpha));
+        small = max(1e-8, mvt_solve_rounding(s.x, pb.xmin, pb.xmax, pb.alpha));
         if s.viol <= small then
             s = mvt_solve_end(s, pb.status.precision_limit, msprintf("%s: Stopped at the precision limit: the largest " + ..
                 "violation stays at %.3g (estimated relative cost gap %.3g) while c grows to %.3g; tolerances " + ..
@@ -638,7 +638,7 @@ function s = mvt_solve_decide(pb, s)
         return
     end
     // At the rounding level of the states, nothing more can be had.
-    if s.viol <= mvt_solve_rounding(s.x, pb.etatinf, pb.etatsup, pb.alpha) & s.shift <= opts.tol & ..
+    if s.viol <= mvt_solve_rounding(s.x, pb.xmin, pb.xmax, pb.alpha) & s.shift <= opts.tol & ..
             inner.stationary & s.gap <= max(opts.rtol, 1e-13) then
         s = mvt_solve_end(s, pb.status.precision_limit, msprintf("%s: Stopped at the precision limit: the largest " + ..
             "violation %.3g is at the rounding level of the states (estimated relative cost gap %.3g); " + ..
@@ -659,7 +659,7 @@ endfunction
 // Largest scaled violation of the bounds by the trajectory x (%inf for a
 // state that is not a number).
 function viol = mvt_solve_violation(pb, x)
-    g = [(x - pb.etatsup) ./ pb.a; (pb.etatinf - x) ./ pb.a];
+    g = [(x - pb.xmax) ./ pb.a; (pb.xmin - x) ./ pb.a];
     viol = mvt_solve_measure(g, zeros(g), 1);
 endfunction
 
@@ -677,7 +677,7 @@ function yes = mvt_solve_beyond(pb, J0, u, x, J, viol)
     if abs(J0) < %inf then
         start = max(1, abs(J0));
     end
-    level = max(pb.opts.tol, mvt_solve_rounding(x, pb.etatinf, pb.etatsup, pb.alpha));
+    level = max(pb.opts.tol, mvt_solve_rounding(x, pb.xmin, pb.xmax, pb.alpha));
     yes = viol <= level & (J < -1e20 * start | max(abs(values)) > 1e20);
 endfunction
 
@@ -825,7 +825,7 @@ function s = mvt_solve_stop_nonfinite(pb, s)
     end
     source = mvt_solve_nonfinite_source(pb.names, pb.entries, s.u, s.x, abs(s.J) == %inf);
     if source == "" & tried <> [] & or(tried <> s.u) then
-        [Th_tried, x_tried] = mvt_solve_T(pb.Tfun, tried, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
+        [Th_tried, x_tried] = mvt_solve_T(pb.Tfun, tried, pb.x0, pb.xmin, pb.xmax, pb.alpha);
         source = mvt_solve_nonfinite_source(pb.names, pb.entries, tried, x_tried, %f);
     end
     if source == "" & ~broken then

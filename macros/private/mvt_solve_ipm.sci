@@ -53,7 +53,7 @@ function s = mvt_solve_ipm_solve(pb, s)
     s.mu_inf = r.mu_inf;
     s.moved = "";
     if r.failure == [] & r.output_failure == "" then
-        [Th, s.x] = mvt_solve_T(pb.Tfun, s.u, pb.init_etat, pb.etatinf, pb.etatsup, pb.alpha);
+        [Th, s.x] = mvt_solve_T(pb.Tfun, s.u, pb.x0, pb.xmin, pb.xmax, pb.alpha);
         g = matrix(Th, 2 * pb.N, pb.T + 1);
         s.J = mvt_solve_J(pb.objective, s.u);
         s.FI = s.J;
@@ -171,8 +171,8 @@ endfunction
 // was made (tested) and what it found (slope and difference), which
 // mvt_solve_ipm_run hands back.
 function test = mvt_solve_ipm_test_start(pb)
-    test = struct("Jfun", pb.Jfun, "Tfun", pb.Tfun, "init_etat", pb.init_etat, "etatinf", pb.etatinf, ..
-        "etatsup", pb.etatsup, "alpha", pb.alpha, "a", pb.a, "opts", pb.opts, "tested", %f, "slope", 0, ..
+    test = struct("Jfun", pb.Jfun, "Tfun", pb.Tfun, "x0", pb.x0, "xmin", pb.xmin, ..
+        "xmax", pb.xmax, "alpha", pb.alpha, "a", pb.a, "opts", pb.opts, "tested", %f, "slope", 0, ..
         "difference", 0);
 endfunction
 
@@ -193,12 +193,12 @@ function stop = mvt_solve_ipm_stalled(u, x)
     w = mvt_solve_ipm_test;
     stop = %f;
     try
-        [Th, x] = mvt_solve_T(w.Tfun, u, w.init_etat, w.etatinf, w.etatsup, w.alpha);
+        [Th, x] = mvt_solve_T(w.Tfun, u, w.x0, w.xmin, w.xmax, w.alpha);
         if ~(100 * %eps * max([1; abs(x(:))]) / min(w.alpha) <= 1e-3) then
             return
         end
         w.tested = %t;
-        [agrees, w.slope, w.difference] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(w.Jfun, w.init_etat, ..
+        [agrees, w.slope, w.difference] = mvt_solve_gradient_agrees(mvt_solve_smooth_cost(w.Jfun, w.x0, ..
             x, w.a), u, w.opts);
         // Differences that are not numbers are the model's failure
         // there, no verdict on its derivatives: the solve goes on.

@@ -192,15 +192,6 @@ function fns = mvt_solve_optimset_functions(given, field)
     fns = v;
 endfunction
 
-// "opts.a", "opts.a and opts.b", "opts.a, opts.b and opts.c".
-function text = mvt_solve_field_list(fields)
-    quoted = "opts." + matrix(fields, 1, -1);
-    text = quoted($);
-    if size(quoted, "*") > 1 then
-        text = strcat(quoted(1:$-1), ", ") + " and " + text;
-    end
-endfunction
-
 // Options given by the caller over the defaults, each field checked once,
 // in the order of the table; the control bounds expanded to C x T.  The
 // fields of optimset set the options that they mean here (an option given
@@ -267,7 +258,7 @@ function [opts, watch] = mvt_solve_options(given, C, T)
             reasons = [reasons, field + ": " + why(optimset_rows(:, 1) == field)];
         end
         verbs = ["means nothing here and is", "mean nothing here and are"];
-        warning(msprintf("%s: %s %s ignored (%s).", fname, mvt_solve_field_list(meaningless), ..
+        warning(msprintf("%s: %s %s ignored (%s).", fname, mvt_option_field_list(meaningless), ..
             verbs(min(2, size(meaningless, "*"))), strcat(reasons, "; ")));
     end
     // A value equal to the default is no choice of the caller's (opts
@@ -283,7 +274,7 @@ function [opts, watch] = mvt_solve_options(given, C, T)
     if unused <> [] then
         verbs = ["is", "are"];
         warning(msprintf("%s: %s %s not used by opts.method = ""%s"": ignored.", fname, ..
-            mvt_solve_field_list(unused), verbs(min(2, size(unused, "*"))), opts.method));
+            mvt_option_field_list(unused), verbs(min(2, size(unused, "*"))), opts.method));
     end
     // What the values chosen need loaded.
     if opts.method == "ipm" & ~isdef("mvt_ipm_sc") then

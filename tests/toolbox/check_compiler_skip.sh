@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# A .tst test that builds code skips itself where Scilab has no compiler:
-# test_run runs native.tst in a Scilab whose startup file makes
-# haveacompiler() return %f and ilib_for_link fail, as on a machine
-# without one; the test passes, having built nothing.
+# A .tst test that builds code skips itself, or its checks that need the
+# code, where Scilab has no compiler: test_run runs native.tst,
+# parameters.tst and solve_callbacks.tst in a Scilab whose startup file
+# makes haveacompiler() return %f and ilib_for_link fail, as on a machine
+# without one; the tests pass, having built nothing (the last two run
+# their checks of Scilab functions).
 #
 #   bash tests/toolbox/check_compiler_skip.sh <toolbox folder>
 set -euo pipefail
@@ -27,9 +29,11 @@ function varargout = ilib_for_link(varargin)
 endfunction
 SCILAB
 out=$(bash "$root/tools/run-scilab.sh" -e \
-  "r = test_run('$tree', 'native', ['show_error', 'show_diff']); exit(1 - bool2s(r));" 2>&1) || {
-  echo "$out"; echo "native.tst did not pass without a compiler"; exit 1; }
+  "r = test_run('$tree', ['native', 'parameters', 'solve_callbacks'], ['show_error', 'show_diff']); exit(1 - bool2s(r));" 2>&1) || {
+  echo "$out"; echo "a test did not pass without a compiler"; exit 1; }
 echo "$out"
 # test_run pads the name with dots (Scilab 6.1) or with spaces and dots (2024).
-grep -Eq "native[ .]*passed" <<<"$out" || { echo "native.tst was not reported passed"; exit 1; }
+for test in native parameters solve_callbacks; do
+  grep -Eq "$test[ .]*passed" <<<"$out" || { echo "$test.tst was not reported passed"; exit 1; }
+done
 echo "check_compiler_skip: native.tst skips without a compiler"

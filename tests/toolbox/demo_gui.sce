@@ -1,10 +1,10 @@
 // The demos as demo_gui runs them, in a Scilab with graphics: the toolbox
 // adds its demo list, whose titles fit demo_gui's list, and every demo of
 // it runs to its end without leaving Scilab, leaves no variable behind and
-// draws its figure, with Scilab's menu that shows the demo's code.  The
-// pendulum's solution keeps its speed bound; the Bryson-Denham figure says
-// which method drew it, and its model solved for one T gives the same
-// whatever problem was set up in between.
+// draws its figure with mvt_plot, with Scilab's menu that shows the demo's
+// code.  The pendulum's solution keeps its speed bound; the Bryson-Denham
+// figure says which method drew it, and its model solved for one T gives
+// the same whatever problem was set up in between.
 exec(getenv("MVT_SCILAB_LOADER"), -1);
 assert_checkequal(getscilabmode(), "NW");
 // The help chapter, for the help browser.
@@ -28,9 +28,12 @@ for demo = subdemolist(:, 2)'
     found = basename(demo) + " leaves " + string(size(left, "*")) + " variables " + strcat([matrix(left, 1, -1), ""], " ");
     assert_checkequal(found, basename(demo) + " leaves 0 variables ");
 end
-// Each demo draws its figure, three panels, and in each panel both axes
-// labelled, a legend with one entry per curve, every entry of its own
-// name and every curve of its own style.
+// Each demo draws its figure with mvt_plot: for its two states, its
+// control and the convergence of its solve, four panels, and in each
+// panel both axes labelled, a legend outside the frame (off the curves)
+// with one entry per curve, every entry of its own name and every curve
+// of its own style; the convergence on a log scale, its title naming the
+// method.
 demo_files = subdemolist(:, 2);
 figure_ids = [100001, 100002];
 for d = 1:2
@@ -42,14 +45,18 @@ for d = 1:2
     assert_checkequal(stripblanks(menu.label), stripblanks(gettext(" -- View Code -- ")));
     assert_checkequal(menu.callback, "editor(""" + demo_files(d) + """, ""readonly"")");
     panels = figure.children(figure.children.type == "Axes");
-    assert_checkequal(size(panels, "*"), 3);
-    for i = 1:3
+    assert_checkequal(size(panels, "*"), 2 + 1 + 1);
+    // the last drawn first
+    assert_checkequal(panels(1).log_flags, "nln");
+    assert_checkequal(panels(1).title.text, "convergence (""ipm"")");
+    for i = 1:4
         panel = panels(i);
         where = msprintf("figure %d, panel %d", figure_id, i);
         labelled = panel.x_label.text <> "" & panel.y_label.text <> "";
         assert_checkequal(where + ": " + string(labelled), where + ": T");
         key = panel.children(panel.children.type == "Legend");
         assert_checkequal(where + ": " + string(size(key, "*")), where + ": 1");
+        assert_checkequal(where + ": " + key.legend_location, where + ": out_upper_right");
         names = key.text;
         assert_checkequal(size(unique(names), "*"), size(names, "*"));
         curves = key.links;
@@ -74,21 +81,23 @@ assert_checkequal(size(speed, "*"), 1);
 key = speed.children(speed.children.type == "Legend");
 drawn = [];
 for c = key.links
-    if size(c.data, 1) == 41 then      // the speed at steps 0 to 40
+    // the speed at steps 0 to 40, not its bound (constant)
+    if size(c.data, 1) == 41 & max(c.data(:, 2)) > min(c.data(:, 2)) then
         drawn = [drawn, c.data(:, 2)];
     end
 end
 assert_checkequal(size(drawn), [41, 1]);
 assert_checktrue(max(drawn) <= 0.8 + mvt_solve_defaults().tol);
-// The Bryson-Denham figure names the method of its solutions, in its
-// name and in every legend entry of a solution.
+// The Bryson-Denham figure names the method of its solution in its name
+// and in the title of its first panel; each panel of the solution shows
+// it and the exact one.
 figure = findobj("figure_id", 100001);
 assert_checkfalse(strindex(figure.figure_name, """ipm""") == []);
-for panel = figure.children(figure.children.type == "Axes")'
+panels = figure.children(figure.children.type == "Axes");
+assert_checkfalse(strindex(panels($).title.text, """ipm""") == []);
+for panel = panels(2:$)'
     key = panel.children(panel.children.type == "Legend");
-    solutions = key.text(grep(key.text, "T = "));
-    assert_checkequal(size(solutions, "*"), 2);
-    assert_checkequal(size(grep(solutions, """ipm"", T = "), "*"), 2);
+    assert_checkequal(size(grep(key.text, ["T = 200", "exact"]), "*"), 2);
 end
 
 // The Bryson-Denham model with its step as a parameter: a solve for T = 50

@@ -15,6 +15,18 @@ T = 30;
 [x0, lo, hi, alpha, u0] = bd_problem(T, 1 / 9);
 // Which states have a finite bound, counted here from the problem.
 finite = [or(abs(lo(1, :)) < %inf) + or(abs(hi(1, :)) < %inf), or(abs(lo(2, :)) < %inf) + or(abs(hi(2, :)) < %inf)];
+// The bounds finite at no two successive steps, drawn as marks (a line
+// would not show them): per state, how many.
+function n = tp_isolated(b)
+    f = abs(b) < %inf;
+    n = bool2s(or(f) & ~or(f(1:$-1) & f(2:$)));
+endfunction
+isolated = [tp_isolated(lo(1, :)) + tp_isolated(hi(1, :)), tp_isolated(lo(2, :)) + tp_isolated(hi(2, :))];
+// The polylines of the axes a drawn as marks alone.
+function n = tp_marked(a)
+    lines = a.children(a.children.type == "Compound").children;
+    n = size(find(lines.mark_mode == "on" & lines.line_mode == "off"), "*");
+endfunction
 // method, columns of hist, whether mu is drawn as the solve runs
 for method = ["ipm", "al"]
     o = optimset("PlotFcns", mvt_plot);
@@ -43,6 +55,14 @@ for method = ["ipm", "al"]
     assert_checkequal(tp_curves(panels(2)), size(u, 1));
     for i = 1:2
         assert_checkequal(tp_curves(panels(5 - i)), 1 + finite(i));
+        assert_checkequal(tp_marked(panels(5 - i)), isolated(i));
+    end
+    // the method in the figure's name and the convergence's title; every
+    // legend outside its panel's frame, off the curves
+    assert_checkequal(f.figure_name, msprintf("mvt_plot: mvt_solve_sc (""%s"")", method));
+    assert_checkequal(panels(1).title.text, msprintf("convergence (""%s"")", method));
+    for a = panels'
+        assert_checkequal(a.children(a.children.type == "Legend").legend_location, "out_upper_right");
     end
     delete(f);
 end

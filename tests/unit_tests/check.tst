@@ -20,11 +20,11 @@ Tb = 50;
 bu = 2 + sin(0.3 * (0:Tb - 1));
 Tt = 20;
 [tu, tx0, tlo, thi, talpha, tcoef, tp] = tm_problem(Tt);
-tm_bounds = struct("etatinf", tlo, "etatsup", thi, "alpha", talpha, "c", tcoef, "p", tp, "quiet", %t);
+tm_bounds = struct("xmin", tlo, "xmax", thi, "alpha", talpha, "c", tcoef, "p", tp, "quiet", %t);
 quiet = struct("quiet", %t);
 // With loose bounds the demo's cost depends on the controls alone, and
 // so does its gradient: the demo's own bounds bring the state in.
-bd_bounds = struct("etatinf", blo, "etatsup", bhi, "c", 100, "quiet", %t);
+bd_bounds = struct("xmin", blo, "xmax", bhi, "c", 100, "quiet", %t);
 
 // Right derivatives: every function and the gradient within the
 // accuracy of central differences, far below the tolerance.
@@ -258,9 +258,9 @@ steps = list( ..
     list("stiff Jacobian", tc_rk_names, rk_u, [1; 0.5], quiet, %t, ""), ..
     list("stiff Jacobian off by 1e-3", rk_names_off, rk_u, [1; 0.5], quiet, %f, "tc_rk_f_x_off"), ..
     list("reactor with its bounds", ts_cstr_names(), ru, rx0, ..
-        struct("quiet", %t, "etatinf", rlo, "etatsup", rhi), %t, ""), ..
+        struct("quiet", %t, "xmin", rlo, "xmax", rhi), %t, ""), ..
     list("reactor with its bounds, delta 1e-7", ts_cstr_names(), ru, rx0, ..
-        struct("quiet", %t, "etatinf", rlo, "etatsup", rhi, "delta", 1e-7), %t, ""), ..
+        struct("quiet", %t, "xmin", rlo, "xmax", rhi, "delta", 1e-7), %t, ""), ..
     list("reactor without bounds", ts_cstr_names(), ru, rx0, quiet, %t, ""));
 for i = 1:length(steps)
     cs = steps(i);

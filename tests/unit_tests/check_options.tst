@@ -8,11 +8,11 @@ exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/check_helpers.sci"),
 
 // The dynamics, counting its calls.
 function y = tc_counting_f(u, x, k)
-    global tc_runs
+    global tc_runs tc_report
     tc_runs = tc_runs + 1;
     y = tm_f(u, x, k);
 endfunction
-global tc_runs
+global tc_runs tc_report
 
 T = 20;
 [u, x0, lo, hi, alpha, c, p] = tm_problem(T);
@@ -56,10 +56,14 @@ cases = [
     "o.directions = 2.5; " + call, msprintf(field, "value", "directions", "A non-negative integer")
     "o.directions = %inf; " + call, msprintf(field, "value", "directions", "A non-negative integer")
     "o.seed = -3; " + call, msprintf(field, "value", "seed", "A non-negative integer")
-    "o.etatinf = lo(:, 1:T); " + call, msprintf(field, "value", "etatinf", "A scalar, a 3-by-1 or a 3-by-21 matrix")
-    "o.etatsup = [1, 2, 3]; " + call, msprintf(field, "value", "etatsup", "A scalar, a 3-by-1 or a 3-by-21 matrix")
-    "o.etatsup = %nan; " + call, msprintf(field, "value", "etatsup", "A real matrix without NaN")
-    "o.etatinf = ""low""; " + call, msprintf(field, "type", "etatinf", "A real matrix")
+    "o.xmin = lo(:, 1:T); " + call, msprintf(field, "value", "xmin", "A scalar, a 3-by-1 or a 3-by-21 matrix")
+    "o.xmax = [1, 2, 3]; " + call, msprintf(field, "value", "xmax", "A scalar, a 3-by-1 or a 3-by-21 matrix")
+    "o.xmax = %nan; " + call, msprintf(field, "value", "xmax", "A real matrix without NaN")
+    "o.xmin = ""low""; " + call, msprintf(field, "type", "xmin", "A real matrix")
+    "o.etatinf = lo; o.xmin = lo; " + call, "mvt_check_sc: Wrong value for input argument #4: opts.etatinf and " + ..
+        "opts.xmin set the same option: one of them expected."
+    "o.xmax = hi; o.etatsup = hi; " + call, "mvt_check_sc: Wrong value for input argument #4: opts.etatsup and " + ..
+        "opts.xmax set the same option: one of them expected."
     "o.alpha = [1; 2]; " + call, msprintf(field, "value", "alpha", "A scalar or a vector of 3 values")
     "o.alpha = ones(3, 3); " + call, msprintf(field, "value", "alpha", "A scalar or a vector of 3 values")
     "o.alpha = [1; 0; 1]; " + call, msprintf(field, "value", "alpha", "Positive values")
@@ -82,7 +86,7 @@ end
 
 // The same options, well formed, are accepted and used.
 good = struct("steps", [2, 9], "tol", 1e-5, "delta", 1e-4, "directions", 2, "seed", 7, ..
-    "etatinf", lo, "etatsup", hi, "alpha", alpha, "c", c, "p", p, "quiet", %t, "vectorized", %f, ..
+    "xmin", lo, "xmax", hi, "alpha", alpha, "c", c, "p", p, "quiet", %t, "vectorized", %f, ..
     "referee", "differences");
 tc_runs = 0;
 r = mvt_check_sc(n, u, x0, good);
@@ -105,9 +109,9 @@ assert_checktrue(d.tol == 1e-6 & d.delta == 1e-5 & d.directions == 3 & ~d.quiet 
 N = 3;
 lo_short = [-1; -0.5; -1];
 hi_short = 0.9;
-full = struct("etatinf", lo_short * ones(1, T + 1), "etatsup", hi_short * ones(N, T + 1), ..
+full = struct("xmin", lo_short * ones(1, T + 1), "xmax", hi_short * ones(N, T + 1), ..
     "alpha", 2 * ones(N, 1), "c", 10, "p", 0.1 * ones(2 * N, 1), "quiet", %t);
-short = struct("etatinf", lo_short, "etatsup", hi_short, "alpha", 2, "c", 10, "p", 0.1, "quiet", %t);
+short = struct("xmin", lo_short, "xmax", hi_short, "alpha", 2, "c", 10, "p", 0.1, "quiet", %t);
 r_full = mvt_check_sc(tm_names, u, x0, full);
 r_short = mvt_check_sc(tm_names, u, x0, short);
 r_loose = mvt_check_sc(tm_names, u, x0, struct("quiet", %t));
@@ -117,3 +121,43 @@ assert_checkequal(r_short.gradient.value, r_full.gradient.value);
 // ... and the bounds do reach the library: active, they change grd.
 // the bounds did not reach mvt_J_sc
 assert_checktrue(r_loose.gradient.value <> r_full.gradient.value);
+
+// The former names of the bounds, etatinf and etatsup, still set xmin and
+// xmax, with one warning that names those given: the options under their
+// former names, the warning ("" for none).  The bounds are active (hi_short,
+// and lo_above above every state), so the gradient check reads them: its
+// value is that of the same bounds under their names.
+lo_above = 10;
+obsolete = "WARNING: mvt_check_sc: %s obsolete. Please use %s instead.";
+renamed = list( ..
+    list(struct("xmin", lo_short, "xmax", hi_short), ""), ..
+    list(struct("etatinf", lo_above), msprintf(obsolete, "opts.etatinf is", "opts.xmin")), ..
+    list(struct("etatsup", hi_short), msprintf(obsolete, "opts.etatsup is", "opts.xmax")), ..
+    list(struct("etatinf", lo_short, "etatsup", hi_short), ..
+        msprintf(obsolete, "opts.etatinf and opts.etatsup are", "opts.xmin and opts.xmax")), ..
+    list(struct("etatsup", hi_short, "xmin", lo_short), msprintf(obsolete, "opts.etatsup is", "opts.xmax")));
+for i = 1:length(renamed)
+    given = renamed(i)(1);
+    given.quiet = %t;
+    given.c = 10;
+    // the same bounds under their names
+    named = struct("quiet", %t, "c", 10);
+    for f = fieldnames(given)'
+        if or(f == ["etatinf", "xmin"]) then
+            named.xmin = given(f);
+        elseif or(f == ["etatsup", "xmax"]) then
+            named.xmax = given(f);
+        end
+    end
+    // the report of the call watched, through a global
+    shown = tm_console_of("global tc_report; tc_report = mvt_check_sc(tm_names, u, x0, given);");
+    r_given = tc_report;
+    expected = renamed(i)(2);
+    if expected == "" then
+        expected = [];
+    end
+    assert_checkequal(list(i, shown), list(i, expected));
+    r_named = mvt_check_sc(tm_names, u, x0, named);
+    assert_checkequal(list(i, r_given.gradient.value), list(i, r_named.gradient.value));
+    assert_checktrue(r_given.gradient.value <> r_loose.gradient.value);
+end

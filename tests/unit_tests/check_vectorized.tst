@@ -26,7 +26,7 @@ right = list( ..
     list("pendulum", pend_vec_names(), pu, px0, vec), ..
     list("Bryson-Denham", bd_vec_names(Tb), bu, bx0, vec), ..
     list("Bryson-Denham, every step, its bounds", bd_vec_names(Tb), bu, bx0, ..
-        struct("vectorized", %t, "quiet", %t, "steps", 0:Tb - 1, "etatinf", blo, "etatsup", bhi, "c", 100)));
+        struct("vectorized", %t, "quiet", %t, "steps", 0:Tb - 1, "xmin", blo, "xmax", bhi, "c", 100)));
 for i = 1:length(right)
     cs = right(i);
     r = mvt_check_sc(cs(2), cs(3), cs(4), cs(5));

@@ -65,7 +65,7 @@ assert_checkalmostequal([FI; grd(:)], [FI_s; grd_s(:)], 1e-13);
 
 // mvt_check_sc: right routines pass, a transposed C Jacobian is named,
 // a routine that sets ierr is reported by name, role and step.
-quiet = struct("etatinf", lo, "etatsup", hi, "alpha", alpha, "c", c, "p", p, "quiet", %t);
+quiet = struct("xmin", lo, "xmax", hi, "alpha", alpha, "c", c, "p", p, "quiet", %t);
 report = mvt_check_sc(tmc_names, u, x0, quiet);
 assert_checktrue(report.ok);
 assert_checkequal(report.functions(4).name, "tmc_f_x");

@@ -9,16 +9,18 @@
 // and mvt_model_sc; parameters are forgotten at mvt_washup_sc and at the
 // next registration; malformed entries are refused before anything runs;
 // a function with parameters sees none of the variables of our functions.
-// Builds C code with ilib_for_link: without a compiler the test is
-// skipped, as Scilab's own tests that build code are.
-if ~haveacompiler() then
-    mprintf("skipped: no C compiler (haveacompiler() is %%f)\n");
-    return
-end
+// The checks of the C routines build C code with ilib_for_link: without a
+// compiler they are skipped, as Scilab's own tests that build code are,
+// and the checks of Scilab functions run alone.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/tm_helpers.sci"), -1);
 tpc_routines = ["tpc_L", "tpc_L_u", "tpc_L_x", "tpc_f", "tpc_f_u", "tpc_f_x", "tpc_phi", ..
                 "tpc_phi_x", "tpc_count"];
-tm_link_model(tpc_routines, "tp_model.c", "c", "tpc");
+compiled = haveacompiler();
+if compiled then
+  tm_link_model(tpc_routines, "tp_model.c", "c", "tpc");
+else
+  mprintf("no C compiler (haveacompiler() is %%f): the checks of C routines are skipped\n");
+end
 
 // N = 2, C = 1; p = [h, a, b, w] as in tp_model.c.
 function y = tp_f(u, x, k, h), y = [x(1) + h * x(2); x(2) + h * u(1)]; endfunction
@@ -99,8 +101,11 @@ solve_opts = struct("al", struct("quiet", %t, "method", "al", "memory", 20), ..
                     "ipm", struct("quiet", %t, "method", "ipm", "hessian", "bfgs"));
 
 // Each case: what it is, the entries, the tolerance against the globals.
-cases = list(list("Scilab functions", tp_scilab, 0), list("C routines", tp_c, 1e-13), ..
-             list("mixed names, functions and routines", tp_mixed, 1e-13));
+cases = list(list("Scilab functions", tp_scilab, 0));
+if compiled then
+  cases($ + 1) = list("C routines", tp_c, 1e-13);
+  cases($ + 1) = list("mixed names, functions and routines", tp_mixed, 1e-13);
+end
 mvt_setf_sc(tg_names(1), tg_names(2), tg_names(3), tg_names(4), tg_names(5), tg_names(6), tg_names(7), tg_names(8));
 [FI_g, grd_g, etat_g] = mvt_J_sc(u, x0, lo, hi, alpha, 10, zeros(4, 1));
 [Th_g, etatT_g] = mvt_T_sc(u, x0, lo, hi, alpha);
@@ -168,20 +173,29 @@ steps = [
   "try, tp_count_with(list(7)), end", "1"   // refused: the earlier parameters stay
   "mvt_setf_sc(counted(1), counted(2), counted(3), counted(4), counted(5), counted(6), counted(7), counted(8))", "0"
 ];
+if ~compiled then
+  steps(grep(steps(:, 1), "tpc_"), :) = [];
+end
 for i = 1:size(steps, 1)
   execstr(steps(i, 1));
   assert_checkequal(tp_counted_cost(), 3 * evstr(steps(i, 2)));
 end
 assert_checkequal(v, [4, 5, 6]);
-assert_checkequal(mvt_model_sc("tpc_count", "L", 1, [2; 3], 0, v), 3);
-assert_checkequal(mvt_model_sc(list("tpc_count", v), "L", 1, [2; 3], 0), 3);
+if compiled then
+  assert_checkequal(mvt_model_sc("tpc_count", "L", 1, [2; 3], 0, v), 3);
+  assert_checkequal(mvt_model_sc(list("tpc_count", v), "L", 1, [2; 3], 0), 3);
+end
 // An entry's parameters come first, then those after k.
 assert_checkequal(mvt_model_sc(list("tp_count", 1, 2), "L", 1, [2; 3], 0, 3), 3);
 assert_checkequal(v, [4, 5, 6]);
 // After mvt_washup_sc the names stay and their parameters go: a role that
 // had some is refused until registered again (a routine of the second
 // signature cannot be run without its vector).
-for L = list(list("tp_count", 1), list("tpc_count", v))
+washed = list(list("tp_count", 1));
+if compiled then
+  washed($ + 1) = list("tpc_count", v);
+end
+for L = washed
   tp_count_with(L);
   mvt_washup_sc();
   tm_check_error("tp_counted_cost()", tm_internal_error("mvt_J_sc"), 999, ..
@@ -205,6 +219,10 @@ bad(8) = tp_c; bad(8)(4) = list("tpc_f", list(p));
 messages = [msprintf(entry, 3), msprintf(entry, 8), msprintf(entry, 2), msprintf(entry, 4), ..
             msprintf(routine, 6, "tpc_f_x"), msprintf(routine, 7, "tpc_phi"), msprintf(routine, 1, "tpc_L"), ..
             msprintf(routine, 4, "tpc_f")];
+if ~compiled then
+  bad = list(bad(1:4));
+  messages = messages(1:4);
+end
 global tp_ran
 function y = tg_L_noted(u, x, k), global tp_ran; tp_ran = %t; y = 0; endfunction
 for i = 1:size(bad)
@@ -229,10 +247,12 @@ assert_checkerror("mvt_check_sc(struct(), u, x0, quiet)", ..
   "mvt_check_sc: Wrong type for input argument #1: A string vector or a list expected.");
 assert_checkerror("mvt_setf_sc(""tg_L"", list(), ""a"", ""b"", ""c"", ""d"", ""e"", ""f"")", ..
   "mvt_setf_sc: Wrong type for input argument #2: A string or a list whose first entry is a string expected.");
-assert_checkerror("mvt_model_sc(""tpc_f"", ""f"", 1, x0, 0, p, p)", ..
-  "mvt_model_sc: Wrong value for input argument #6: A routine takes one real vector of parameters.");
-assert_checkerror("mvt_model_sc(list(""tpc_f"", p, p), ""f"", 1, x0, 0)", ..
-  "mvt_model_sc: Wrong value for input argument #1: A routine takes one real vector of parameters.");
+if compiled then
+  assert_checkerror("mvt_model_sc(""tpc_f"", ""f"", 1, x0, 0, p, p)", ..
+    "mvt_model_sc: Wrong value for input argument #6: A routine takes one real vector of parameters.");
+  assert_checkerror("mvt_model_sc(list(""tpc_f"", p, p), ""f"", 1, x0, 0)", ..
+    "mvt_model_sc: Wrong value for input argument #1: A routine takes one real vector of parameters.");
+end
 assert_checkerror("mvt_model_sc(list(), ""f"", 1, x0, 0)", ..
   "mvt_model_sc: Wrong type for input argument #1: A string or a list whose first entry is a string expected.");
 

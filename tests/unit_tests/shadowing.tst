@@ -84,7 +84,7 @@ sh_T = 20;
 sh_opts = struct("quiet", %t);
 [sh_u, sh_x, sh_J, sh_status] = mvt_solve_sc(bd_names(sh_T), sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0, sh_opts);
 assert_checkequal(sh_status, "converged");
-sh_check = struct("etatinf", sh_lo, "etatsup", sh_hi, "c", 100, "quiet", %t);
+sh_check = struct("xmin", sh_lo, "xmax", sh_hi, "c", 100, "quiet", %t);
 sh_controls = -cos(%pi * (0:sh_T - 1) / (sh_T - 1));
 sh_report = mvt_check_sc(bd_names(sh_T), sh_controls, sh_x0, sh_check);
 // mvt_solve_sc and mvt_check_sc on the model of the eight functions

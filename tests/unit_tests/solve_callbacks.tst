@@ -11,19 +11,21 @@
 // "failed" before the routine is called again.  Also: a user's function
 // named mvt_* is the user's, and a failing model function that is none of
 // the model's is reported as such.
-// Builds C code with ilib_for_link: without a compiler the test is
-// skipped, as Scilab's own tests that build code are.
-if ~haveacompiler() then
-    mprintf("skipped: no C compiler (haveacompiler() is %%f)\n");
-    return
-end
+// The checks of C routines build C code with ilib_for_link: without a
+// compiler they are skipped, as Scilab's own tests that build code are,
+// and the others run alone.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/solve_helpers.sci"), -1);
 
 // The model of tp_model.c (N = 2, C = 1, parameters [h, a, b, w]) as
 // Scilab functions with parameters and as C routines; with a = h / 2 and
 // b = w = 0 it is the Bryson-Denham model of the demo.
 tpc_routines = ["tpc_L", "tpc_L_u", "tpc_L_x", "tpc_f", "tpc_f_u", "tpc_f_x", "tpc_phi", "tpc_phi_x"];
-tm_link_model(tpc_routines, "tp_model.c", "c", "tpc");
+compiled = haveacompiler();
+if compiled then
+  tm_link_model(tpc_routines, "tp_model.c", "c", "tpc");
+else
+  mprintf("no C compiler (haveacompiler() is %%f): the checks of C routines are skipped\n");
+end
 function y = tp_f(u, x, k, h), y = [x(1) + h * x(2); x(2) + h * u(1)]; endfunction
 function J = tp_f_u(u, x, k, h), J = [0; h]; endfunction
 function J = tp_f_x(u, x, k, h), J = [1, h; 0, 1]; endfunction
@@ -147,6 +149,9 @@ unlinked = struct("ipm", "it unlinked the routine ""tpc_L"" of the model, which 
                   "stopped before calling it again", ..
                   "al", "it unlinked or redefined names(1) (running cost L) ""tpc_L"", which the solve runs.");
 for method = ["ipm", "al"]
+  if ~compiled then
+    break
+  end
   ts_catch = %f;
   ts_action = "";
   ts_link_routines();
@@ -181,15 +186,19 @@ model_cases = list(..
   list(acting, setf_other, struct("ipm", "mvt_setf_sc: Cannot run while mvt_ipm_sc runs opts.output or a model function.", ..
                                   "al", "mvt_setf_sc: Cannot run while mvt_J_sc or mvt_T_sc is evaluating the model.")), ..
   list(acting, "mvt_washup_sc()", struct("ipm", "mvt_washup_sc: Cannot run while mvt_ipm_sc runs opts.output or a model function.", ..
-                                          "al", "mvt_washup_sc: Cannot run while mvt_J_sc or mvt_T_sc is evaluating the model.")), ..
-  list(acting_routines, "ulink(" + string(ts_link_routines()) + ")", ..
+                                          "al", "mvt_washup_sc: Cannot run while mvt_J_sc or mvt_T_sc is evaluating the model.")));
+if compiled then
+  model_cases($ + 1) = list(acting_routines, "ulink(" + string(ts_link_routines()) + ")", ..
        struct("ipm", "ts_L_acting (running cost L) unlinked the routine ""tpc_L_u"" of the model at step 3; the solve stopped before calling it again.", ..
               "al", "ts_L_acting (running cost L) raised an error at step 3: mvt_J_sc: The routine ""tpc_f"" " + ..
-                    "was unlinked while ""ts_L_acting"" ran.")));
+                    "was unlinked while ""ts_L_acting"" ran."));
+end
 ts_action = "";
 for method = ["ipm", "al"]
   for row = 1:size(model_cases)
-    ts_link_routines();
+    if compiled then
+      ts_link_routines();
+    end
     ts_model_action = model_cases(row)(2);
     [u, x, J, status, info] = ts_solve(model_cases(row)(1), method);
     ts_model_action = "";

@@ -97,20 +97,20 @@ cases = [
     // The values, before anything is evaluated: the argument, the
     // component and the step.
     "x = x0; x(2) = %nan; mvt_solve_sc(n, x, lo, hi, alpha, u0, opts)", ..
-        "mvt_solve_sc: Wrong value for input argument #2: init_etat(2), state 2 at step 0, is Nan; finite values expected."
+        "mvt_solve_sc: Wrong value for input argument #2: x0(2), state 2 at step 0, is Nan; finite values expected."
     "x = x0; x(1) = -%inf; mvt_solve_sc(n, x, lo, hi, alpha, u0, opts)", ..
-        "mvt_solve_sc: Wrong value for input argument #2: init_etat(1), state 1 at step 0, is -Inf; finite values expected."
+        "mvt_solve_sc: Wrong value for input argument #2: x0(1), state 1 at step 0, is -Inf; finite values expected."
     "v = u0; v(1, 8) = %inf; mvt_solve_sc(n, x0, lo, hi, alpha, v, opts)", ..
         "mvt_solve_sc: Wrong value for input argument #6: u0(1, 8), control 1 at step 7, is Inf; finite values expected."
     "b = lo; b(2, 5) = %nan; mvt_solve_sc(n, x0, b, hi, alpha, u0, opts)", ..
-        "mvt_solve_sc: Wrong value for input argument #3: etatinf(2, 5), state 2 at step 4, is Nan; a number or -Inf expected."
+        "mvt_solve_sc: Wrong value for input argument #3: xmin(2, 5), state 2 at step 4, is Nan; a number or -Inf expected."
     "b = hi; b(1, 7) = -%inf; mvt_solve_sc(n, x0, lo, b, alpha, u0, opts)", ..
-        "mvt_solve_sc: Wrong value for input argument #4: etatsup(1, 7), state 1 at step 6, is -Inf; a number or Inf expected."
+        "mvt_solve_sc: Wrong value for input argument #4: xmax(1, 7), state 1 at step 6, is -Inf; a number or Inf expected."
     "b = lo; b(1, 12) = 0.2; mvt_solve_sc(n, x0, b, hi, alpha, u0, opts)", ..
-        "mvt_solve_sc: Wrong value for input arguments #3 and #4: etatinf(1, 12) = 0.2 is above etatsup(1, 12) = " + ..
+        "mvt_solve_sc: Wrong value for input arguments #3 and #4: xmin(1, 12) = 0.2 is above xmax(1, 12) = " + ..
         "0.1111111111: the bounds of state 1 at step 11 are crossed."
     "b = hi; b(2, 1) = 0.5; mvt_solve_sc(n, x0, lo, b, alpha, u0, opts)", ..
-        "mvt_solve_sc: Wrong value for input argument #2: init_etat(2) = 1 lies outside [-Inf, 0.5], " + ..
+        "mvt_solve_sc: Wrong value for input argument #2: x0(2) = 1 lies outside [-Inf, 0.5], " + ..
         "the bounds of state 2 at step 0."
     "mvt_solve_sc(n, x0, lo, hi, alpha, u0'', opts)", ..
         "mvt_solve_sc: Wrong size for input argument #6: A 1-by-50 matrix expected (one row per control, " + ..
