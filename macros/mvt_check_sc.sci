@@ -15,7 +15,7 @@ function text = mvt_check_describe(v)
 endfunction
 
 // Runs model function m of the table (see mvt_check_table) on u, x and k
-// (on x and k for phi and phi_etat) and returns its first count values as
+// (on x and k for phi and phi_x) and returns its first count values as
 // a column.  The host runs it as mvt_J_sc does, a Scilab function with the
 // variables here out of its sight.  An error raised by the function, or an
 // output that is not a real matrix of at least count values, is raised
@@ -159,7 +159,8 @@ endfunction
 function table = mvt_check_table(N, C)
     table = struct();
     table.position = [2, 3, 5, 6, 8];
-    table.role = ["L_cmd", "L_etat", "f_cmd", "f_etat", "phi_etat"];
+    roles = mvt_role_table();
+    table.role = roles.name(table.position);
     table.base = [1, 1, 4, 4, 7];
     table.wrt = [1, 2, 1, 2, 2];
     table.rows = zeros(1, 5);
@@ -298,9 +299,9 @@ function r = mvt_check_compare_steps(r, model, table, i, U, X, K, delta, tol)
 endfunction
 
 // The columns check of a vectorized model: a record per role run on a
-// control (L, L_cmd, L_etat, f, f_cmd, f_etat).
+// control (L, L_u, L_x, f, f_u, f_x).
 function c = mvt_check_columns_record(model, m)
-    roles = ["L", "L_cmd", "L_etat", "f", "f_cmd", "f_etat"];
+    roles = mvt_role_table().name;
     c = struct("name", model.names(m), "role", roles(m), "what", model.what(m), "checked", %f, "ok", %f, ..
         "error", -%inf, "column", %nan, "step", %nan, "entry", %nan, "value", %nan, "expected", %nan, "message", "");
 endfunction
@@ -522,7 +523,7 @@ endfunction
 function mvt_check_print(report, N, C, T)
     fns = report.functions;
     w = length("function");
-    wc = max(length("gradient of mvt_J_sc"), length("columns of f_etat"));
+    wc = max(length("gradient of mvt_J_sc"), length("columns of f_x"));
     for i = 1:size(fns, "*")
         w = max(w, length(fns(i).name));
         wc = max(wc, length(mvt_check_kind(fns(i).what) + " of " + fns(i).of));
@@ -606,7 +607,7 @@ function report = mvt_check_sc(names, u, x0, varargin)
     //   report = mvt_check_sc(names, u, x0 [, opts])
     //
     // names      1x8 strings, the model functions in the order of mvt_setf_sc:
-    //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat; or a
+    //            L, L_u, L_x, f, f_u, f_x, phi, phi_x; or a
     //            list of 8 entries, each a name or list("name", p1, ...),
     //            as mvt_solve_sc takes them, "" where a derivative is not
     //            given, or L, f and phi alone: the missing ones are derived
@@ -616,9 +617,9 @@ function report = mvt_check_sc(names, u, x0, varargin)
     // opts       optional struct; every field is optional (see mvt_check_defaults)
     //
     // The trajectory of u is simulated by calling f directly.  At the steps
-    // opts.steps (a few spread over 0..T-1 by default), each of f_cmd, f_etat,
-    // L_cmd and L_etat is compared with central differences of the function it
-    // belongs to (f or L) with respect to u or x; phi_etat is compared with
+    // opts.steps (a few spread over 0..T-1 by default), each of f_u, f_x,
+    // L_u and L_x is compared with central differences of the function it
+    // belongs to (f or L) with respect to u or x; phi_x is compared with
     // central differences of phi at the final state, at step T.  The
     // difference for component i uses the step h = opts.delta * max(1, |z_i|),
     // rounded so that z_i + h and z_i - h are exact; where an entry
@@ -660,9 +661,9 @@ function report = mvt_check_sc(names, u, x0, varargin)
     // message says why.
     //
     // With opts.vectorized = %t the model is of the vectorized form (u
-    // C x m, x N x m, k 1 x m; f N x m, f_etat N x N x m, f_cmd N x C x m,
-    // L 1 x m, L_etat N x m, L_cmd C x m; phi and phi_etat as without).
-    // Each of L, L_cmd, L_etat, f, f_cmd and f_etat is called on all the
+    // C x m, x N x m, k 1 x m; f N x m, f_x N x N x m, f_u N x C x m,
+    // L 1 x m, L_x N x m, L_u C x m; phi and phi_x as without).
+    // Each of L, L_u, L_x, f, f_u and f_x is called on all the
     // steps opts.steps at once, and each column of that call compared with
     // the function called on that step alone: a function that mixes the
     // columns (reads x(:, 1), sums over them) is reported with its role
@@ -679,9 +680,9 @@ function report = mvt_check_sc(names, u, x0, varargin)
     //              unusable (named with its role and step), or mvt_J_sc failing
     //   tol, delta, steps   the tolerance, first relative difference step, steps used
     //   referee    opts.referee, "differences" or "complex"
-    //   functions  1x5 struct array, in the order L_cmd, L_etat, f_cmd,
-    //              f_etat, phi_etat, with the fields
-    //     name, role ("L_cmd", ...), what ("state Jacobian of f", ...), of
+    //   functions  1x5 struct array, in the order L_u, L_x, f_u,
+    //              f_x, phi_x, with the fields
+    //     name, role ("L_u", ...), what ("state Jacobian of f", ...), of
     //     (the name of the function it is the derivative of), error (worst
     //     error), step and entry ([row, column]) of the worst error, value
     //     (returned there) and expected (central difference there),
@@ -691,8 +692,8 @@ function report = mvt_check_sc(names, u, x0, varargin)
     //     ("central differences" or "the complex step") and unrefereed ("" or
     //     why the complex step could not referee it)
     //   vectorized opts.vectorized
-    //   columns    1x6 struct array, in the order L, L_cmd, L_etat, f, f_cmd,
-    //              f_etat: name, role, what, checked (%t with
+    //   columns    1x6 struct array, in the order L, L_u, L_x, f, f_u,
+    //              f_x: name, role, what, checked (%t with
     //              opts.vectorized, once compared), ok, error (the worst
     //              |a - b| / max(1, |b|), a of the call on all the steps, b
     //              of the call on one), column (of the call on all the

@@ -593,10 +593,10 @@ function [u, x, J, status, hist, info] = mvt_solve_sc(names, x0, xmin, xmax, alp
     //   [u, x, J, status, hist, info] = mvt_solve_sc(names, x0, xmin, xmax, alpha, u0 [, opts])
     //
     // names      1x8 strings, the model functions in the order of mvt_setf_sc:
-    //            L, L_cmd, L_etat, f, f_cmd, f_etat, phi, phi_etat; or a
+    //            L, L_u, L_x, f, f_u, f_x, phi, phi_x; or a
     //            list of 8 entries, each a name or list("name", p1, ...):
     //            that function is called with (u, x, k, p1, ...), or
-    //            (x, k, p1, ...) for phi and phi_etat (a linked routine gets
+    //            (x, k, p1, ...) for phi and phi_x (a linked routine gets
     //            one real vector p1 through its second signature); "" for a
     //            derivative not given, or L, f and phi alone (1x3 or a list
     //            of 3): the missing ones are derived (mvt_derive_sc)

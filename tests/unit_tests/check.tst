@@ -8,7 +8,7 @@
 // gradient check of mvt_J_sc catches what the sampled steps miss.  The
 // printed table says the same.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/check_helpers.sci"), -1);
-roles = ["L_cmd", "L_etat", "f_cmd", "f_etat", "phi_etat"];
+roles = ["L_u", "L_x", "f_u", "f_x", "phi_x"];
 position = [2, 3, 5, 6, 8];
 base = [1, 1, 4, 4, 7];
 kinds = ["control gradient", "state gradient", "control Jacobian", "state Jacobian", "state gradient"];

@@ -10,7 +10,7 @@
 // function and the size expected.
 exec(fullpath(string(mirvastlib)(1) + "/../tests/unit_tests/check_helpers.sci"), -1);
 vec = struct("vectorized", %t, "quiet", %t);
-columns_roles = ["L", "L_cmd", "L_etat", "f", "f_cmd", "f_etat"];
+columns_roles = ["L", "L_u", "L_x", "f", "f_u", "f_x"];
 
 Tp = 40;
 pu = 0.5 * cos(0.2 * (0:Tp - 1));
