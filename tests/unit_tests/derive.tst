@@ -73,6 +73,32 @@ cases = list( ..
     list("vectorized", tdv, ["tdv_L", "tdv_f", "td_phi"], x0_2, 1, struct("vectorized", %t), roles5, all_cs, 1e-10));
 // The abs case's hand-written model: td with f and f_x of abs.
 cases(3)(2) = ["td_L", "td_L_u", "td_L_x", "td_fa", "td_f_u", "td_fa_x", "td_phi", "td_phi_x"];
+// f and phi reading a variable of the caller (a mass, say) named as the
+// derivation's own variables may be: the model sees the caller's value,
+// as a hand-written model does, one step per call and vectorized.  They
+// stop at tol and rtol 1e-4, before the last iterations, where the
+// rounding of the derivatives (the complex step's against the
+// hand-written) may change the path.
+free_names = ["m", "n", "z", "P", "j", "v", "how"];
+free_values = [2, 3, 1.5, 4, 2.5, 3.5, 1.25];
+for i = 1:size(free_names, "*")
+    w = free_names(i);
+    execstr(w + " = " + string(free_values(i)) + ";");
+    deff("y = tdw_" + w + "_f(u, x, k)", "y = [x(1) + 0.1 * x(2); x(2) + 0.1 * (u / " + w + " - sin(x(1)))];");
+    deff("y = tdw_" + w + "_f_u(u, x, k)", "y = [0; 0.1 / " + w + "];");
+    deff("y = tdw_" + w + "_phi(x, k)", "y = x(1)^2 + exp(x(2)) / " + w + ";");
+    deff("y = tdw_" + w + "_phi_x(x, k)", "y = [2 * x(1); exp(x(2)) / " + w + "];");
+    given = ["td_L", "td_L_u", "td_L_x", "tdw_" + w + "_f", "tdw_" + w + "_f_u", "td_f_x", "tdw_" + w + "_phi", ..
+        "tdw_" + w + "_phi_x"];
+    cases($ + 1) = list("free variable " + w, given, given([1, 4, 7]), x0_2, 1, struct("tol", 1e-4, "rtol", 1e-4), roles5, all_cs, ..
+        1e-10);
+    deff("y = tdwv_" + w + "_f(u, x, k)", "y = [x(1, :) + 0.1 * x(2, :); x(2, :) + 0.1 * (u / " + w + " - sin(x(1, :)))];");
+    deff("y = tdwv_" + w + "_f_u(u, x, k)", "y = matrix([0; 0.1 / " + w + "] * ones(u), 2, 1, -1);");
+    given = ["tdv_L", "tdv_L_u", "tdv_L_x", "tdwv_" + w + "_f", "tdwv_" + w + "_f_u", "tdv_f_x", "tdw_" + w + "_phi", ..
+        "tdw_" + w + "_phi_x"];
+    cases($ + 1) = list("free variable " + w + ", vectorized", given, given([1, 4, 7]), x0_2, 1, ..
+        struct("vectorized", %t, "tol", 1e-4, "rtol", 1e-4), roles5, all_cs, 1e-10);
+end
 if haveacompiler() then
     tm_link_model(["tpc_L", "tpc_L_u", "tpc_L_x", "tpc_f", "tpc_f_u", "tpc_f_x", "tpc_phi", "tpc_phi_x", "tpc_count"], ..
         "tp_model.c", "c", "tpc_derive");
@@ -116,6 +142,10 @@ for c = 1:size(cases)
     assert_checkequal([label, status], [label, status1]);
     assert_checkequal([label, status], [label, "converged"]);
     assert_checktrue(abs(info.iterations - info1.iterations) <= max(1, 0.02 * info1.iterations));
+    if strindex(label, "free variable ") == 1 then
+        // The same model, the same derivatives to rounding: the same path.
+        assert_checkequal([label, string(info.iterations)], [label, string(info1.iterations)]);
+    end
     assert_checkalmostequal(J, J1, tol);
     assert_checkequal(fieldnames(info.derived)', roles);
     said = [];
