@@ -307,15 +307,17 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
   ModelCall call(fname, nullptr, failure_record(), ModelCall::as_error);
   Derivation derivation;
   if (read_derivation(wide_name, given, &derivation) && derivation.role == role) {
-    // A derived role: its base function run here, as run_function runs one.
+    // A derived role: its base function run here, as run_function runs
+    // one; a routine's failure is said as mvt_derive_sc's.
+    ModelCall derived(derived_caller, nullptr, failure_record(), ModelCall::as_error);
     types::Double *result = nullptr;
     {
       HiddenScopes scopes;
       scopes.hide();
-      result = derive_value(call, derivation, u, x, k);
+      result = derive_value(derived, derivation, u, x, k);
     }
     if (result == nullptr) {
-      return raise_failure(call);
+      return raise_failure(derived);
     }
     out[0] = var(result);
     return STATUS_OK;

@@ -25,6 +25,7 @@ extern "C" {
 namespace mvt_scilab6 {
 
 const wchar_t derived_entry_name[] = L"mvt_derive_sc";
+const char derived_caller[] = "mvt_derive_sc";
 
 namespace {
 

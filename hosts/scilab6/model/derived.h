@@ -41,8 +41,10 @@ class ModelEntries;
 class OutputSink;
 struct RequestCall;
 
-// The function whose entry names a derived role.
+// The function whose entry names a derived role, and the caller that its
+// failures name.
 extern const wchar_t derived_entry_name[];
+extern const char derived_caller[];
 
 // One derived role as how gives it.
 struct Derivation {
