@@ -107,8 +107,8 @@ if haveacompiler() then
     for name = ["tpc_L", "tpc_L_u", "tpc_L_x", "tpc_f", "tpc_f_u", "tpc_f_x", "tpc_phi", "tpc_phi_x"]
         tpc($ + 1) = list(name, p);
     end
-    // Both with BFGS: with routines alone the solve takes differences of
-    // the first derivatives, which mvt_derive_sc, a Scilab function, is not.
+    // Both with BFGS updates, the table's one row of them (the others
+    // take differences of the first derivatives).
     cases($ + 1) = list("C routines", tpc, list(tpc(1), tpc(4), tpc(7)), x0_2, 1, struct("hessian", "bfgs"), roles5, ..
         ["central differences", "central differences", "central differences", "central differences", ..
         "central differences"], 1e-8);
