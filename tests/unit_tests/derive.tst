@@ -181,6 +181,16 @@ U = [0.3, -0.2, 0.5];
 X = [1, 2, -1; 0.5, 0, 3];
 assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, struct("role", "f_x", "entry", "tdv_f")), tdv_f_x(U, X, 0:2), %eps);
 assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, struct("role", "f_u", "entry", "tdv_f")), tdv_f_u(U, X, 0:2), %eps);
+// A direct call's function sees the caller's variables too, one step and
+// the steps of a vectorized call (asked: not a name of free_names).
+for w = free_names
+    asked = struct("role", "f_u", "entry", "tdw_" + w + "_f");
+    assert_checkalmostequal(mvt_derive_sc(0.3, [1; 2], 4, asked), evstr("tdw_" + w + "_f_u(0.3, [1; 2], 4)"), %eps);
+    asked = struct("role", "f_u", "entry", "tdwv_" + w + "_f");
+    assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, asked), evstr("tdwv_" + w + "_f_u(U, X, 0:2)"), %eps);
+    asked = struct("role", "phi_x", "entry", "tdw_" + w + "_phi");
+    assert_checkalmostequal(mvt_derive_sc([1; 2], 3, asked), evstr("tdw_" + w + "_phi_x([1; 2], 3)"), %eps);
+end
 
 // Refused, naming what is missing: L, f and phi cannot be derived.
 xlo = -ones(2, 4);
