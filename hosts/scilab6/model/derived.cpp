@@ -128,13 +128,15 @@ int Evaluation::call_function(const std::vector<Probe> &probes, bool stacked, do
   types::Double *u = with_control ? new types::Double(c_.controls, width, complex_u) : nullptr;
   auto *x = new types::Double(c_.states, width, complex_x);
   auto *k = new types::Double(1, width);
+  const std::ptrdiff_t nu = c_.controls;
+  const std::ptrdiff_t nx = c_.states;
   for (int p = 0; p < width; ++p) {
     const Probe &probe = probes[p];
     const std::ptrdiff_t s = probe.s;
     if (u != nullptr) {
-      std::copy(c_.u + s * c_.controls, c_.u + (s + 1) * c_.controls, u->get() + p * c_.controls);
+      std::copy(c_.u + s * nu, c_.u + (s + 1) * nu, u->get() + p * nu);
     }
-    std::copy(c_.x + s * c_.states, c_.x + (s + 1) * c_.states, x->get() + p * c_.states);
+    std::copy(c_.x + s * nx, c_.x + (s + 1) * nx, x->get() + p * nx);
     k->get()[p] = c_.k[s];
     // Row j of the moved argument's column: i h in its imaginary part (an
     // argument that is not moved stays real, or of imaginary part 0), or h
@@ -437,13 +439,14 @@ bool DerivedRoles::shared(int role, int partner) const {
 // not there.
 bool DerivedRoles::serve(Kept &kept, const DerivedColumns &columns) const {
   const int r = mvt::output_shape(how_[kept.role].base, columns.controls, columns.states).rows;
-  const std::size_t block = static_cast<std::size_t>(r) * columns.states;
-  const std::size_t nu = columns.controls;
-  const std::size_t nx = columns.states;
-  if (kept.u.size() != nu * kept.m || kept.x.size() != nx * kept.m) {
+  const std::ptrdiff_t block = static_cast<std::ptrdiff_t>(r) * columns.states;
+  const std::ptrdiff_t nu = columns.controls;
+  const std::ptrdiff_t nx = columns.states;
+  if (kept.u.size() != static_cast<std::size_t>(nu * kept.m) ||
+      kept.x.size() != static_cast<std::size_t>(nx * kept.m)) {
     return false;
   }
-  std::vector<int> found(columns.m);
+  std::vector<std::ptrdiff_t> found(columns.m);
   int next = 0;
   for (int s = 0; s < columns.m; ++s) {
     auto same = [&](int c) {
@@ -587,6 +590,20 @@ types::Double *derive_value(ModelCall &call, const Derivation &derivation, types
   columns.k = k->get();
   const int n = derivation.wrt_control ? columns.controls : columns.states;
   const int r = mvt::output_shape(derivation.base, columns.controls, columns.states).rows;
+  std::vector<double> values(static_cast<std::size_t>(r) * n * m);
+  columns.out = values.data();
+  int failed = -1;
+  int code = 0;
+  try {
+    code = derive(call, base, derivation, columns, m > 1, failed);
+  } catch (...) {
+    release_target(base);
+    throw;
+  }
+  release_target(base);
+  if (code != 0) {
+    return nullptr;
+  }
   types::Double *result = nullptr;
   if (derivation.base == Role::f) {
     const int dims[] = {r, n, m};
@@ -594,21 +611,7 @@ types::Double *derive_value(ModelCall &call, const Derivation &derivation, types
   } else {
     result = new types::Double(n, m);
   }
-  columns.out = result->get();
-  int failed = -1;
-  int code = 0;
-  try {
-    code = derive(call, base, derivation, columns, m > 1, failed);
-  } catch (...) {
-    release_target(base);
-    result->killMe();
-    throw;
-  }
-  release_target(base);
-  if (code != 0) {
-    result->killMe();
-    return nullptr;
-  }
+  std::copy(values.begin(), values.end(), result->get());
   return result;
 }
 
