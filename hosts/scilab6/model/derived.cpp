@@ -51,23 +51,19 @@ types::InternalType *field(types::SingleStruct *how, const wchar_t *name) {
 }
 
 // One column of a call of the base function: the step's column s with
-// row j of the argument of part (0 the derivation's, 1 the partner's, the
-// other argument) moved by i h (sign 0, the complex step) or by +h or -h
-// (sign 1 or -1, differences).
+// row j of its argument moved by i h (sign 0, the complex step) or by
+// +h or -h (sign 1 or -1, differences).
 struct Probe {
-  int part;
   int s;
   int j;
   int sign;
 };
 
-// What one derivation evaluates, with the increments of its differences;
-// with partner_out, the complex step in the other argument too (the
-// partner role: L_x beside L_u, f_x beside f_u), into partner_out.
+// What one derivation evaluates, with the increments of its differences.
 class Evaluation {
  public:
   Evaluation(ModelCall &call, const ModelTarget &base, const Derivation &derivation,
-             const DerivedColumns &columns, double *partner_out = nullptr)
+             const DerivedColumns &columns)
       : call_(call),
         base_(base),
         how_(derivation),
@@ -75,9 +71,7 @@ class Evaluation {
         routine_(base.function == nullptr && base.routine != nullptr),
         complex_(derivation.complex_step && !routine_),
         n_(derivation.wrt_control ? columns.controls : columns.states),
-        r_(mvt::output_shape(derivation.base, columns.controls, columns.states).rows),
-        partner_out_(complex_ ? partner_out : nullptr),
-        partner_n_(derivation.wrt_control ? columns.states : columns.controls) {
+        r_(mvt::output_shape(derivation.base, columns.controls, columns.states).rows) {
     if (!complex_) {
       increments_.resize(static_cast<std::size_t>(n_) * c_.m);
       const double *z = how_.wrt_control ? c_.u : c_.x;
@@ -110,8 +104,6 @@ class Evaluation {
   bool complex_;
   int n_;  // directions
   int r_;  // values of the base function per step
-  double *partner_out_;
-  int partner_n_;
   std::vector<double> increments_;
 };
 
@@ -122,9 +114,8 @@ int Evaluation::call_function(const std::vector<Probe> &probes, bool stacked, do
                               std::vector<double> &values) {
   const int width = static_cast<int>(probes.size());
   const bool with_control = mvt::takes_control(how_.base);
-  const bool both = partner_out_ != nullptr;
-  const bool complex_u = complex_ && (how_.wrt_control || both);
-  const bool complex_x = complex_ && (!how_.wrt_control || both);
+  const bool complex_u = complex_ && how_.wrt_control;
+  const bool complex_x = complex_ && !how_.wrt_control;
   types::Double *u = with_control ? new types::Double(c_.controls, width, complex_u) : nullptr;
   auto *x = new types::Double(c_.states, width, complex_x);
   auto *k = new types::Double(1, width);
@@ -138,22 +129,15 @@ int Evaluation::call_function(const std::vector<Probe> &probes, bool stacked, do
     }
     std::copy(c_.x + s * nx, c_.x + (s + 1) * nx, x->get() + p * nx);
     k->get()[p] = c_.k[s];
-    // Row j of the moved argument's column: i h in its imaginary part (an
-    // argument that is not moved stays real, or of imaginary part 0), or h
-    // added or taken away.
-    const bool on_control = probe.part == 0 ? how_.wrt_control : !how_.wrt_control;
-    types::Double *moved = on_control ? u : x;
-    const int rows = on_control ? c_.controls : c_.states;
+    // Row j of the moved argument's column: i h in its imaginary part (the
+    // other argument stays real), or h added or taken away.
+    types::Double *moved = how_.wrt_control ? u : x;
+    const int rows = how_.wrt_control ? c_.controls : c_.states;
     const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(p) * rows;
     if (complex_) {
-      for (types::Double *complex : {complex_u ? u : nullptr, complex_x ? x : nullptr}) {
-        if (complex != nullptr) {
-          const int height = complex == u ? c_.controls : c_.states;
-          double *imaginary = complex->getImg() + static_cast<std::ptrdiff_t>(p) * height;
-          std::fill(imaginary, imaginary + height, 0.0);
-        }
-      }
-      moved->getImg()[column + probe.j] = how_.step;
+      double *imaginary = moved->getImg() + column;
+      std::fill(imaginary, imaginary + rows, 0.0);
+      imaginary[probe.j] = how_.step;
     } else {
       double &at = moved->get()[column + probe.j];
       const double h = increment(probe.s, probe.j);
@@ -270,15 +254,13 @@ int Evaluation::evaluate(const std::vector<Probe> &probes, bool stacked,
 // (F(z + h) - F(z - h)) / 2h from an up probe and the down probe that
 // follows its block.
 void Evaluation::combine(const std::vector<Probe> &probes, const std::vector<double> &values) {
+  const std::ptrdiff_t block = static_cast<std::ptrdiff_t>(r_) * n_;
   for (std::size_t p = 0; p < probes.size(); ++p) {
     const Probe &probe = probes[p];
     if (probe.sign < 0) {
       continue;
     }
-    const std::ptrdiff_t block =
-        static_cast<std::ptrdiff_t>(r_) * (probe.part == 0 ? n_ : partner_n_);
-    double *out = (probe.part == 0 ? c_.out : partner_out_) + probe.s * block +
-                  static_cast<std::ptrdiff_t>(probe.j) * r_;
+    double *out = c_.out + probe.s * block + static_cast<std::ptrdiff_t>(probe.j) * r_;
     const double *v = values.data() + p * r_;
     if (complex_) {
       for (int i = 0; i < r_; ++i) {
@@ -297,28 +279,22 @@ void Evaluation::combine(const std::vector<Probe> &probes, const std::vector<dou
 int Evaluation::run(bool stacked, int &failed) {
   failed = -1;
   const int per_direction = complex_ ? 1 : 2;
-  // The directions, the partner's after the derivation's; per call all of
-  // them stacked (fewer when the arguments would be too large), one
-  // otherwise.
-  const int partner = stacked && partner_out_ != nullptr ? partner_n_ : 0;
-  const int directions = n_ + partner;
+  // Directions per call: all of them stacked (fewer when the arguments
+  // would be too large), one otherwise.
   int chunk = 1;
   if (stacked) {
     const long long per =
         static_cast<long long>(per_direction) * c_.m * (c_.controls + c_.states + r_);
-    chunk = static_cast<int>(
-        std::clamp<long long>(max_stacked_values / std::max(1LL, per), 1, directions));
+    chunk = static_cast<int>(std::clamp<long long>(max_stacked_values / std::max(1LL, per), 1, n_));
   }
   std::vector<Probe> probes;
   std::vector<double> values;
-  for (int first = 0; first < directions; first += chunk) {
+  for (int first = 0; first < n_; first += chunk) {
     probes.clear();
-    for (int d = first; d < std::min(directions, first + chunk); ++d) {
-      const int part = d < n_ ? 0 : 1;
-      const int j = d < n_ ? d : d - n_;
+    for (int j = first; j < std::min(n_, first + chunk); ++j) {
       for (int sign : complex_ ? std::vector<int>{0} : std::vector<int>{1, -1}) {
         for (int s = 0; s < c_.m; ++s) {
-          probes.push_back({part, s, j, sign});
+          probes.push_back({s, j, sign});
         }
       }
     }
@@ -419,91 +395,9 @@ int DerivedRoles::missing() const {
   return -1;
 }
 
-bool DerivedRoles::shared(int role, int partner) const {
-  const Derivation &how = how_[role];
-  const Derivation &other = how_[partner];
-  if (!has(partner) || base_[partner] != base_[role] || !how.complex_step || !other.complex_step ||
-      how.step != other.step || how.parameters.size() != other.parameters.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < how.parameters.size(); ++i) {
-    if (how.parameters[i] != other.parameters[i] && !(*how.parameters[i] == *other.parameters[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Copies the kept derivative at each of the columns, found among the kept
-// ones by their step and their values; false, nothing served, when one is
-// not there.
-bool DerivedRoles::serve(Kept &kept, const DerivedColumns &columns) const {
-  const int r = mvt::output_shape(how_[kept.role].base, columns.controls, columns.states).rows;
-  const std::ptrdiff_t block = static_cast<std::ptrdiff_t>(r) * columns.states;
-  const std::ptrdiff_t nu = columns.controls;
-  const std::ptrdiff_t nx = columns.states;
-  if (kept.u.size() != static_cast<std::size_t>(nu * kept.m) ||
-      kept.x.size() != static_cast<std::size_t>(nx * kept.m)) {
-    return false;
-  }
-  std::vector<std::ptrdiff_t> found(columns.m);
-  int next = 0;
-  for (int s = 0; s < columns.m; ++s) {
-    auto same = [&](int c) {
-      return kept.k[c] == columns.k[s] &&
-             std::equal(columns.u + s * nu, columns.u + (s + 1) * nu, kept.u.begin() + c * nu) &&
-             std::equal(columns.x + s * nx, columns.x + (s + 1) * nx, kept.x.begin() + c * nx);
-    };
-    int c = next < kept.m && same(next) ? next : -1;
-    for (int i = 0; c < 0 && i < kept.m; ++i) {
-      c = same(i) ? i : -1;
-    }
-    if (c < 0) {
-      return false;
-    }
-    found[s] = c;
-    next = c + 1;
-  }
-  for (int s = 0; s < columns.m; ++s) {
-    std::copy(kept.values.begin() + found[s] * block, kept.values.begin() + (found[s] + 1) * block,
-              columns.out + s * block);
-  }
-  return true;
-}
-
 int DerivedRoles::evaluate(ModelCall &call, int role, const DerivedColumns &columns,
-                           bool vectorized, int &failed) {
-  const Derivation &how = how_[role];
-  const ModelTarget &base = *base_[role];
-  const bool stacked = vectorized && base.function != nullptr && mvt::takes_control(how.base);
-  if (!stacked) {
-    return derive(call, base, how, columns, false, failed);
-  }
-  Kept &kept = kept_[how.base == Role::f ? 1 : 0];
-  failed = -1;
-  if (kept.role == role && serve(kept, columns)) {
-    return 0;
-  }
-  kept.role = -1;
-  const int partner = role == static_cast<int>(Role::L_u)   ? static_cast<int>(Role::L_x)
-                      : role == static_cast<int>(Role::f_u) ? static_cast<int>(Role::f_x)
-                                                            : -1;
-  if (partner < 0 || !shared(role, partner)) {
-    return derive(call, base, how, columns, true, failed);
-  }
-  const int r = mvt::output_shape(how.base, columns.controls, columns.states).rows;
-  const std::size_t m = columns.m;
-  kept.values.resize(static_cast<std::size_t>(r) * columns.states * m);
-  Evaluation evaluation(call, base, how, columns, kept.values.data());
-  const int code = evaluation.run(true, failed);
-  if (code == 0) {
-    kept.role = partner;
-    kept.m = columns.m;
-    kept.u.assign(columns.u, columns.u + columns.controls * m);
-    kept.x.assign(columns.x, columns.x + columns.states * m);
-    kept.k.assign(columns.k, columns.k + m);
-  }
-  return code;
+                           bool vectorized, int &failed) const {
+  return derive(call, *base_[role], how_[role], columns, vectorized, failed);
 }
 
 // ---------------------------------------------------------------------------

@@ -25,7 +25,6 @@
 #define MIRVAST_SCILAB6_MODEL_DERIVED_H
 
 #include <string>
-#include <vector>
 
 #include "model/parameters.h"
 #include "model/target.h"
@@ -90,13 +89,7 @@ int derive(ModelCall &call, const ModelTarget &base, const Derivation &derivatio
 
 // The derived roles of a solve's model: read once from its entries, each
 // base resolved once (in targets, where the base's own role holds that
-// name).  On a vectorized model, when both derivatives of L (or of f) are
-// derived by the complex step, the call that makes L_u (f_u) makes L_x
-// (f_x) on the same columns too, kept for the call of L_x (f_x) that
-// follows on some of those columns (a pass calls L_u and f_u on the steps
-// 0..T-1, then L_x and f_x on 1..T-1): one call of L (f) in place of two.
-// A function that takes a complex u and a complex x apart takes them
-// together.
+// name).
 class DerivedRoles {
  public:
   DerivedRoles() = default;
@@ -109,20 +102,9 @@ class DerivedRoles {
   // A base that stands for nothing: the role it is the base of, or -1.
   int missing() const;
   int evaluate(ModelCall &call, int role, const DerivedColumns &columns, bool vectorized,
-               int &failed);
+               int &failed) const;
 
  private:
-  // The partner's derivative made beside a role's, at the columns (u, x,
-  // k) of that call; role -1 when there is none.
-  struct Kept {
-    int role = -1;
-    int m = 0;
-    std::vector<double> u, x, k, values;
-  };
-  bool shared(int role, int partner) const;
-  bool serve(Kept &kept, const DerivedColumns &columns) const;
-
-  Kept kept_[2];  // L's and f's
   Derivation how_[role_count];
   const ModelTarget *base_[role_count] = {};
   ModelTarget own_[role_count];
