@@ -257,7 +257,7 @@ bool ModelCall::run_request(const char *name, std::size_t size, int role,
   Derivation derivation;
   if (read_derivation(target.name, model_parameters.of(as_role), &derivation)) {
     request.scopes->hide();
-    return run_derived_request(*this, *targets_, derivation, request, sink);
+    return run_derived_request(*this, derivation, request, sink);
   }
   if (target.function == nullptr && target.routine != nullptr) {
     return run_routine(request, target, as_role, sink);

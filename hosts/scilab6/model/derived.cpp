@@ -403,8 +403,8 @@ int DerivedRoles::evaluate(ModelCall &call, int role, const DerivedColumns &colu
 // ---------------------------------------------------------------------------
 // A request's call and mvt_model_sc's.
 
-bool run_derived_request(ModelCall &call, ModelTargets &targets, const Derivation &derivation,
-                         const RequestCall &request, OutputSink &sink) {
+bool run_derived_request(ModelCall &call, const Derivation &derivation, const RequestCall &request,
+                         OutputSink &sink) {
   const bool with_control = mvt::takes_control(derivation.base);
   if (request.count != mvt::input_count(derivation.base)) {
     return false;
@@ -427,15 +427,18 @@ bool run_derived_request(ModelCall &call, ModelTargets &targets, const Derivatio
   const long long count = static_cast<long long>(shape.rows) * shape.cols;
   std::vector<double> values(static_cast<std::size_t>(count));
   columns.out = values.data();
-  const ModelTarget *base = &targets.of(derivation.base, derivation.name);
-  ModelTarget own;
-  if (base->name != derivation.name) {
-    own = resolve_model(derivation.name);
-    base = &own;
-  }
+  // Resolved for this call: the base role's own target in the request is
+  // that of the registry's name, which how need not repeat.
+  ModelTarget base = resolve_model(derivation.name);
   int failed = -1;
-  const int code = derive(call, *base, derivation, columns, false, failed);
-  release_target(own);
+  int code = 0;
+  try {
+    code = derive(call, base, derivation, columns, false, failed);
+  } catch (...) {
+    release_target(base);
+    throw;
+  }
+  release_target(base);
   if (code != 0) {
     const std::wstring &line = call.line();
     if (!line.empty()) {

@@ -111,11 +111,11 @@ class DerivedRoles {
 };
 
 // A request's call of a derived role (the library's, mvt_setf_sc's names):
-// the base resolved in targets, the derivative at the step of the stored
+// the base resolved for the call, the derivative at the step of the stored
 // inputs handed to sink.  False when it failed: what it said is shown on
 // the console.
-bool run_derived_request(ModelCall &call, ModelTargets &targets, const Derivation &derivation,
-                         const RequestCall &request, OutputSink &sink);
+bool run_derived_request(ModelCall &call, const Derivation &derivation, const RequestCall &request,
+                         OutputSink &sink);
 
 // mvt_model_sc's call of a derived role on u (null for phi_x), x and k (a
 // row of steps, one per column: the vectorized form): the derivative, a
