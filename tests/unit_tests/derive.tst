@@ -181,6 +181,25 @@ U = [0.3, -0.2, 0.5];
 X = [1, 2, -1; 0.5, 0, 3];
 assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, struct("role", "f_x", "entry", "tdv_f")), tdv_f_x(U, X, 0:2), %eps);
 assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, struct("role", "f_u", "entry", "tdv_f")), tdv_f_u(U, X, 0:2), %eps);
+// Central differences on the steps of a vectorized call, the directions
+// side by side: about ten digits.
+assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, struct("role", "f_x", "entry", "tdv_f", "method", "central differences")), ..
+    tdv_f_x(U, X, 0:2), 1e-9);
+// Many states on two steps: the width of a call is bounded, so the
+// directions take several calls, each direction's derivative where it
+// belongs.
+function y = td_wide_L(u, x, k)
+    global td_wide_calls
+    td_wide_calls = td_wide_calls + 1;
+    y = u.^2 + sum(((1:size(x, 1)).' * ones(u)) .* x.^2, "r");
+endfunction
+global td_wide_calls
+td_wide_calls = 0;
+Nw = 1500;
+Xw = [linspace(-1, 1, Nw).', linspace(2, 3, Nw).'];
+Dw = mvt_derive_sc([0.1, 0.2], Xw, [0, 1], struct("role", "L_x", "entry", "td_wide_L"));
+assert_checkalmostequal(Dw, 2 * ((1:Nw).' * ones(1, 2)) .* Xw, 4 * %eps);
+assert_checktrue(td_wide_calls >= 2);
 // A direct call's function sees the caller's variables too, one step and
 // the steps of a vectorized call (asked: not a name of free_names).
 for w = free_names

@@ -41,10 +41,11 @@ constexpr DerivedRow derived_rows[] = {
     {Role::f_x, Role::f, false}, {Role::phi_x, Role::phi, false},
 };
 
-// The values of one call of the base function, at most this many per
-// argument of a call on many directions side by side: more directions
-// take more calls.
-constexpr long long max_stacked_values = 1LL << 22;
+// The values of one call of the base function on many directions side by
+// side, its arguments and its output together: at most this many (16 MB
+// complex) unless one direction needs more; more directions take more
+// calls.
+constexpr long long max_stacked_values = 1LL << 20;
 
 types::InternalType *field(types::SingleStruct *how, const wchar_t *name) {
   return how->exists(name) ? how->get(name) : nullptr;
