@@ -159,7 +159,6 @@ int Evaluation::call_function(const std::vector<Probe> &probes, bool stacked, do
   if (!call_.function(base_, role, step, arguments, results)) {
     code = 1;
   } else {
-    resetError();  // whatever the function caught itself is over
     types::InternalType *result = results.empty() ? nullptr : results[0];
     types::InternalType *part = result;
     if (result != nullptr && result->isDouble() && !result->getAs<types::Double>()->isIdentity()) {
@@ -447,6 +446,7 @@ bool run_derived_request(ModelCall &call, const Derivation &derivation, const Re
     }
     return false;
   }
+  resetError();  // whatever the function caught itself is over, as for a request's function
   long long free = 0;
   double *to = sink.place('d', shape.rows, shape.cols, count, &free);
   if (to == nullptr) {
