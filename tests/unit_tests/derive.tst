@@ -92,6 +92,8 @@ for i = 1:size(free_names, "*")
         "tdw_" + w + "_phi_x"];
     cases($ + 1) = list("free variable " + w, given, given([1, 4, 7]), x0_2, 1, struct("tol", 1e-4, "rtol", 1e-4), roles5, all_cs, ..
         1e-10);
+    cases($ + 1) = list("free variable " + w + ", al", given, given([1, 4, 7]), x0_2, 1, struct("method", "al"), roles5, ..
+        all_cs, 1e-10);
     deff("y = tdwv_" + w + "_f(u, x, k)", "y = [x(1, :) + 0.1 * x(2, :); x(2, :) + 0.1 * (u / " + w + " - sin(x(1, :)))];");
     deff("y = tdwv_" + w + "_f_u(u, x, k)", "y = matrix([0; 0.1 / " + w + "] * ones(u), 2, 1, -1);");
     given = ["tdv_L", "tdv_L_u", "tdv_L_x", "tdwv_" + w + "_f", "tdwv_" + w + "_f_u", "tdv_f_x", "tdw_" + w + "_phi", ..
