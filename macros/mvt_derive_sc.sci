@@ -46,11 +46,7 @@ function D = mvt_derive_sc(varargin)
         end
         [u, x, k] = varargin(1:3);
     end
-    z = x;
-    if how.wrt == "u" then
-        z = u;
-    end
-    D = mvt_derive_shaped(how, mvt_derive_rows(how, u, x, k), size(z, 1));
+    D = mvt_derive_value(how, u, x, k);
 endfunction
 
 // how given by a caller (role, entry, optional method and step) checked

@@ -9,7 +9,16 @@
 // calls a step (with Scilab functions the calls outweigh the iterations
 // that BFGS updates add); bench/solve measures both.
 function all = mvt_solve_all_routines(names)
-    all = and(mvt_solve_kinds(names) == "routine");
+    kinds = mvt_solve_kinds(names);
+    // A derived role costs calls of the function it belongs to, which the
+    // host makes itself: a routine's derivative is routine calls.
+    d = mvt_derive_roles();
+    for i = 1:size(d.position, "*")
+        if names(d.position(i)) == "mvt_derive_sc" then
+            kinds(d.position(i)) = kinds(d.base(i));
+        end
+    end
+    all = and(kinds == "routine");
 endfunction
 
 // What each model name stands for, "function", "routine" or "", as the

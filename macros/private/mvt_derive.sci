@@ -35,20 +35,6 @@ function empty = mvt_derive_is_empty(e)
     end
 endfunction
 
-// The Scilab function named name, or [] when name is not one (a linked
-// routine, or nothing).  The local names here are ones a model does not
-// use.
-function mvt_derive_fn = mvt_derive_function(mvt_derive_name)
-    mvt_derive_fn = [];
-    if ~exists(mvt_derive_name) then
-        return
-    end
-    execstr("mvt_derive_fn = " + mvt_derive_name + ";");
-    if ~or(type(mvt_derive_fn) == [11, 13]) then
-        mvt_derive_fn = [];
-    end
-endfunction
-
 // how of the derivative role m (position in the order of mvt_setf_sc) of
 // the function whose entry is entry: its name and parameters, its kind
 // ("function" or "routine"), the method ("complex step" for a Scilab
@@ -66,12 +52,13 @@ function how = mvt_derive_how(m, entry)
     end
     how = struct("role", roles.name(m), "of", roles.name(d.base(at)), "wrt", d.wrt(at), "name", name, ..
         "params", params, "kind", "", "fn", [], "method", "complex step", "step", mvt_derive_complex_step());
-    fn = mvt_derive_function(name);
-    if fn <> [] then
-        how.kind = "function";
+    // Found as the host finds it: a Scilab function wins over a routine.
+    [kind, fn] = mvt_model_sc(name);
+    if kind == "function" then
+        how.kind = kind;
         how.fn = fn;
-    elseif c_link(name) then
-        how.kind = "routine";
+    elseif kind == "routine" then
+        how.kind = kind;
         how.method = "central differences";
         how.step = mvt_derive_difference_step();
     end
@@ -130,104 +117,54 @@ function [entries, derived] = mvt_derive_entries(fname, names)
     end
 endfunction
 
-// The base function of how on the columns of u, x and k (as given: one
-// step, or the steps of a vectorized call): a Scilab function in one call,
-// a routine one step at a time; u is [] for phi.
-function v = mvt_derive_base(how, u, x, k)
-    if how.kind == "function" then
-        fn = how.fn;
-        if how.of == "phi" then
-            v = fn(x, k, how.params(:));
-        else
-            v = fn(u, x, k, how.params(:));
-        end
-        return
-    end
-    N = size(x, 1);
-    count = 1;
-    if how.of == "f" then
-        count = N;
-    end
-    v = zeros(count, size(x, 2));
-    for j = 1:size(x, 2)
-        v(:, j) = mvt_derive_routine(how, count, u, x(:, j), k(j), j);
+// The entry of the base function of how: its name, or list(name, p1, ...).
+function e = mvt_derive_base_entry(how)
+    e = how.name;
+    if size(how.params) > 0 then
+        e = list(how.name, how.params(:));
     end
 endfunction
 
-// The routine of how at one step (column j of u), by Scilab's call: its
-// count values.  A routine that sets ierr fails here, naming it.
-function v = mvt_derive_routine(how, count, u, x, k, j)
-    N = size(x, "*");
-    p = list();
-    if size(how.params) > 0 then
-        par = how.params(1);
-        p = list(par(:), "d", size(par, "*"), "i");
+// The base function of how on the columns of u, x and k (as given: one
+// step, or the steps of a vectorized call), run by the host with our
+// scopes hidden (a model function sees the variables of its callers): a
+// Scilab function in one call, a routine one step at a time; u is [] for
+// phi.
+function v = mvt_derive_base(how, u, x, k)
+    e = mvt_derive_base_entry(how);
+    if how.kind == "function" | size(k, "*") == 1 then
+        if how.of == "phi" then
+            v = mvt_model_sc(e, how.of, x, k);
+        else
+            v = mvt_model_sc(e, how.of, u, x, k);
+        end
+        return
     end
+    v = [];
+    for j = 1:size(x, 2)
+        v = [v, mvt_derive_base(how, u(:, j), x(:, j), k(j))];
+    end
+endfunction
+
+// The derivative of how on the columns of u, x and k, in the shape of its
+// role, evaluated by the host (the complex step: one call of the base
+// function per direction, every direction in one call on a vectorized
+// call's columns; central differences: two).
+function D = mvt_derive_value(how, u, x, k)
+    e = list("mvt_derive_sc", how);
     if how.of == "phi" then
-        args = list(N, "i", x, "d", k, "i", p(:));
+        D = mvt_model_sc(e, how.role, x, k);
     else
-        args = list(size(u, 1), "i", N, "i", u(:, j), "d", x, "d", k, "i", p(:));
-    end
-    inputs = list();
-    for i = 1:size(args) / 2
-        inputs($ + 1) = args(2 * i - 1);
-        inputs($ + 1) = i;
-        inputs($ + 1) = args(2 * i);
-    end
-    n = size(args) / 2;
-    // out starts as NaN and ierr as 0, as the host hands them.
-    [v, ierr] = call(how.name, inputs(:), %nan * ones(count, 1), n + 1, "d", 0, n + 2, "i", "out", n + 1, n + 2);
-    if ierr <> 0 then
-        error(msprintf("%s: The routine ""%s"" set ierr = %d at step %d.", "mvt_derive_sc", how.name, ierr, k));
+        D = mvt_model_sc(e, how.role, u, x, k);
     end
 endfunction
 
 // The derivative of how on the columns of u, x and k: one row per
 // component of the base function's output and direction, the direction
 // slowest (rows (j - 1) r + 1 to j r direction j, r values each), one
-// column per step.  The complex step takes one call of the base function
-// per direction, central differences two.  The step's name is one a model
-// does not use: a model function sees the variables of its callers.
+// column per step.
 function P = mvt_derive_rows(how, u, x, k)
-    z = x;
-    if how.wrt == "u" then
-        z = u;
-    end
-    [n, m] = size(z);
-    P = [];
-    for j = 1:n
-        if how.method == "complex step" then
-            mvt_derive_h = how.step;
-            dz = zeros(z);
-            dz(j, :) = %i * mvt_derive_h;
-            if how.wrt == "u" then
-                v = mvt_derive_base(how, u + dz, x, k);
-            else
-                v = mvt_derive_base(how, u, x + dz, k);
-            end
-            dj = imag(v) / mvt_derive_h;
-        else
-            mvt_derive_h = how.step * max(1, abs(z(j, :)));
-            mvt_derive_h = (z(j, :) + mvt_derive_h) - z(j, :);
-            up = z;
-            up(j, :) = z(j, :) + mvt_derive_h;
-            down = z;
-            down(j, :) = z(j, :) - mvt_derive_h;
-            if how.wrt == "u" then
-                vu = mvt_derive_base(how, up, x, k);
-                vd = mvt_derive_base(how, down, x, k);
-            else
-                vu = mvt_derive_base(how, u, up, k);
-                vd = mvt_derive_base(how, u, down, k);
-            end
-            dj = (real(vu) - real(vd)) ./ (2 * (ones(size(vu, 1), 1) * mvt_derive_h));
-        end
-        if size(dj, 2) <> m then
-            error(msprintf("%s: %s (%s of %s) returned a %d-by-%d matrix: %d columns expected.", ..
-                "mvt_derive_sc", how.name, how.of, how.role, size(dj, 1), size(dj, 2), m));
-        end
-        P = [P; dj];
-    end
+    P = matrix(mvt_derive_value(how, u, x, k), -1, size(x, 2));
 endfunction
 
 // The derivative of how on the columns in the shape of its role: a

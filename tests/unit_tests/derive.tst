@@ -73,6 +73,34 @@ cases = list( ..
     list("vectorized", tdv, ["tdv_L", "tdv_f", "td_phi"], x0_2, 1, struct("vectorized", %t), roles5, all_cs, 1e-10));
 // The abs case's hand-written model: td with f and f_x of abs.
 cases(3)(2) = ["td_L", "td_L_u", "td_L_x", "td_fa", "td_f_u", "td_fa_x", "td_phi", "td_phi_x"];
+// f and phi reading a variable of the caller (a mass, say) named as the
+// derivation's own variables may be: the model sees the caller's value,
+// as a hand-written model does, one step per call and vectorized.  They
+// stop at tol and rtol 1e-4, before the last iterations, where the
+// rounding of the derivatives (the complex step's against the
+// hand-written) may change the path.
+free_names = ["m", "n", "z", "P", "j", "v", "how"];
+free_values = [2, 3, 1.5, 4, 2.5, 3.5, 1.25];
+for i = 1:size(free_names, "*")
+    w = free_names(i);
+    execstr(w + " = " + string(free_values(i)) + ";");
+    deff("y = tdw_" + w + "_f(u, x, k)", "y = [x(1) + 0.1 * x(2); x(2) + 0.1 * (u / " + w + " - sin(x(1)))];");
+    deff("y = tdw_" + w + "_f_u(u, x, k)", "y = [0; 0.1 / " + w + "];");
+    deff("y = tdw_" + w + "_phi(x, k)", "y = x(1)^2 + exp(x(2)) / " + w + ";");
+    deff("y = tdw_" + w + "_phi_x(x, k)", "y = [2 * x(1); exp(x(2)) / " + w + "];");
+    given = ["td_L", "td_L_u", "td_L_x", "tdw_" + w + "_f", "tdw_" + w + "_f_u", "td_f_x", "tdw_" + w + "_phi", ..
+        "tdw_" + w + "_phi_x"];
+    cases($ + 1) = list("free variable " + w, given, given([1, 4, 7]), x0_2, 1, struct("tol", 1e-4, "rtol", 1e-4), roles5, all_cs, ..
+        1e-10);
+    cases($ + 1) = list("free variable " + w + ", al", given, given([1, 4, 7]), x0_2, 1, struct("method", "al"), roles5, ..
+        all_cs, 1e-10);
+    deff("y = tdwv_" + w + "_f(u, x, k)", "y = [x(1, :) + 0.1 * x(2, :); x(2, :) + 0.1 * (u / " + w + " - sin(x(1, :)))];");
+    deff("y = tdwv_" + w + "_f_u(u, x, k)", "y = matrix([0; 0.1 / " + w + "] * ones(u), 2, 1, -1);");
+    given = ["tdv_L", "tdv_L_u", "tdv_L_x", "tdwv_" + w + "_f", "tdwv_" + w + "_f_u", "tdv_f_x", "tdw_" + w + "_phi", ..
+        "tdw_" + w + "_phi_x"];
+    cases($ + 1) = list("free variable " + w + ", vectorized", given, given([1, 4, 7]), x0_2, 1, ..
+        struct("vectorized", %t, "tol", 1e-4, "rtol", 1e-4), roles5, all_cs, 1e-10);
+end
 if haveacompiler() then
     tm_link_model(["tpc_L", "tpc_L_u", "tpc_L_x", "tpc_f", "tpc_f_u", "tpc_f_x", "tpc_phi", "tpc_phi_x", "tpc_count"], ..
         "tp_model.c", "c", "tpc_derive");
@@ -81,8 +109,8 @@ if haveacompiler() then
     for name = ["tpc_L", "tpc_L_u", "tpc_L_x", "tpc_f", "tpc_f_u", "tpc_f_x", "tpc_phi", "tpc_phi_x"]
         tpc($ + 1) = list(name, p);
     end
-    // Both with BFGS: with routines alone the solve takes differences of
-    // the first derivatives, which mvt_derive_sc, a Scilab function, is not.
+    // Both with BFGS updates, the table's one row of them (the others
+    // take differences of the first derivatives).
     cases($ + 1) = list("C routines", tpc, list(tpc(1), tpc(4), tpc(7)), x0_2, 1, struct("hessian", "bfgs"), roles5, ..
         ["central differences", "central differences", "central differences", "central differences", ..
         "central differences"], 1e-8);
@@ -116,6 +144,10 @@ for c = 1:size(cases)
     assert_checkequal([label, status], [label, status1]);
     assert_checkequal([label, status], [label, "converged"]);
     assert_checktrue(abs(info.iterations - info1.iterations) <= max(1, 0.02 * info1.iterations));
+    if strindex(label, "free variable ") == 1 then
+        // The same model, the same derivatives to rounding: the same path.
+        assert_checkequal([label, string(info.iterations)], [label, string(info1.iterations)]);
+    end
     assert_checkalmostequal(J, J1, tol);
     assert_checkequal(fieldnames(info.derived)', roles);
     said = [];
@@ -151,6 +183,35 @@ U = [0.3, -0.2, 0.5];
 X = [1, 2, -1; 0.5, 0, 3];
 assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, struct("role", "f_x", "entry", "tdv_f")), tdv_f_x(U, X, 0:2), %eps);
 assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, struct("role", "f_u", "entry", "tdv_f")), tdv_f_u(U, X, 0:2), %eps);
+// Central differences on the steps of a vectorized call, the directions
+// side by side: about ten digits.
+assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, struct("role", "f_x", "entry", "tdv_f", "method", "central differences")), ..
+    tdv_f_x(U, X, 0:2), 1e-9);
+// Many states on two steps: the width of a call is bounded, so the
+// directions take several calls, each direction's derivative where it
+// belongs.
+function y = td_wide_L(u, x, k)
+    global td_wide_calls
+    td_wide_calls = td_wide_calls + 1;
+    y = u.^2 + sum(((1:size(x, 1)).' * ones(u)) .* x.^2, "r");
+endfunction
+global td_wide_calls
+td_wide_calls = 0;
+Nw = 1500;
+Xw = [linspace(-1, 1, Nw).', linspace(2, 3, Nw).'];
+Dw = mvt_derive_sc([0.1, 0.2], Xw, [0, 1], struct("role", "L_x", "entry", "td_wide_L"));
+assert_checkalmostequal(Dw, 2 * ((1:Nw).' * ones(1, 2)) .* Xw, 4 * %eps);
+assert_checktrue(td_wide_calls >= 2);
+// A direct call's function sees the caller's variables too, one step and
+// the steps of a vectorized call (asked: not a name of free_names).
+for w = free_names
+    asked = struct("role", "f_u", "entry", "tdw_" + w + "_f");
+    assert_checkalmostequal(mvt_derive_sc(0.3, [1; 2], 4, asked), evstr("tdw_" + w + "_f_u(0.3, [1; 2], 4)"), %eps);
+    asked = struct("role", "f_u", "entry", "tdwv_" + w + "_f");
+    assert_checkalmostequal(mvt_derive_sc(U, X, 0:2, asked), evstr("tdwv_" + w + "_f_u(U, X, 0:2)"), %eps);
+    asked = struct("role", "phi_x", "entry", "tdw_" + w + "_phi");
+    assert_checkalmostequal(mvt_derive_sc([1; 2], 3, asked), evstr("tdw_" + w + "_phi_x([1; 2], 3)"), %eps);
+end
 
 // Refused, naming what is missing: L, f and phi cannot be derived.
 xlo = -ones(2, 4);

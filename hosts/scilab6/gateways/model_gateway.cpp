@@ -43,6 +43,7 @@
 #include "list.hxx"
 #include "model/adapter.h"
 #include "model/call.h"
+#include "model/derived.h"
 #include "model/failure.h"
 #include "model/parameters.h"
 #include "model/scopes.h"
@@ -304,6 +305,23 @@ int run(const wchar_t *wide_name, const Parameters &entry_parameters, Role role,
   // Each run forgets the failure record, and one that fails leaves its own.
   forget_model_failure();
   ModelCall call(fname, nullptr, failure_record(), ModelCall::as_error);
+  Derivation derivation;
+  if (read_derivation(wide_name, given, &derivation) && derivation.role == role) {
+    // A derived role: its base function run here, as run_function runs
+    // one; a routine's failure is said as mvt_derive_sc's.
+    ModelCall derived(derived_caller, nullptr, failure_record(), ModelCall::as_error);
+    types::Double *result = nullptr;
+    {
+      HiddenScopes scopes;
+      scopes.hide();
+      result = derive_value(derived, derivation, u, x, k);
+    }
+    if (result == nullptr) {
+      return raise_failure(derived);
+    }
+    out[0] = var(result);
+    return STATUS_OK;
+  }
   ModelTarget target = resolve_model(wide_name);
   if (target.function != nullptr) {
     std::vector<types::InternalType *> arguments;

@@ -255,6 +255,11 @@ bool ModelCall::run_request(const ModelTarget &target, int role, const RequestCa
     // output as its parameters.
     return refused(request, target.name, role, released_parameters_refusal);
   }
+  Derivation derivation;
+  if (read_derivation(target.name, model_parameters.parameters(as_role), &derivation)) {
+    request.scopes->hide();
+    return run_derived_request(*this, derivation, request, sink);
+  }
   if (target.function != nullptr || target.routine == nullptr) {
     return run_function(request, target, role, model_parameters.parameters(as_role), sink);
   }
@@ -393,6 +398,10 @@ ModelRefusal ScilabModel::resolve(int states, int controls) {
     const auto role = static_cast<Role>(i);
     found_[i] = &targets_.of(role, entries_.name(role));
   }
+  derived_.read(entries_, targets_);
+  if (derived_.missing() >= 0) {
+    return {ModelRefusal::missing, derived_.missing()};
+  }
   for (int i = 0; i < role_count; ++i) {
     if (found_[i]->function == nullptr && found_[i]->routine == nullptr) {
       return {ModelRefusal::missing, i};
@@ -412,6 +421,11 @@ int ScilabModel::evaluate(mvt::ipm::Role role, const double *u, const double *x,
   if (stopped_) {
     return unlinked_code;  // a routine may be gone: nothing is called any more
   }
+  if (derived_.has(index)) {
+    const double step = k;
+    int failed = 0;
+    return run_derived(index, {states_, controls_, 1, u, x, &step, out}, false, failed);
+  }
   const ModelTarget &target = *found_[index];
   if (target.routine != nullptr) {
     const auto host_role = static_cast<Role>(index);
@@ -420,6 +434,16 @@ int ScilabModel::evaluate(mvt::ipm::Role role, const double *u, const double *x,
                          entries_.vector(host_role));
   }
   return run_function(target, index, u, x, k, out);
+}
+
+int ScilabModel::run_derived(int role, const DerivedColumns &columns, bool vectorized,
+                             int &failed) {
+  const int code = derived_.evaluate(call_, role, columns, vectorized, failed);
+  if (code != 0 && call_.kind() == FailureKind::unlinked) {
+    stopped_ = true;
+    return unlinked_code;
+  }
+  return code;
 }
 
 void ScilabModel::probing(bool on) {

@@ -20,6 +20,7 @@
 
 #include "failure_kinds.h"
 #include "model/call.h"
+#include "model/derived.h"
 #include "model/failure.h"
 #include "model/parameters.h"
 #include "model/target.h"
@@ -246,10 +247,14 @@ class ScilabModel final : public mvt::ipm::TrajectoryModel {
   int run_function(const ModelTarget &target, int role, const double *u, const double *x, int k,
                    double *out);
   int run_columns(const ModelTarget &target, int role, const mvt::ipm::Steps &steps, int &failed);
+  // A derived role's code (model/derived.h), a routine unlinked meanwhile
+  // stopping the solve.
+  int run_derived(int role, const DerivedColumns &columns, bool vectorized, int &failed);
 
   ModelEntries entries_;
   ModelTargets targets_;
   const ModelTarget *found_[role_count] = {};
+  DerivedRoles derived_;
   int states_ = 0;
   int controls_ = 0;
   Failure failure_;

@@ -88,6 +88,12 @@ bool ModelCall::columns(const std::wstring &name, int role, double step,
 
 int ScilabModel::evaluate_steps(mvt::ipm::Role role, const mvt::ipm::Steps &steps, int &failed) {
   const int index = static_cast<int>(role);
+  if (vectorized_ && !stopped_ && steps.u != nullptr && derived_.has(index)) {
+    const std::vector<double> k(steps.k, steps.k + steps.count);
+    return run_derived(index,
+                       {states_, controls_, steps.count, steps.u, steps.x, k.data(), steps.out},
+                       true, failed);
+  }
   // The final costs run on one state, linked routines one step at a time.
   if (!vectorized_ || stopped_ || steps.u == nullptr || found_[index]->routine != nullptr) {
     return TrajectoryModel::evaluate_steps(role, steps, failed);
