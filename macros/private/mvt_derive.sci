@@ -226,9 +226,32 @@ endfunction
 
 // Whether the complex step of how agrees with central differences (the
 // step rule of mvt_difference_steps) on the columns of u, x, k: "" or why
-// not, naming the first step where it does not.
+// not, naming the first step where it does not.  Only the steps where the
+// inputs and the function's own value are finite are judged: elsewhere
+// neither the complex step nor differences can be, and the solve reports
+// the model's NaN or Inf as it is.
 function why = mvt_derive_disagreement(how, u, x, k, vectorized)
     why = "";
+    try
+        v = mvt_derive_steps_of(how, u, x, k, vectorized, %f);
+    catch
+        // The solve reports the failure of the function itself.
+        return
+    end
+    if size(v, 2) <> size(x, 2) then
+        // A value of the wrong shape: the solve refuses it, naming it.
+        return
+    end
+    finite = and(abs(x) < %inf, "r") & and(abs(v) < %inf, "r");
+    if u <> [] then
+        finite = finite & and(abs(u) < %inf, "r");
+        u = u(:, finite);
+    end
+    x = x(:, finite);
+    k = k(finite);
+    if k == [] then
+        return
+    end
     try
         P = mvt_derive_steps_of(how, u, x, k, vectorized, %t);
     catch

@@ -172,6 +172,37 @@ for c = 1:size(cases)
     assert_checkequal(fieldnames(report.derived)', roles);
 end
 
+// f NaN from step 3 on, at u0 and everywhere: the start test judges only
+// the steps where the model is finite, so no role is said to fall back
+// (the complex step of L and phi is sound), and the solve fails as the
+// hand-written model's does.
+function y = td_fnan(u, x, k)
+    y = td_f(u, x, k);
+    if k >= 3 then
+        y = %nan * y;
+    end
+endfunction
+lo = -10 * ones(2, T + 1);
+hi = 10 * ones(2, T + 1);
+nan_opts = struct("display", "off", "hessian", "differences");
+given_nan = td;
+given_nan(4) = "td_fnan";
+[u1, x1, J1, status1] = mvt_solve_sc(given_nan, x0_2, lo, hi, ones(2, 1), zeros(1, T), nan_opts);
+console = TMPDIR + "/derive_console.txt";
+deletefile(console);
+watch = diary(console);
+[u, x, J, status, hist, info] = mvt_solve_sc(["td_L", "td_fnan", "td_phi"], x0_2, lo, hi, ones(2, 1), zeros(1, T), ..
+    nan_opts);
+diary(watch, "close");
+assert_checkequal(status, status1);
+assert_checkequal(status, "failed");
+assert_checkequal(strindex(strcat(mgetl(console), ascii(10)), "is derived by central differences"), []);
+said = [];
+for r = roles5
+    said = [said, info.derived(r)];
+end
+assert_checkequal(said, all_cs);
+
 // mvt_derive_sc alone: the complex step exact, differences to about ten
 // digits, phi_x with (x, k, how), the vectorized shape.
 D = mvt_derive_sc(0.3, [1; 2], 4, struct("role", "f_x", "entry", "td_f"));
