@@ -81,7 +81,9 @@ sh_sets = list(["g", "x", "c", "p", "u", "a", "J", "T"], ..
 
 sh_T = 20;
 [sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0] = bd_problem(sh_T, 1 / 9);
-sh_opts = struct("quiet", %t);
+// The same second derivatives for every solve compared (left to the
+// solve, the choice by cost follows timings).
+sh_opts = struct("quiet", %t, "hessian", "differences");
 [sh_u, sh_x, sh_J, sh_status] = mvt_solve_sc(bd_names(sh_T), sh_x0, sh_lo, sh_hi, sh_alpha, sh_u0, sh_opts);
 assert_checkequal(sh_status, "converged");
 sh_check = struct("xmin", sh_lo, "xmax", sh_hi, "c", 100, "quiet", %t);

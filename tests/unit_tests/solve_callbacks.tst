@@ -88,11 +88,21 @@ function stop = ts_output(it)
         execstr(ts_action);
     end
 endfunction
+// The options of solves compared with each other: under "ipm" they take
+// the same second derivatives (left to the solve, the choice by cost
+// follows timings).
+function opts = ts_compared_opts(method)
+    opts = struct("method", method, "quiet", %t);
+    if method == "ipm" then
+        opts.hessian = "differences";
+    end
+endfunction
 function [u, x, J, status, info] = ts_solve(names, method)
     global ts_calls
     ts_calls = [0, 0];
-    opts = struct("method", method, "quiet", %t, "output", ts_output, ..
-                  "functions", ["ts_setf", "ts_J", "ts_T", "ts_washup"]);
+    opts = ts_compared_opts(method);
+    opts.output = ts_output;
+    opts.functions = ["ts_setf", "ts_J", "ts_T", "ts_washup"];
     [u, x, J, status, hist, info] = mvt_solve_sc(names, x0, lo, hi, alpha, u0, opts);
     assert_checkequal(ts_calls, [1, 1]);  // registered once, released once
 endfunction
@@ -221,10 +231,10 @@ function [J, status] = mvt_my_run(method)
   h_mine = h;
   names = bd_names(T);
   names(4) = "f2";
-  [u, x, J, status] = mvt_solve_sc(names, x0, lo, hi, alpha, u0, struct("quiet", %t, "method", method));
+  [u, x, J, status] = mvt_solve_sc(names, x0, lo, hi, alpha, u0, ts_compared_opts(method));
 endfunction
 for method = ["ipm", "al"]
-  [u_bd, x_bd, J_bd, status_bd] = mvt_solve_sc(bd_names(T), x0, lo, hi, alpha, u0, struct("quiet", %t, "method", method));
+  [u_bd, x_bd, J_bd, status_bd] = mvt_solve_sc(bd_names(T), x0, lo, hi, alpha, u0, ts_compared_opts(method));
   [J, status] = mvt_my_run(method);
   assert_checkequal(list(J, status), list(J_bd, status_bd));
 end
