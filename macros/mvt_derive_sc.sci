@@ -32,6 +32,11 @@ function D = mvt_derive_sc(varargin)
     end
     if ~isfield(how, "fn") then
         how = mvt_derive_given(how, rhs);
+    elseif ~mvt_derive_made(how) then
+        // The host evaluates only a how it can read, and would hand any
+        // other back to this function.
+        error(msprintf("%s: Wrong value for input argument #%d: A structure with fields role and entry, or one " + ..
+            "made by mvt_solve_sc, expected.", "mvt_derive_sc", rhs));
     end
     if rhs == 3 then
         if how.of <> "phi" then
@@ -47,6 +52,31 @@ function D = mvt_derive_sc(varargin)
         [u, x, k] = varargin(1:3);
     end
     D = mvt_derive_value(how, u, x, k);
+endfunction
+
+// Whether how is one as the toolbox makes it (mvt_derive_how), with the
+// fields the host reads: role a derived role, name a string, params a
+// list, method one of the two and step a positive number.
+function made = mvt_derive_made(how)
+    made = %f;
+    for field = ["role", "of", "wrt", "name", "params", "method", "step"]
+        if ~isfield(how, field) then
+            return
+        end
+    end
+    if size(how, "*") <> 1 | type(how.role) <> 10 | type(how.name) <> 10 | type(how.method) <> 10 | ..
+        type(how.params) <> 15 | type(how.step) <> 1 then
+        return
+    end
+    if size(how.role, "*") <> 1 | size(how.name, "*") <> 1 | size(how.method, "*") <> 1 | ..
+        size(how.step, "*") <> 1 then
+        return
+    end
+    if ~isreal(how.step) then
+        return
+    end
+    made = or(how.role == ["L_u", "L_x", "f_u", "f_x", "phi_x"]) & ..
+        or(how.method == ["complex step", "central differences"]) & how.step > 0 & how.step < %inf;
 endfunction
 
 // how given by a caller (role, entry, optional method and step) checked

@@ -253,3 +253,28 @@ assert_checkerror("mvt_derive_sc(1, [1; 2], 0, struct(""role"", ""f"", ""entry""
     "mvt_derive_sc: Wrong value for field how.role: ""L_u"", ""L_x"", ""f_u"", ""f_x"" or ""phi_x"" expected.");
 assert_checkerror("mvt_derive_sc(1, [1; 2], 0, struct(""role"", ""f_x"", ""entry"", ""no_such_f""))", ..
     "mvt_derive_sc: Wrong value for field how.entry: ""no_such_f"" is neither a Scilab function nor a linked routine.");
+
+// A how of the toolbox's form that the host cannot read (a step of 0, an
+// unknown method) is refused, where it would run mvt_derive_sc again and
+// again until the recursion limit; the caller's variables are left as
+// they were (a struct of the caller's kept its fields).
+made = struct("role", "f_x", "of", "f", "wrt", "x", "name", "td_f", "params", list(), "kind", "function", "fn", [], ..
+    "method", "complex step", "step", 1e-20);
+assert_checkalmostequal(mvt_derive_sc(1, [1; 2], 0, made), td_f_x(1, [1; 2], 0), %eps);
+refusal = "mvt_derive_sc: Wrong value for input argument #4: A structure with fields role and entry, or one made by " + ..
+    "mvt_solve_sc, expected.";
+function kept = td_refused_keeps(how, refusal)
+    kept = struct("a", 1, "b", 2);
+    assert_checkerror("mvt_derive_sc(1, [1; 2], 0, how)", refusal);
+    assert_checkerror("mvt_model_sc(list(""mvt_derive_sc"", how), ""f_x"", 1, [1; 2], 0)", refusal);
+    kept.c = 3;
+endfunction
+bad_made = list(made, made, made, made);
+bad_made(1).step = 0;
+bad_made(2).step = %inf;
+bad_made(3).method = "forward differences";
+bad_made(4).role = "f";
+for b = 1:size(bad_made)
+    kept = td_refused_keeps(bad_made(b), refusal);
+    assert_checkequal(fieldnames(kept)', ["a", "b", "c"]);
+end

@@ -337,13 +337,17 @@ bool read_derivation(const std::wstring &name, const Parameters &parameters,
     }
   }
   const double h = step->get(0);
+  const bool complex_step = std::wcscmp(method->get(0), L"complex step") == 0;
+  if (!complex_step && std::wcscmp(method->get(0), L"central differences") != 0) {
+    return false;
+  }
   if (row == nullptr || !(h > 0 && h < std::numeric_limits<double>::infinity())) {
     return false;
   }
   derivation->role = row->role;
   derivation->base = row->base;
   derivation->wrt_control = row->wrt_control;
-  derivation->complex_step = std::wcscmp(method->get(0), L"complex step") == 0;
+  derivation->complex_step = complex_step;
   derivation->step = h;
   derivation->name = base->get(0);
   derivation->parameters.clear();
