@@ -312,7 +312,10 @@ int Evaluation::run(bool stacked, int &failed) {
 
 bool read_derivation(const std::wstring &name, const Parameters &parameters,
                      Derivation *derivation) {
-  if (name != derived_entry_name || parameters.size() != 1 || !parameters[0]->isStruct()) {
+  // wcscmp, not std::wstring's compare: glibc's wmemcmp that compare calls
+  // reads past the end of short strings, which valgrind reports.
+  if (std::wcscmp(name.c_str(), derived_entry_name) != 0 || parameters.size() != 1 ||
+      !parameters[0]->isStruct()) {
     return false;
   }
   auto *all = parameters[0]->getAs<types::Struct>();
@@ -332,7 +335,8 @@ bool read_derivation(const std::wstring &name, const Parameters &parameters,
   const DerivedRow *row = nullptr;
   for (const DerivedRow &candidate : derived_rows) {
     const char *text = mvt::role_name(candidate.role);
-    if (std::wstring(text, text + std::char_traits<char>::length(text)) == role->get(0)) {
+    const std::wstring wide_text(text, text + std::char_traits<char>::length(text));
+    if (std::wcscmp(wide_text.c_str(), role->get(0)) == 0) {
       row = &candidate;
     }
   }
@@ -382,7 +386,7 @@ void DerivedRoles::read(const ModelEntries &entries, ModelTargets &targets) {
       continue;
     }
     const ModelTarget &found = targets.of(how.base, how.name);
-    if (found.name == how.name) {
+    if (std::wcscmp(found.name.c_str(), how.name.c_str()) == 0) {
       base_[i] = &found;
     } else {
       own_[i] = resolve_model(how.name);
