@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -40,11 +41,13 @@ class Reader {
     int first = 0;
     for (const auto &field : settings_->getFields()) {
       bool known = false;
+      // wcscmp, not std::wstring's compare, whose glibc wmemcmp reads past
+      // short strings (valgrind reports it).
       for (const wchar_t *name : fields) {
-        known = known || field.first == name;
+        known = known || std::wcscmp(field.first.c_str(), name) == 0;
       }
       for (const wchar_t *name : optional_fields) {
-        known = known || field.first == name;
+        known = known || std::wcscmp(field.first.c_str(), name) == 0;
       }
       if (!known && (unknown == nullptr || field.second < first)) {
         unknown = field.first.c_str();

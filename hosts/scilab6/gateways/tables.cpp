@@ -14,6 +14,7 @@
 // The tables only read what the host was built with, so they may be asked
 // for at any time, from a model function too.
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -130,7 +131,9 @@ int table_request(scilabVar *in, int nout, scilabVar *out) {
   if (asked->isString() && asked->getAs<types::String>()->getSize() == 1) {
     const std::wstring name = asked->getAs<types::String>()->get(0);
     for (const Table &table : tables) {
-      if (name == wide(table.name)) {
+      // wcscmp, not std::wstring's compare, whose glibc wmemcmp reads past
+      // short strings (valgrind reports it).
+      if (std::wcscmp(name.c_str(), wide(table.name).c_str()) == 0) {
         out[0] = reinterpret_cast<scilabVar>(table.make());
         return STATUS_OK;
       }
