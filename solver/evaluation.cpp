@@ -102,6 +102,21 @@ void Evaluator::call_steps(Role role, int count, const double *u, const double *
   }
 }
 
+void Evaluator::points_to_move(const double *v, std::vector<double> &controls,
+                               std::vector<double> &states) {
+  const int n = layout_.n;
+  const int c = layout_.c;
+  const int t = layout_.t;
+  controls.assign(v + layout_.u(0), v + layout_.u(t));
+  const double *states_at = pass_states(v);
+  states.assign(states_at, states_at + count(n, t));
+  Derivatives &d = perturbed_;
+  d.l_u.resize(count(c, t));
+  d.f_u.resize(count(n * c, t));
+  d.l_x.resize(count(n, t));
+  d.f_x.resize(count(n * n, t));
+}
+
 // The gradients that a difference Hessian differences, at the columns of
 // controls (C x T) and states (N x T, x_1..x_T): L_u and f_u on the steps
 // from first, L_x and f_x on 1..T-1 (x_0 is given), into d.
@@ -257,17 +272,13 @@ void Evaluator::stage_hessians(const double *v, const Derivatives &at, const dou
   const std::vector<double> base = stage_bases(at, lambda, hessians);
   // The points of all steps, (u_k, x_k) in column k, perturbed along one
   // direction at a time.
-  std::vector<double> controls(v + layout_.u(0), v + layout_.u(t));
-  const double *states_at = pass_states(v);
-  std::vector<double> states(states_at, states_at + count(n, t));
+  std::vector<double> controls;
+  std::vector<double> states;
+  points_to_move(v, controls, states);
   std::vector<double> originals(index(t));
   std::vector<double> steps(index(t));
   std::vector<double> gradient(index(m));
   Derivatives &d = perturbed_;
-  d.l_u.resize(count(c, t));
-  d.f_u.resize(count(n * c, t));
-  d.l_x.resize(count(n, t));
-  d.f_x.resize(count(n * n, t));
   for (int j = 0; j < m; ++j) {
     // A control's direction concerns every step, a state's steps 1..T-1.
     const int first = j < c ? 0 : 1;
@@ -503,14 +514,10 @@ bool Evaluator::grouped_hessians(const double *v, const Derivatives &at, const d
   const int groups = static_cast<int>(colouring_.groups.size());
   if (batched) {
     // As stage_hessians: every step perturbed at once along the group.
-    std::vector<double> controls(v + layout_.u(0), v + layout_.u(t));
-    const double *states_at = pass_states(v);
-    std::vector<double> states(states_at, states_at + count(n, t));
+    std::vector<double> controls;
+    std::vector<double> states;
+    points_to_move(v, controls, states);
     Derivatives &d = perturbed_;
-    d.l_u.resize(count(c, t));
-    d.f_u.resize(count(n * c, t));
-    d.l_x.resize(count(n, t));
-    d.f_x.resize(count(n * n, t));
     for (int g = 0; g < groups; ++g) {
       const std::vector<int> &columns = colouring_.groups[index(g)];
       const int first = columns.front() < c ? 0 : 1;  // the columns are in order

@@ -125,6 +125,10 @@ class Evaluator {
   // for phi and phi_x), x N x count, out result_size x count.
   void call_steps(Role role, int count, const double *u, const double *x, const int *k,
                   double *out);
+  // The controls (C x T) and states (N x T, x_0..x_{T-1}) of v, which the
+  // difference Hessians move along their directions, and perturbed_ sized
+  // for the gradients there.
+  void points_to_move(const double *v, std::vector<double> &controls, std::vector<double> &states);
   void moved_gradients(const std::vector<double> &controls, const std::vector<double> &states,
                        int first, Derivatives &d);
   // L_u and f_u at every step, L_x and f_x at steps 1..T-1.

@@ -182,7 +182,7 @@ double barrier(const Unknowns &space, const std::vector<double> &v, const Values
   return sum;
 }
 
-std::vector<double> barrier_gradient(const Unknowns &space, const Iterate &it, double mu) {
+std::vector<double> objective_gradient(const Unknowns &space, const Iterate &it) {
   const int n = space.problem.n;
   const int c = space.problem.c;
   const int t = space.problem.t;
@@ -200,6 +200,11 @@ std::vector<double> barrier_gradient(const Unknowns &space, const Iterate &it, d
   for (int i = 0; i < n; ++i) {
     g[index(layout.x(t) + i)] = d.phi_x[index(i)];
   }
+  return g;
+}
+
+std::vector<double> barrier_gradient(const Unknowns &space, const Iterate &it, double mu) {
+  std::vector<double> g = objective_gradient(space, it);
   for (std::size_t i = 0; i < index(space.size); ++i) {
     const bool has_lower = space.has_lower(i);
     const bool has_upper = space.has_upper(i);
@@ -226,13 +231,13 @@ std::vector<double> dynamics_gradient(const Unknowns &space, const Iterate &it) 
   const int t = space.problem.t;
   const Layout &layout = space.layout;
   const Derivatives &d = it.derivatives;
-  std::vector<double> g(index(space.size), 0.0);
+  // Each entry of the objective's gradient takes one term of lambda' (f -
+  // x_next) before its product with a Jacobian: the sum of two terms is the
+  // same whichever comes first.
+  std::vector<double> g = objective_gradient(space, it);
   for (int k = 0; k < t; ++k) {
     const double *lambda = it.lambda.data() + offset(k, n);
     double *gu = g.data() + layout.u(k);
-    for (int i = 0; i < c; ++i) {
-      gu[i] = d.l_u[index(offset(k, c) + i)];
-    }
     dense::multiply_vector(true, n, c, 1.0, d.f_u.data() + offset(k, n * c), lambda, 1.0, gu);
     double *next = g.data() + layout.x(k + 1);
     for (int i = 0; i < n; ++i) {
@@ -240,14 +245,8 @@ std::vector<double> dynamics_gradient(const Unknowns &space, const Iterate &it) 
     }
     if (k > 0) {
       double *gx = g.data() + layout.x(k);
-      for (int i = 0; i < n; ++i) {
-        gx[i] += d.l_x[index(offset(k, n) + i)];
-      }
       dense::multiply_vector(true, n, n, 1.0, d.f_x.data() + offset(k, n * n), lambda, 1.0, gx);
     }
-  }
-  for (int i = 0; i < n; ++i) {
-    g[index(layout.x(t) + i)] += d.phi_x[index(i)];
   }
   return g;
 }

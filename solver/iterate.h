@@ -70,6 +70,9 @@ double theta(const Unknowns &space, const std::vector<double> &v,
 // The barrier function phi_mu.
 double barrier(const Unknowns &space, const std::vector<double> &v, const Values &values,
                double mu);
+// The gradient of the objective (L over the steps, phi at the end) in the
+// layout of v.
+std::vector<double> objective_gradient(const Unknowns &space, const Iterate &it);
 // The gradient of phi_mu at the iterate.
 std::vector<double> barrier_gradient(const Unknowns &space, const Iterate &it, double mu);
 // The gradient of the objective + lambda' (f - x_next) - z_L' s_L - z_U' s_U

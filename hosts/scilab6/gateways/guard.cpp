@@ -3,6 +3,7 @@
 #include <new>
 
 #include "model/scopes.h"
+#include "model/text.h"
 #include "scilabexception.hxx"
 extern "C" {
 #include "Scierror.h"
@@ -29,7 +30,8 @@ bool refused_inside_user_code() {
   if (under_way.runner.empty()) {
     return false;
   }
-  if (under_way.runner == L"mvt_J_sc" || under_way.runner == L"mvt_T_sc") {
+  if (same_text(under_way.runner.c_str(), L"mvt_J_sc") ||
+      same_text(under_way.runner.c_str(), L"mvt_T_sc")) {
     // The library's own words for a call during its evaluation.
     Scierror(999, "%ls: Cannot run while mvt_J_sc or mvt_T_sc is evaluating the model.\n",
              under_way.called.c_str());

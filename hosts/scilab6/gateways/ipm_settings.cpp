@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cwchar>
 #include <iterator>
 #include <limits>
 #include <string>
 
 #include "bool.hxx"
 #include "list.hxx"
+#include "model/text.h"
 #include "model/values.h"
 #include "struct.hxx"
 extern "C" {
@@ -41,13 +41,11 @@ class Reader {
     int first = 0;
     for (const auto &field : settings_->getFields()) {
       bool known = false;
-      // wcscmp, not std::wstring's compare, whose glibc wmemcmp reads past
-      // short strings (valgrind reports it).
       for (const wchar_t *name : fields) {
-        known = known || std::wcscmp(field.first.c_str(), name) == 0;
+        known = known || same_text(field.first.c_str(), name);
       }
       for (const wchar_t *name : optional_fields) {
-        known = known || std::wcscmp(field.first.c_str(), name) == 0;
+        known = known || same_text(field.first.c_str(), name);
       }
       if (!known && (unknown == nullptr || field.second < first)) {
         unknown = field.first.c_str();

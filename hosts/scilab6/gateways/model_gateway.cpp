@@ -32,7 +32,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,7 +111,7 @@ int describe(const std::wstring &name, int nout, scilabVar *out) {
 // Whether the second input asks for the model's entries ("model").
 bool is_model_request(scilabVar asked) {
   types::String *text = single_string(value(asked));
-  return text != nullptr && std::wcscmp(text->get(0), L"model") == 0;
+  return text != nullptr && same_text(text->get(0), L"model");
 }
 
 // Why entries are no model (the words after "fname: "), or "" with

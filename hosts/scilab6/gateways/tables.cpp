@@ -14,7 +14,6 @@
 // The tables only read what the host was built with, so they may be asked
 // for at any time, from a model function too.
 #include <cstring>
-#include <cwchar>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -131,9 +130,7 @@ int table_request(scilabVar *in, int nout, scilabVar *out) {
   if (asked->isString() && asked->getAs<types::String>()->getSize() == 1) {
     const std::wstring name = asked->getAs<types::String>()->get(0);
     for (const Table &table : tables) {
-      // wcscmp, not std::wstring's compare, whose glibc wmemcmp reads past
-      // short strings (valgrind reports it).
-      if (std::wcscmp(name.c_str(), wide(table.name).c_str()) == 0) {
+      if (same_text(name.c_str(), wide(table.name).c_str())) {
         out[0] = reinterpret_cast<scilabVar>(table.make());
         return STATUS_OK;
       }

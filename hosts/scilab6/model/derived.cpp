@@ -13,6 +13,7 @@
 #include "list.hxx"
 #include "model/adapter.h"
 #include "model/call.h"
+#include "model/text.h"
 #include "model/values.h"
 #include "model/vectorized.h"
 #include "string.hxx"
@@ -312,9 +313,7 @@ int Evaluation::run(bool stacked, int &failed) {
 
 bool read_derivation(const std::wstring &name, const Parameters &parameters,
                      Derivation *derivation) {
-  // wcscmp, not std::wstring's compare: glibc's wmemcmp that compare calls
-  // reads past the end of short strings, which valgrind reports.
-  if (std::wcscmp(name.c_str(), derived_entry_name) != 0 || parameters.size() != 1 ||
+  if (!same_text(name.c_str(), derived_entry_name) || parameters.size() != 1 ||
       !parameters[0]->isStruct()) {
     return false;
   }
@@ -336,13 +335,13 @@ bool read_derivation(const std::wstring &name, const Parameters &parameters,
   for (const DerivedRow &candidate : derived_rows) {
     const char *text = mvt::role_name(candidate.role);
     const std::wstring wide_text(text, text + std::char_traits<char>::length(text));
-    if (std::wcscmp(wide_text.c_str(), role->get(0)) == 0) {
+    if (same_text(wide_text.c_str(), role->get(0))) {
       row = &candidate;
     }
   }
   const double h = step->get(0);
-  const bool complex_step = std::wcscmp(method->get(0), L"complex step") == 0;
-  if (!complex_step && std::wcscmp(method->get(0), L"central differences") != 0) {
+  const bool complex_step = same_text(method->get(0), L"complex step");
+  if (!complex_step && !same_text(method->get(0), L"central differences")) {
     return false;
   }
   if (row == nullptr || !(h > 0 && h < std::numeric_limits<double>::infinity())) {
@@ -386,7 +385,7 @@ void DerivedRoles::read(const ModelEntries &entries, ModelTargets &targets) {
       continue;
     }
     const ModelTarget &found = targets.of(how.base, how.name);
-    if (std::wcscmp(found.name.c_str(), how.name.c_str()) == 0) {
+    if (same_text(found.name.c_str(), how.name.c_str())) {
       base_[i] = &found;
     } else {
       own_[i] = resolve_model(how.name);

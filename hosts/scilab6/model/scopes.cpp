@@ -8,6 +8,7 @@
 #include "callable.hxx"
 #include "configvariable.hxx"
 #include "context.hxx"
+#include "model/text.h"
 
 namespace mvt_scilab6 {
 namespace {
@@ -55,7 +56,8 @@ bool is_toolbox_function(types::Callable *function) {
     return false;
   }
   const std::wstring module = function->getModule();
-  return module == (function->isMacro() || function->isMacroFile() ? L"mirvastlib" : L"mirvast");
+  return same_text(module.c_str(),
+                   function->isMacro() || function->isMacroFile() ? L"mirvastlib" : L"mirvast");
 }
 
 // The toolbox's functions that run functions of the user's: every gateway
@@ -66,17 +68,17 @@ const wchar_t *running_what(types::Callable *function) {
   if (!is_toolbox_function(function)) {
     return nullptr;
   }
-  const std::wstring &name = function->getName();
-  if (name == L"mvt_J_sc" || name == L"mvt_T_sc") {
+  const wchar_t *name = function->getName().c_str();
+  if (same_text(name, L"mvt_J_sc") || same_text(name, L"mvt_T_sc")) {
     return L"the model";
   }
-  if (name == L"mvt_model_sc") {
+  if (same_text(name, L"mvt_model_sc")) {
     return L"a model function";
   }
-  if (name == L"mvt_ipm_sc") {
+  if (same_text(name, L"mvt_ipm_sc")) {
     return L"opts.output or a model function";
   }
-  if (name == L"mvt_solve_call_output") {
+  if (same_text(name, L"mvt_solve_call_output")) {
     return L"opts.output";
   }
   return nullptr;
@@ -123,7 +125,8 @@ UserCodeUnderWay user_code_under_way() {
       continue;  // called by the toolbox's own code there (mvt_solve_sc's checks)
     }
     UserCodeUnderWay found;
-    found.runner = call->getName() == L"mvt_solve_call_output" ? L"mvt_solve_sc" : call->getName();
+    found.runner = same_text(call->getName().c_str(), L"mvt_solve_call_output") ? L"mvt_solve_sc"
+                                                                                : call->getName();
     found.running = what;
     // The function of ours that the user's code called: the first above
     // the user's frames (the call itself when the user's code made it).
